@@ -1,0 +1,45 @@
+// Display adapter profiles: one row per monitor code, with what the detection reads from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+enum class DisplayKind : uint8_t {
+  colour,     // 16 colours
+  mono_ttl,   // MDA-style: intensity, underline, reverse, blink
+  grey,       // an analog monochrome monitor on a colour adapter: colours as shades of grey
+};
+
+struct AdapterProfile {
+  int monitor_code;        // what the toolkit's detection answers for this profile
+  std::string name;
+  std::string description;
+  uint8_t crtc_base_low;   // byte at 0040:0063: 0B4h (monochrome) or 0D4h (colour)
+  bool status_bit7_toggles;  // 3BAh bit 7 (Hercules-type vertical sync indicator)
+  bool has_display_combination;  // video BIOS 1Ah answers AL=1Ah
+  uint8_t active_display_code;   // BL from 1Ah
+  bool has_ega_info;             // video BIOS 12h/BL=10h answers
+  uint8_t ega_bh;                // 0 colour mode, 1 mono mode in effect
+  uint8_t ega_cl;                // switch settings
+  std::vector<int> rows_allowed;  // text row counts the BIOS can set
+  DisplayKind kind;
+  double line_rate_hz;     // horizontal scan rate
+  int lines_per_frame;     // total scan lines of a frame, retrace included
+  int active_lines;        // lines with display enabled
+  double hretrace_fraction;  // part of each line with display enable off
+  int blink_frames;        // frames per half cycle of the blink attribute
+  bool mono_memory() const { return crtc_base_low == 0xB4; }
+  double refresh_hz() const { return line_rate_hz / lines_per_frame; }
+};
+
+const std::vector<AdapterProfile>& adapter_profiles();
+// By name ("vga") or by monitor code ("7").
+std::optional<AdapterProfile> find_adapter(std::string_view name_or_code);
+const AdapterProfile& default_adapter();  // VGA with a colour display
+
+}  // namespace pc

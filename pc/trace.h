@@ -1,0 +1,40 @@
+// The JSON Lines event log: one object a line with t (emulated seconds) and event.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pc {
+
+class Trace {
+ public:
+  using Value = std::variant<int64_t, std::string_view, bool>;
+  struct Field {
+    std::string_view key;
+    Value value;
+  };
+
+  Trace() = default;
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  ~Trace();
+
+  // Opens the log; false when the file cannot be created.
+  bool open(const std::string& path);
+  bool enabled() const { return file_ != nullptr; }
+  void event(int64_t t_ns, std::string_view name, std::initializer_list<Field> fields);
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// Byte strings of the card (code page 437) as JSON text: printable ASCII as is, other
+// bytes as the Unicode glyph of code page 437.
+std::string json_escape_cp437(std::string_view bytes);
+
+}  // namespace pc
