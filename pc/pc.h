@@ -61,6 +61,8 @@ class Pc {
 
   // --- Time ---------------------------------------------------------------------------
   Clock& clock() { return clock_; }
+  // Emulated instant at which the next BIOS timer tick begins.
+  int64_t next_tick_ns() const { return next_tick_ns_; }
   int64_t now_ns() const { return clock_.now_ns(); }
   // Spend emulated time on work of the card (the cost of an access, a call, a loop pass).
   void spend(int64_t ns) {

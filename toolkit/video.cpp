@@ -1,0 +1,334 @@
+#include "toolkit/video.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr uint16_t kCrtcMonoLow = 0xB4;
+constexpr uint16_t kMonoStatusPort = 0x3BA;
+constexpr uint16_t kColourStatusPort = 0x3DA;
+
+struct Rect {
+  int top, left, bottom, right;
+  bool empty() const { return top > bottom || left > right; }
+};
+
+// Only the low 8 bits of rectangle arguments count.
+Rect rect8(int16_t top, int16_t left, int16_t bottom, int16_t right) {
+  return {top & 0xFF, left & 0xFF, bottom & 0xFF, right & 0xFF};
+}
+
+}  // namespace
+
+int16_t MaxInt(int16_t a, int16_t b) { return b > a ? b : a; }
+int16_t MinInt(int16_t a, int16_t b) { return b < a ? b : a; }
+int16_t ClampInt(int16_t value, int16_t low, int16_t high) {
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+// --- Detection ---------------------------------------------------------------------------
+
+int16_t Video::MonitorType() {
+  pc::Call call(pc_);
+  if (monitor_cache_ != 0) return monitor_cache_;
+  video_segment_ = 0xB800;
+  bool crtc_mono = pc_.bda_read8(pc::bda::kCrtcBase) == kCrtcMonoLow;
+  int16_t result = 0;
+  if (crtc_mono) {
+    video_segment_ = 0xB000;
+    uint8_t first = pc_.in(kMonoStatusPort) & 0x80;
+    for (int i = 0; i < 0x8000; ++i) {
+      if ((pc_.in(kMonoStatusPort) & 0x80) != first) {
+        result = 2;
+        break;
+      }
+    }
+  }
+  if (result == 0) {
+    pc::DisplayCombination dc = pc_.bios_display_combination();
+    if (dc.al == 0x1A && (dc.bl == 0x07 || dc.bl == 0x08)) {
+      if (dc.bl == 0x07)
+        result = crtc_mono ? 6 : 11;
+      else
+        result = crtc_mono ? 6 : 7;
+    }
+  }
+  if (result == 0) {
+    pc::EgaInfo ega = pc_.bios_ega_info();
+    if (ega.bl != 0x10) {
+      if ((ega.cl & 0x06) != 0x06)
+        result = ega.bh != 0 ? 4 : 5;
+      else if (ega.bh == 0)
+        result = 10;
+    }
+  }
+  if (result == 0 && crtc_mono) result = 1;
+  if (result == 0) {
+    pc::DisplayCombination dc = pc_.bios_display_combination();
+    if (dc.al == 0) {
+      snow_port_ = kColourStatusPort;
+      result = 3;
+    } else {
+      snow_port_ = 0;
+      result = dc.bl == 0x0B ? 8 : 9;
+    }
+  }
+  monitor_cache_ = result;
+  return result;
+}
+
+void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows,
+                          int16_t& columns) {
+  pc::Call call(pc_);
+  auto info = pc_.bios_get_mode();
+  mode = info.mode;
+  page = info.page;
+  columns = info.columns;
+  pageSize = static_cast<int16_t>(pc_.bda().word(pc::bda::kPageSize));
+  pc::EgaInfo ega = pc_.bios_ega_info();
+  rows = ega.bl == 0x10 ? 25 : static_cast<int16_t>(pc_.bda_read8(pc::bda::kRowsMinusOne) + 1);
+}
+
+// --- Access ------------------------------------------------------------------------------
+
+Video::Geometry Video::geometry() {
+  auto info = pc_.bios_get_mode();
+  int cols = info.columns == 0 ? 80 : info.columns;
+  return {cols, pc_.text_rows(), pc::Pc::vram_offset(video_segment_ ? video_segment_ : 0xB800, 0)};
+}
+
+void Video::snow_wait() {
+  if (snow_port_ == 0) return;
+  pc_.spin_port_until(snow_port_, 0x01, 0x00);  // wait while a retrace is under way
+  pc_.spin_port_until(snow_port_, 0x01, 0x01);  // wait for the next one to begin
+}
+
+// --- Rectangles --------------------------------------------------------------------------
+
+void Video::PaintBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attribute) {
+  pc::Call call(pc_);
+  Rect r = rect8(top, left, bottom, right);
+  if (r.empty()) return;
+  Geometry g = geometry();
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col)
+      if (on_screen(g, row, col)) write_byte(offset(g, row, col) + 1, static_cast<uint8_t>(attribute));
+}
+
+void Video::copy_rect_out(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                          std::span<uint16_t> buffer) {
+  Rect r = rect8(top, left, bottom, right);
+  if (r.empty()) return;
+  Geometry g = geometry();
+  size_t i = 0;
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col, ++i) {
+      if (i >= buffer.size()) return;
+      if (on_screen(g, row, col)) buffer[i] = read_cell(offset(g, row, col));
+    }
+}
+
+void Video::ScreenSave(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                       std::span<uint16_t> buffer) {
+  pc::Call call(pc_);
+  copy_rect_out(top, left, bottom, right, buffer);
+}
+
+void Video::ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                          std::span<uint16_t> array) {
+  pc::Call call(pc_);
+  copy_rect_out(top, left, bottom, right, array);
+}
+
+void Video::ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                          std::span<const uint16_t> buffer) {
+  pc::Call call(pc_);
+  Rect r = rect8(top, left, bottom, right);
+  if (r.empty()) return;
+  Geometry g = geometry();
+  size_t i = 0;
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col, ++i) {
+      if (i >= buffer.size()) return;
+      if (on_screen(g, row, col)) write_cell(offset(g, row, col), buffer[i]);
+    }
+}
+
+void Video::BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                          int16_t sourceWidth, std::span<const uint16_t> source) {
+  pc::Call call(pc_);
+  Rect r = rect8(top, left, bottom, right);
+  if (r.empty()) return;
+  Geometry g = geometry();
+  size_t row_start = 0;
+  for (int row = r.top; row <= r.bottom; ++row, row_start += static_cast<size_t>(sourceWidth)) {
+    size_t i = row_start;
+    for (int col = r.left; col <= r.right; ++col, ++i) {
+      if (i >= source.size()) return;
+      if (on_screen(g, row, col)) write_cell(offset(g, row, col), source[i]);
+    }
+  }
+}
+
+// --- Strings -----------------------------------------------------------------------------
+
+void Video::print_from(const Geometry& g, int row, int column, const std::string& text,
+                       uint8_t attr) {
+  // Consecutive cells: past the end of a row the text goes on in column 1 of the next.
+  int index = (row - 1) * g.stride_cells + (column - 1);
+  int end = g.rows * g.stride_cells;
+  for (unsigned char ch : text) {
+    if (index < 0 || index >= end) return;
+    write_cell(g.base + static_cast<uint32_t>(index) * 2, static_cast<uint16_t>(ch | attr << 8));
+    ++index;
+  }
+}
+
+void Video::PrintAtCursor(const std::string& text, int16_t attribute) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  auto cursor = pc_.bios_get_cursor(pc_.bda().byte(pc::bda::kActivePage));
+  print_from(g, cursor.row + 1, cursor.column + 1, text, static_cast<uint8_t>(attribute));
+}
+
+void Video::PrintAt(const std::string& text, int16_t row, int16_t column, int16_t attribute) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  print_from(g, row, column, text, static_cast<uint8_t>(attribute));
+}
+
+void Video::PrintStringList(std::span<const std::string> elements, int16_t lineCount,
+                            int16_t startChar, int16_t width) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  auto cursor = pc_.bios_get_cursor(pc_.bda().byte(pc::bda::kActivePage));
+  int row = cursor.row + 1;
+  int column = cursor.column + 1;
+  for (int line = 0; line < lineCount && static_cast<size_t>(line) < elements.size(); ++line, ++row) {
+    const std::string& e = elements[static_cast<size_t>(line)];
+    for (int k = 0; k < width; ++k) {
+      int pos = startChar + k;  // 1-based character position
+      char ch = pos >= 1 && static_cast<size_t>(pos) <= e.size() ? e[static_cast<size_t>(pos - 1)] : ' ';
+      if (on_screen(g, row, column + k)) write_byte(offset(g, row, column + k), static_cast<uint8_t>(ch));
+    }
+  }
+}
+
+// --- Packed images -----------------------------------------------------------------------
+
+template <typename Put>
+void Video::decode(std::span<const uint16_t> image, Put put) {
+  if (image.size() < 2) return;
+  int top = image[0] & 0xFF, left = image[0] >> 8, bottom = image[1] & 0xFF, right = image[1] >> 8;
+  if (top > bottom || left > right) return;
+  size_t next = 2;
+  int repeat = 0;
+  uint16_t cell = 0;
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) {
+      if (repeat > 0) {
+        --repeat;
+      } else {
+        if (next >= image.size()) return;  // the coded cells end early: stop there
+        uint16_t word = image[next++];
+        if ((word & 0xFF) == 0x07) {
+          repeat = word >> 8;
+          if (next >= image.size()) return;
+          word = image[next++];
+        }
+        cell = word;
+      }
+      put(row, col, cell);
+    }
+  }
+}
+
+void Video::DecodeImageToScreen(std::span<const uint16_t> image) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  decode(image, [&](int row, int col, uint16_t cell) {
+    if (on_screen(g, row, col)) write_cell(offset(g, row, col), cell);
+  });
+}
+
+void Video::DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint16_t> buffer) {
+  pc::Call call(pc_);
+  // The buffer is addressed like the screen, with the screen's row stride, and no snow wait.
+  uint16_t saved_segment = video_segment_, saved_port = snow_port_;
+  snow_port_ = 0;
+  Geometry g = geometry();
+  decode(image, [&](int row, int col, uint16_t cell) {
+    if (col < 1 || col > g.stride_cells || row < 1) return;
+    size_t index = static_cast<size_t>((row - 1) * g.stride_cells + (col - 1));
+    if (index < buffer.size()) {
+      pc_.spend(pc_.profile().vram_access_ns);
+      buffer[index] = cell;
+    }
+  });
+  video_segment_ = saved_segment;
+  snow_port_ = saved_port;
+}
+
+// --- Scrolls -----------------------------------------------------------------------------
+// The contents move within display memory, read before overwritten; a vacated cell gets a
+// blank character and keeps its attribute.
+
+void Video::ScrollBoxDown(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  Rect r = rect8(top, left, bottom, right);
+  if (n <= 0 || r.empty()) return;
+  for (int row = r.bottom; row >= r.top + n; --row)
+    for (int col = r.left; col <= r.right; ++col)
+      if (on_screen(g, row, col) && on_screen(g, row - n, col))
+        write_cell(offset(g, row, col), read_cell(offset(g, row - n, col)));
+  for (int row = std::min(r.top + n - 1, r.bottom); row >= r.top; --row)
+    for (int col = r.left; col <= r.right; ++col)
+      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+}
+
+void Video::ScrollBoxUp(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  Rect r = rect8(top, left, bottom, right);
+  if (n <= 0 || r.empty()) return;
+  for (int row = r.top; row <= r.bottom - n; ++row)
+    for (int col = r.left; col <= r.right; ++col)
+      if (on_screen(g, row, col) && on_screen(g, row + n, col))
+        write_cell(offset(g, row, col), read_cell(offset(g, row + n, col)));
+  for (int row = std::max(r.bottom - n + 1, r.top); row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col)
+      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+}
+
+void Video::ScrollBoxLeft(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  Rect r = rect8(top, left, bottom, right);
+  if (n <= 0 || r.empty()) return;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.left; col <= r.right - n; ++col)
+      if (on_screen(g, row, col) && on_screen(g, row, col + n))
+        write_cell(offset(g, row, col), read_cell(offset(g, row, col + n)));
+    for (int col = std::max(r.right - n + 1, r.left); col <= r.right; ++col)
+      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+  }
+}
+
+void Video::ScrollBoxRight(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  Rect r = rect8(top, left, bottom, right);
+  if (n <= 0 || r.empty()) return;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.right; col >= r.left + n; --col)
+      if (on_screen(g, row, col) && on_screen(g, row, col - n))
+        write_cell(offset(g, row, col), read_cell(offset(g, row, col - n)));
+    for (int col = std::min(r.left + n - 1, r.right); col >= r.left; --col)
+      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+  }
+}
+
+}  // namespace toolkit
