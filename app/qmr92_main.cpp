@@ -1,3 +1,11 @@
 #include <cstdio>
 
-int main() { return 0; }
+#include "app/options.h"
+
+int main(int argc, char** argv) {
+  app::RunOptions options;
+  app::ParseResult parsed = app::parse_options(argc, argv, options, "qmr92", "The Quillmere holiday greeting card of 1992.");
+  if (!parsed.output.empty()) std::fputs(parsed.output.c_str(), stdout);
+  if (!parsed.error.empty()) std::fprintf(stderr, "%s\n", parsed.error.c_str());
+  return parsed.status;
+}

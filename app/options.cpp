@@ -1,0 +1,121 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "QMR92/exit_status.h"
+#include "QMR92/password.h"
+
+namespace app {
+
+std::optional<int64_t> parse_time_of_day(const std::string& text) {
+  int h = 0, m = 0, s = 0, cc = 0;
+  char tail = 0;
+  int n = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &n) != 3) return std::nullopt;
+  std::string rest = text.substr(static_cast<size_t>(n));
+  if (!rest.empty()) {
+    if (rest.size() != 3 || rest[0] != '.' || std::sscanf(rest.c_str(), ".%2d%c", &cc, &tail) != 1)
+      return std::nullopt;
+  }
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || cc < 0 || cc > 99) return std::nullopt;
+  return ((h * 3600LL + m * 60LL + s) * 100 + cc) * (pc::kNsPerSecond / 100);
+}
+
+namespace {
+
+std::string adapter_list() {
+  std::ostringstream out;
+  for (const auto& a : pc::adapter_profiles())
+    out << a.monitor_code << "\t" << a.name << "\t" << a.description << "\n";
+  return out.str();
+}
+
+const char* kKeysAndStatus =
+    "\nKeys: arrows, PgUp/PgDn, Home/End and the first letter of an entry move in the menu;\n"
+    "Enter chooses, Esc leaves the card; any key goes on from a page; F10 (or Ctrl-T in a\n"
+    "terminal) stops the greeting show and returns to the menu.\n"
+    "\nExit status: 0 left through the menu; 2 usage error; 3 no colour display (or /B);\n"
+    "4 the screen library Qmr.Qmr is missing; 5 the working library could not be prepared;\n"
+    "6 a host file (trace, WAV) could not be written; 128+n after signal n (the script's quit\n"
+    "and --max-time end the run as a hang-up does: 129).\n"
+    "\nThe library's password comes from --password, else QMR92_PASSWORD, else the card's own.\n";
+
+}  // namespace
+
+ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::string& program,
+                          const std::string& about) {
+  ParseResult result;
+  CLI::App cli(about, program);
+  cli.footer(kKeysAndStatus);
+  std::string display, adapter, clock, audio = "auto", time_of_day;
+  double max_time = 0;
+  std::string password;
+  cli.add_option("--dir", o.dir, "the card's directory")->check(CLI::ExistingDirectory);
+  cli.add_option("--display", display, "headless | terminal | window")
+      ->check(CLI::IsMember({"headless", "terminal", "window"}));
+  cli.add_option("--adapter", adapter, "emulated display adapter, by name or monitor code; list to see them");
+  cli.add_option("--clock", clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
+  cli.add_option("--machine", o.machine, "cost profile: 386 | 8088 | fast")
+      ->check(CLI::IsMember({"386", "8088", "fast"}));
+  cli.add_option("--script", o.script, "scripted input")->check(CLI::ExistingFile);
+  cli.add_option("--trace", o.trace, "write a JSON Lines event log");
+  cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");
+  cli.add_option("--audio", audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
+  cli.add_option("--volume", o.volume, "0..100")->check(CLI::Range(0, 100));
+  cli.add_option("--play", o.play, "play a music macro string and exit (repeatable)");
+  cli.add_option("--time-of-day", time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
+  cli.add_option("--max-time", max_time, "end the run after this many emulated seconds")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--password", password, "the screen library's password");
+  cli.add_option("tail", o.tail, "the DOS command tail (e.g. /B)");
+  cli.positionals_at_end(false);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    result.outcome = ParseResult::Outcome::exit;
+    result.output = cli.help();
+    return result;
+  } catch (const CLI::ParseError& e) {
+    result.outcome = ParseResult::Outcome::exit;
+    result.status = qmr92::kExitUsage;
+    result.error = program + ": " + e.what();
+    return result;
+  }
+  auto fail = [&](const std::string& what) {
+    result.outcome = ParseResult::Outcome::exit;
+    result.status = qmr92::kExitUsage;
+    result.error = program + ": " + what;
+    return result;
+  };
+  if (!display.empty())
+    o.display = display == "headless" ? Display::headless : display == "terminal" ? Display::terminal : Display::window;
+  if (!clock.empty()) o.clock = clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
+  if (adapter == "list") {
+    result.outcome = ParseResult::Outcome::exit;
+    result.output = adapter_list();
+    return result;
+  }
+  if (!adapter.empty()) {
+    if (!pc::find_adapter(adapter)) return fail("--adapter: unknown adapter \"" + adapter + "\" (--adapter=list shows them)");
+    o.adapter = adapter;
+  }
+  o.audio = audio == "auto";
+  if (!time_of_day.empty()) {
+    o.time_of_day_ns = parse_time_of_day(time_of_day);
+    if (!o.time_of_day_ns) return fail("--time-of-day: \"" + time_of_day + "\" is not HH:MM:SS[.cc]");
+  }
+  if (max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(max_time * 1e9));
+  if (cli.count("--password") > 0) {
+    o.password = password;
+  } else if (const char* env = std::getenv("QMR92_PASSWORD"); env && *env) {
+    o.password = env;
+  } else {
+    o.password = std::string(qmr92::kDefaultPassword);
+  }
+  return result;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The command line shared by the card and the screen library tool's show command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace app {
+
+enum class Display { headless, terminal, window };
+
+struct RunOptions {
+  std::string dir = ".";
+  std::optional<Display> display;     // default: terminal when stdin and stdout are terminals
+  std::optional<std::string> adapter;  // name or code
+  std::optional<pc::Pacing> clock;     // default: fast headless, realtime otherwise
+  std::string machine = "386";
+  std::string script;
+  std::string trace;
+  std::string wav;
+  bool audio = true;  // --audio=auto
+  int volume = 80;
+  std::vector<std::string> play;
+  std::optional<int64_t> time_of_day_ns;
+  std::optional<int64_t> max_time_ns;
+  std::string password;  // from --password, QMR92_PASSWORD, or the card's own
+  std::vector<std::string> tail;  // the DOS command tail, word by word
+  bool list_adapters = false;
+};
+
+// Parses the time of day "HH:MM:SS[.cc]".
+std::optional<int64_t> parse_time_of_day(const std::string& text);
+
+struct ParseResult {
+  enum class Outcome { run, exit } outcome = Outcome::run;
+  int status = 0;        // when exit
+  std::string output;    // help or the adapter list, for standard output
+  std::string error;     // one line, for standard error
+};
+
+// Parses argv into options. Everything that is not one of our options (and all that follows
+// "--") is the DOS command tail; an unknown "--option" is a usage error.
+ParseResult parse_options(int argc, char** argv, RunOptions& options, const std::string& program,
+                          const std::string& about);
+
+}  // namespace app

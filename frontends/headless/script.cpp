@@ -1,0 +1,150 @@
+#include "frontends/headless/script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "pc/keys.h"
+
+namespace frontends::headless {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool parse_seconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == '\0' && std::isfinite(out) && out >= 0 && out < 1e7;
+}
+
+}  // namespace
+
+bool parse_script(const std::string& text, const std::string& name, Script& script, std::string& error) {
+  std::istringstream in(text);
+  std::string raw;
+  int line_no = 0;
+  int64_t previous = 0;
+  Script out;
+  auto fail = [&](const std::string& what) {
+    error = name + ":" + std::to_string(line_no) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++line_no;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    size_t sp = line.find_first_of(" \t");
+    if (sp == std::string::npos) return fail("a time and an action are needed");
+    std::string time = line.substr(0, sp);
+    std::string rest = trim(line.substr(sp));
+    bool relative = time[0] == '+';
+    double seconds = 0;
+    if (!parse_seconds(relative ? time.substr(1) : time, seconds))
+      return fail("bad time \"" + time + "\" (seconds, or +seconds after the previous line)");
+    int64_t t = static_cast<int64_t>(std::llround(seconds * 1e9));
+    if (relative) t += previous;
+    if (t < previous) return fail("time goes backwards");
+    previous = t;
+
+    ScriptAction action;
+    action.t_ns = t;
+    action.line = line_no;
+    size_t sp2 = rest.find_first_of(" \t");
+    std::string verb = rest.substr(0, sp2);
+    std::string arg = sp2 == std::string::npos ? std::string() : rest.substr(sp2 + 1);
+    if (verb == "key") {
+      arg = trim(arg);
+      auto word = pc::key_word(arg);
+      if (!word) return fail("unknown key \"" + arg + "\"");
+      action.kind = ScriptAction::Kind::key;
+      action.keys.push_back(*word);
+    } else if (verb == "text") {
+      action.kind = ScriptAction::Kind::text;
+      action.argument = arg;
+      for (unsigned char c : arg) {
+        if (c < 0x20 || c > 0x7E) return fail("text holds a character that cannot be typed");
+        action.keys.push_back(pc::ascii_key_word(c));
+      }
+    } else if (verb == "dump") {
+      arg = trim(arg);
+      if (arg.empty()) return fail("dump needs a file name");
+      action.kind = ScriptAction::Kind::dump;
+      action.argument = arg;
+    } else if (verb == "quit") {
+      if (!trim(arg).empty()) return fail("quit takes nothing after it");
+      action.kind = ScriptAction::Kind::quit;
+    } else {
+      return fail("unknown action \"" + verb + "\" (key, text, dump or quit)");
+    }
+    out.actions.push_back(std::move(action));
+  }
+  script = std::move(out);
+  return true;
+}
+
+bool load_script(const std::string& path, Script& script, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the script: " + std::strerror(errno);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse_script(ss.str(), path, script, error);
+}
+
+bool write_dump(const pc::Pc& pc, const std::string& path, std::string& error) {
+  std::vector<uint16_t> cells = pc.visible_cells();
+  std::vector<unsigned char> bytes;
+  bytes.reserve(cells.size() * 2);
+  for (uint16_t c : cells) {
+    bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = path + ": cannot write the dump: " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) error = path + ": the dump could not be written completely";
+  return ok;
+}
+
+ScriptRunner::ScriptRunner(pc::Pc& pc, Script script) : pc_(pc), script_(std::move(script)) {
+  pc_.add_boundary_hook([this] { run_due(); });
+}
+
+void ScriptRunner::run_due() {
+  while (next_ < script_.actions.size() && script_.actions[next_].t_ns <= pc_.now_ns()) {
+    const ScriptAction& a = script_.actions[next_++];
+    switch (a.kind) {
+      case ScriptAction::Kind::key:
+      case ScriptAction::Kind::text:
+        for (uint16_t w : a.keys) pc_.key_press(w);
+        break;
+      case ScriptAction::Kind::dump: {
+        std::string error;
+        if (!write_dump(pc_, a.argument, error)) problems_.push_back(error);
+        break;
+      }
+      case ScriptAction::Kind::quit:
+        pc_.request_end(pc::kHangupStatus);
+        return;
+    }
+  }
+}
+
+}  // namespace frontends::headless

@@ -1,0 +1,49 @@
+// Scripted input for headless runs: one action a line, run at the first step boundary once
+// emulated time has reached the line's time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace frontends::headless {
+
+struct ScriptAction {
+  enum class Kind { key, text, dump, quit };
+  int64_t t_ns = 0;
+  Kind kind = Kind::key;
+  std::vector<uint16_t> keys;  // key: one word; text: one word per character
+  std::string argument;        // dump: the file; text: the text
+  int line = 0;
+};
+
+struct Script {
+  std::vector<ScriptAction> actions;  // in time order
+};
+
+// Parses a script; on a bad line returns false with error = "<name>:<line>: <what is wrong>".
+bool parse_script(const std::string& text, const std::string& name, Script& script, std::string& error);
+bool load_script(const std::string& path, Script& script, std::string& error);
+
+// Writes the visible screen: rows x 80 cells, character then attribute.
+bool write_dump(const pc::Pc& pc, const std::string& path, std::string& error);
+
+// Runs a script's actions on a PC at its step boundaries. Dumps cost no emulated time.
+class ScriptRunner {
+ public:
+  ScriptRunner(pc::Pc& pc, Script script);
+  // Problems met while running (a dump that could not be written), one line each.
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  void run_due();
+
+  pc::Pc& pc_;
+  Script script_;
+  size_t next_ = 0;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace frontends::headless

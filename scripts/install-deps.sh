@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what qmr92 needs to build and test on Debian 12 (as root, or through sudo).
+set -euo pipefail
+packages=(
+  g++ cmake make pkg-config
+  libcli11-dev libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  console-data tmux
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
