@@ -141,15 +141,12 @@ int64_t Pc::spin_until(int64_t t_ns, int64_t iteration_ns) {
   }
   int64_t passes = (t_ns - now + iteration_ns - 1) / iteration_ns;
   int64_t total = passes * iteration_ns;
-  if (config_.pacing == Pacing::realtime) {
-    // In steps, so that frames, sound and input keep flowing while the loop runs.
-    while (total > 0) {
-      int64_t step = std::min<int64_t>(total, kPaceStepNs);
-      spend(step);
-      total -= step;
-    }
-  } else {
-    spend(total);
+  // In steps that end at the machine's next event (a tick, a refresh, a pacing check, the
+  // time limit), so that everything that happens meanwhile happens on time.
+  while (total > 0) {
+    int64_t step = std::min(total, std::max<int64_t>(next_event_ns_ - clock_.now_ns(), 1));
+    spend(step);
+    total -= step;
   }
   return passes;
 }

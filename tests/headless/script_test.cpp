@@ -1,0 +1,73 @@
+#include "frontends/headless/script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pc/keys.h"
+#include "toolkit/timing.h"
+
+namespace {
+
+using frontends::headless::parse_script;
+using frontends::headless::Script;
+
+TEST(Script, ParsesAbsoluteAndRelativeTimes) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(parse_script("# comment\n\n1.5 key Enter\n+0.25 text ab c\n3 dump out.bin\n+1 quit\n", "s", s, error))
+      << error;
+  ASSERT_EQ(s.actions.size(), 4u);
+  EXPECT_EQ(s.actions[0].t_ns, 1'500'000'000);
+  EXPECT_EQ(s.actions[0].keys, std::vector<uint16_t>{pc::kKeyEnter});
+  EXPECT_EQ(s.actions[1].t_ns, 1'750'000'000);
+  EXPECT_EQ(s.actions[1].keys.size(), 4u);  // "ab c"
+  EXPECT_EQ(s.actions[2].argument, "out.bin");
+  EXPECT_EQ(s.actions[3].t_ns, 4'000'000'000);
+}
+
+TEST(Script, BadLinesNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message_part;
+  };
+  for (const Case& c : {Case{"1 key F13", "s:1: unknown key"}, Case{"x key Enter", "s:1: bad time"},
+                        Case{"1 jump", "s:1: unknown action"}, Case{"2 key a\n1 key b", "s:2: time goes backwards"},
+                        Case{"1 dump", "s:1: dump needs"}, Case{"1", "s:1: a time and an action"},
+                        Case{"1 quit now", "s:1: quit takes nothing"}, Case{"-1 key a", "s:1: bad time"}}) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(parse_script(c.text, "s", s, error)) << c.text;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+  }
+}
+
+TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
+  auto dir = std::filesystem::temp_directory_path() / "qmr92_script_test";
+  std::filesystem::create_directories(dir);
+  auto dump = (dir / "d.bin").string();
+  Script s;
+  std::string error;
+  ASSERT_TRUE(parse_script("0.1 key x\n0.2 dump " + dump + "\n0.3 quit\n", "s", s, error)) << error;
+  pc::Pc p;
+  frontends::headless::ScriptRunner runner(p, std::move(s));
+  toolkit::Timing timing(p);
+  timing.ClearKeyBuffer();
+  EXPECT_FALSE(p.bios_key_waiting());
+  try {
+    for (int i = 0; i < 100; ++i) {
+      timing.WaitTicks(1);
+      if (p.now_ns() > 150'000'000 && p.now_ns() < 190'000'000) {
+        EXPECT_TRUE(p.bios_key_waiting());
+      }
+    }
+    FAIL() << "quit did not end the run";
+  } catch (const pc::RunEnded& e) {
+    EXPECT_EQ(e.status, pc::kHangupStatus);
+  }
+  EXPECT_EQ(std::filesystem::file_size(dump), 25u * 80 * 2);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
