@@ -339,6 +339,7 @@ void Pc::key_press(uint16_t word) {
   if ((word & 0xFF) == 0 && scan >= 0x3B && scan <= 0x44) {
     int n = scan - 0x3A;
     if (trap_on_[n]) {
+      if (!trap_pending_[n]) ++traps_pending_;
       trap_pending_[n] = true;
       return;
     }
@@ -354,7 +355,10 @@ void Pc::key_press(uint16_t word) {
 void Pc::set_key_trap(int key_number, bool on) {
   if (key_number < 1 || key_number > 10) return;
   trap_on_[key_number] = on;
-  if (!on) trap_pending_[key_number] = false;
+  if (!on && trap_pending_[key_number]) {
+    trap_pending_[key_number] = false;
+    --traps_pending_;
+  }
 }
 
 bool Pc::key_trap_on(int key_number) const {
@@ -364,6 +368,7 @@ bool Pc::key_trap_on(int key_number) const {
 bool Pc::take_key_trap(int key_number) {
   if (key_number < 1 || key_number > 10 || !trap_pending_[key_number]) return false;
   trap_pending_[key_number] = false;
+  --traps_pending_;
   return true;
 }
 

@@ -167,6 +167,7 @@ class Pc {
   void set_key_trap(int key_number, bool on);     // 1..10 = F1..F10
   bool key_trap_on(int key_number) const;
   bool take_key_trap(int key_number);             // clears and returns the trap flag
+  bool any_key_trap_pending() const { return traps_pending_ != 0; }
   void set_key_observer(std::function<void(uint16_t)> f) { key_observer_ = std::move(f); }
 
   // --- Speaker, DOS, trace, frontend ----------------------------------------------------
@@ -209,6 +210,7 @@ class Pc {
   uint16_t last_shape_ = 0xFFFF;
   std::array<bool, 11> trap_on_{};
   std::array<bool, 11> trap_pending_{};
+  int traps_pending_ = 0;
   std::function<void(uint16_t)> key_observer_;
   Speaker speaker_;
   std::unique_ptr<Dos> dos_;

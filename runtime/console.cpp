@@ -9,6 +9,7 @@ Console::Console(pc::Pc& pc, std::string tail) : pc_(pc), tail_(std::move(tail))
 }
 
 void Console::take_traps() {
+  if (!pc_.any_key_trap_pending()) return;
   for (int key = 1; key <= 10; ++key)
     if (pc_.take_key_trap(key) && pc_.key_trap_on(key) && trap_handlers_[key]) trap_handlers_[key]();
 }
