@@ -1,0 +1,26 @@
+#include "frontends/raster/screen_png.h"
+
+#include "frontends/raster/png_file.h"
+#include "frontends/raster/raster.h"
+
+namespace frontends::raster {
+
+bool write_screen_png(const std::vector<uint16_t>& cells, int rows, const std::string& path,
+                      std::string& error, const std::string& font_path) {
+  constexpr int kColumns = 80;
+  if (rows <= 0 || rows > 1024 || cells.size() != static_cast<size_t>(rows) * kColumns) {
+    error = "cannot write PNG " + path + ": " + std::to_string(cells.size()) +
+            " cells do not make " + std::to_string(rows) + " rows of 80";
+    return false;
+  }
+  Rasteriser raster(font_path);
+  if (!raster.ok()) {
+    error = raster.error();
+    return false;
+  }
+  Image image;
+  raster.render_cells(cells, rows, kColumns, pc::DisplayKind::colour, true, image);
+  return write_png(image, path, false, error);
+}
+
+}  // namespace frontends::raster

@@ -1,0 +1,113 @@
+// PNG export: what is written decodes to the same pixels; failures leave nothing behind.
+#include "frontends/raster/png_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontends/raster/screen_png.h"
+
+namespace frontends::raster {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qmr_png_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_TRUE(raster_.ok()) << raster_.error();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A screen using every code and every attribute.
+  static std::vector<uint16_t> busy_screen() {
+    std::vector<uint16_t> cells(25 * 80);
+    for (size_t i = 0; i < cells.size(); ++i)
+      cells[i] = static_cast<uint16_t>((i & 0xFF) | ((i * 7) & 0xFF) << 8);
+    return cells;
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path dir_;
+  Rasteriser raster_;
+};
+
+TEST_F(PngTest, WrittenFileDecodesToTheSamePixels) {
+  Image img;
+  raster_.render_cells(busy_screen(), 25, 80, pc::DisplayKind::colour, true, img);
+  for (bool alpha : {true, false}) {
+    SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+    std::string path = (dir_ / "screen.png").string(), error;
+    ASSERT_TRUE(write_png(img, path, alpha, error)) << error;
+    Image back;
+    ASSERT_TRUE(read_png(path, back, error)) << error;
+    EXPECT_EQ(back.width, 720);
+    EXPECT_EQ(back.height, 400);
+    EXPECT_TRUE(back.pixels == img.pixels);
+    EXPECT_EQ(files(), std::vector<std::string>{"screen.png"});  // replaced, no temporary left
+  }
+}
+
+TEST_F(PngTest, ScreenPngIsTheColourRenderingOfTheCells) {
+  std::string path = (dir_ / "s.png").string(), error;
+  auto cells = busy_screen();
+  cells[0] = 0x9EDB;  // blinking: shown in its visible phase
+  ASSERT_TRUE(write_screen_png(cells, 25, path, error)) << error;
+  Image want, back;
+  raster_.render_cells(cells, 25, 80, pc::DisplayKind::colour, true, want);
+  ASSERT_TRUE(read_png(path, back, error)) << error;
+  EXPECT_TRUE(back.pixels == want.pixels);
+  EXPECT_EQ(back.at(0, 0), (Rgb{0xFF, 0xFF, 0x55}));
+}
+
+TEST_F(PngTest, FailuresAreReportedAndLeaveNothingBehind) {
+  fs::create_directories(dir_ / "taken.png");
+  Image img;
+  raster_.render_cells(busy_screen(), 25, 80, pc::DisplayKind::colour, true, img);
+  struct Case {
+    std::string path;
+  } cases[] = {{(dir_ / "no" / "such" / "dir.png").string()}, {(dir_ / "taken.png").string()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(write_png(img, c.path, false, error));
+    EXPECT_NE(error.find("cannot write PNG " + c.path), std::string::npos) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{"taken.png"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "taken.png"));
+  }
+  std::string error;
+  EXPECT_FALSE(write_png(Image{}, (dir_ / "empty.png").string(), true, error));
+  EXPECT_FALSE(fs::exists(dir_ / "empty.png"));
+}
+
+TEST_F(PngTest, ScreenPngRejectsBadCellCountsAndFonts) {
+  std::string path = (dir_ / "s.png").string(), error;
+  EXPECT_FALSE(write_screen_png(std::vector<uint16_t>(1999), 25, path, error));
+  EXPECT_NE(error.find("1999 cells"), std::string::npos) << error;
+  EXPECT_FALSE(write_screen_png({}, 0, path, error));
+  EXPECT_FALSE(write_screen_png(busy_screen(), 25, path, error, (dir_ / "nofont").string()));
+  EXPECT_NE(error.find("nofont"), std::string::npos) << error;
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PngTest, ReadingANonPngIsAnError) {
+  std::ofstream((dir_ / "x.png").string()) << "plain text";
+  Image img;
+  std::string error;
+  EXPECT_FALSE(read_png((dir_ / "x.png").string(), img, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace frontends::raster
