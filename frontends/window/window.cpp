@@ -1,0 +1,148 @@
+#include "frontends/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "frontends/window/key_map.h"
+#include "pc/pc.h"
+
+namespace frontends::window {
+
+namespace {
+
+// Draw at most at the VGA's refresh rate: a fast run presents far more frames than any
+// screen can show.
+constexpr uint64_t kDrawIntervalMs = 14;
+// The VGA cursor blinks every 8 frames of 70 Hz.
+constexpr uint64_t kCursorHalfPeriodMs = 114;
+constexpr int kWidth = 80 * raster::kCellWidth;
+constexpr int kHeight = 25 * raster::kCellHeight;
+constexpr int kHeight43 = kWidth * 3 / 4;  // 720x540: 4:3
+
+}  // namespace
+
+Window::Window(pc::Pc& pc, const WindowOptions& options)
+    : pc_(&pc), options_(options), raster_(options.font_path) {}
+
+std::unique_ptr<Window> Window::open(pc::Pc& pc, const WindowOptions& options, std::string& why) {
+  std::unique_ptr<Window> w(new Window(pc, options));
+  if (!w->raster_.ok()) {
+    why = w->raster_.error();
+    return nullptr;
+  }
+  // The card handles SIGINT and SIGTERM itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->video_up_ = true;
+  int scale = std::clamp(options.scale, 1, 8);
+  int h = options.aspect_4_3 ? kHeight43 : kHeight;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, kWidth * scale, h * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w->window_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+  if (!w->renderer_) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Smooth when stretching 400 lines to a 4:3 shape; crisp dots otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
+  SDL_StartTextInput();
+  w->last_draw_ms_ = SDL_GetTicks64();
+  return w;
+}
+
+Window::~Window() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (video_up_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::cursor_phase() const { return (SDL_GetTicks64() / kCursorHalfPeriodMs) % 2 == 0; }
+
+void Window::present(const pc::Frame& frame) {
+  frame_ = frame;
+  have_frame_ = true;
+  dirty_ = true;
+  pump();
+  if (SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
+}
+
+void Window::idle(pc::Pc& pc, int64_t wall_ns) {
+  pc_ = &pc;
+  pump();
+  bool cursor_due = have_frame_ && frame_.cursor_visible && cursor_phase() != drawn_cursor_phase_;
+  if ((dirty_ || cursor_due) && SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
+  // Sleep until an event comes or the time is up, but wake for the next cursor blink.
+  int wait_ms = static_cast<int>(std::clamp<int64_t>(wall_ns / 1'000'000, 0, int64_t{kDrawIntervalMs}));
+  SDL_Event e;
+  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) {
+    handle(e);
+    pump();
+  }
+}
+
+void Window::pump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void Window::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      // Closing the window ends the run as a hang-up does.
+      pc_->request_end(pc::kHangupStatus);
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode key = e.key.keysym.sym;
+      Uint16 mod = e.key.keysym.mod;
+      if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) break;  // no shifted words for these
+      if (auto word = key_word_of(key)) pc_->key_press(*word);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (uint16_t word : key_words_of_text(e.text.text)) pc_->key_press(word);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        dirty_ = true;
+      break;
+    default: break;
+  }
+}
+
+void Window::draw() {
+  last_draw_ms_ = SDL_GetTicks64();
+  dirty_ = false;
+  drawn_cursor_phase_ = cursor_phase();
+  if (!have_frame_) return;
+  raster_.render(frame_, image_, drawn_cursor_phase_);
+  if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                 image_.width, image_.height);
+    texture_w_ = image_.width;
+    texture_h_ = image_.height;
+    // 25 rows fill 400 lines, 43 and 50 rows more; a 4:3 monitor shows any of them as 4:3.
+    SDL_RenderSetLogicalSize(renderer_, image_.width,
+                             options_.aspect_4_3 ? image_.width * 3 / 4 : image_.height);
+  }
+  if (!texture_) return;  // out of video memory: keep running, show nothing
+  SDL_UpdateTexture(texture_, nullptr, image_.bytes(), image_.width * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace frontends::window
