@@ -61,20 +61,24 @@ bool gunzip(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::stri
     error = "cannot start decompression";
     return false;
   }
-  out.assign(kMaxFontBytes + 1, 0);
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(in.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = inflate(&zs, Z_FINISH);
-  size_t produced = out.size() - zs.avail_out;
+  out.clear();
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() <= kMaxFontBytes) {
+    size_t have = out.size();
+    out.resize(have + 16384);
+    zs.next_out = out.data() + have;
+    zs.avail_out = 16384;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.resize(out.size() - zs.avail_out);
+  }
   inflateEnd(&zs);
   if (rc != Z_STREAM_END) {
-    error = produced > kMaxFontBytes ? "decompresses to more than a console font holds"
-                                     : "damaged gzip data";
+    error = out.size() > kMaxFontBytes ? "decompresses to more than a console font holds"
+                                       : "damaged gzip data";
     return false;
   }
-  out.resize(produced);
   return true;
 }
 

@@ -113,6 +113,7 @@ TEST(FontTest, BadFilesAreErrorsNamingTheFile) {
       {"cut table", truncated_table, "truncated Unicode table"},
       {"cut gzip", short_gzip, "damaged gzip data"},
       {"garbage gzip", {0x1F, 0x8B, 0x08, 0x00, 0x01, 0x02}, "damaged gzip data"},
+      {"gzip bomb", gzip(Bytes(4 << 20, 0x36)), "more than a console font holds"},
       {"9-wide PSF2", psf2_with_table(9), "not 8x16"},
       {"cut PSF2 table", psf2_cut, "truncated Unicode table"},
       {"bad UTF-8", bad_utf8, "malformed UTF-8"},
