@@ -21,6 +21,7 @@ class SpeakerSink {
 class Speaker {
  public:
   void add_sink(SpeakerSink* sink) { sinks_.push_back(sink); }
+  void remove_sink(SpeakerSink* sink) { std::erase(sinks_, sink); }
   void tone(int64_t t_ns, double freq_hz) {
     for (auto* s : sinks_) s->tone(t_ns, freq_hz);
   }

@@ -1,0 +1,70 @@
+#include "frontends/audio/sound_output.h"
+
+#include <algorithm>
+
+#include "frontends/audio/device_sink.h"
+#include "frontends/audio/wav_sink.h"
+
+namespace frontends::audio {
+
+SoundOutput::SoundOutput(pc::Pc& pc, std::unique_ptr<WavSink> wav, std::unique_ptr<DeviceSink> device)
+    : pc_(pc), wav_(std::move(wav)), device_(std::move(device)) {
+  if (wav_) pc_.speaker().add_sink(wav_.get());
+  if (device_) pc_.speaker().add_sink(device_.get());
+}
+
+SoundOutput::~SoundOutput() {
+  finish();
+  if (wav_) pc_.speaker().remove_sink(wav_.get());
+  if (device_) pc_.speaker().remove_sink(device_.get());
+}
+
+bool SoundOutput::finish() {
+  if (!finished_) {
+    finished_ = true;
+    int64_t now = pc_.now_ns();
+    if (wav_) wav_->finish(now);
+    if (device_) device_->finish(now);
+  }
+  return !wav_ || wav_->error().empty();
+}
+
+void SoundOutput::pause() {
+  if (device_) device_->pause();
+}
+
+void SoundOutput::resume() {
+  if (device_) device_->resume();
+}
+
+std::string SoundOutput::wav_error() const { return wav_ ? wav_->error() : std::string(); }
+
+std::unique_ptr<SoundOutput> open_sound(pc::Pc& pc, const SoundOptions& options, std::string& error,
+                                        std::string& notice) {
+  error.clear();
+  notice.clear();
+  int volume = std::clamp(options.volume, 0, 100);
+  std::unique_ptr<WavSink> wav;
+  if (!options.wav_path.empty()) {
+    WavSink::Options wav_options;
+    wav_options.volume = volume;
+    wav = std::make_unique<WavSink>(options.wav_path, wav_options, options.on_error);
+    if (!wav->ok()) {
+      error = wav->error();
+      return nullptr;
+    }
+  }
+  std::unique_ptr<DeviceSink> device;
+  if (options.device && pc.clock().pacing() == pc::Pacing::realtime) {
+    std::string why;
+    device = DeviceSink::open(pc, volume, why);
+    // Opening a sound card can take a good part of a second; the run starts now, rather
+    // than racing to catch up with the time spent.
+    pc.clock().anchor();
+    if (!device) notice = why.empty() ? "no audio device, running silent"
+                                      : "no audio device (" + why + "), running silent";
+  }
+  return std::make_unique<SoundOutput>(pc, std::move(wav), std::move(device));
+}
+
+}  // namespace frontends::audio

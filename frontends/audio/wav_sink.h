@@ -1,0 +1,61 @@
+// The speaker's sound as a 16-bit mono PCM WAV file, rendered as emulated time advances.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontends/audio/square_wave.h"
+#include "pc/speaker.h"
+
+namespace frontends::audio {
+
+class WavSink : public pc::SpeakerSink {
+ public:
+  struct Options {
+    int sample_rate_hz = 44100;
+    int volume = 80;  // 0..100
+    // The RIFF sizes are 32-bit: past this the sound is no longer recorded.
+    uint64_t max_data_bytes = 0xFFFFFFFFu - 36 - 1;
+  };
+  using ErrorReport = std::function<void(const std::string& message)>;
+
+  // Creates the file. When that fails, ok() is false, error() says why and nothing is
+  // written. A write that fails later is reported once through report (and kept in
+  // error()); the sink then stops writing and still tries to finish the header.
+  WavSink(const std::string& path, Options options, ErrorReport report = {});
+  ~WavSink() override;
+  WavSink(const WavSink&) = delete;
+  WavSink& operator=(const WavSink&) = delete;
+
+  bool ok() const { return file_ != nullptr && error_.empty(); }
+  const std::string& error() const { return error_; }
+  uint64_t samples_written() const { return data_bytes_ / 2; }
+
+  void tone(int64_t t_ns, double freq_hz) override;
+  void advance_to(int64_t now_ns) override;
+  // Renders up to now_ns (and a last ramp down), completes the header and closes the file.
+  void finish(int64_t now_ns) override;
+
+ private:
+  void render_until(int64_t t_ns);
+  void write(const int16_t* samples, size_t n);
+  void fail(const std::string& what);
+  bool write_header(uint32_t data_bytes);
+
+  std::string path_;
+  Options options_;
+  ErrorReport report_;
+  std::FILE* file_ = nullptr;
+  SquareWave wave_;
+  double step_ns_;
+  std::vector<int16_t> buffer_;
+  std::vector<uint8_t> bytes_;
+  uint64_t data_bytes_ = 0;
+  bool full_ = false;
+  std::string error_;
+};
+
+}  // namespace frontends::audio
