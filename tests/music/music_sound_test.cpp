@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"T120 L4 C. C.. C... C", {0, 750, 1625, 2562.5}, {656.25, 765.625, 820.3125, 437.5}},
         TimingCase{"T120 L4 C P8 C P8. C", {0, 750, 1625}, {437.5, 437.5, 437.5}},
         // Sixty-fourth notes, also with a blank before the number; the tempo's ends.
-        TimingCase{"t120 O4 L64 EEEE", {0, 31.25, 62.5, 93.75}, {27.34, 27.34, 27.34, 27.34}},
+        TimingCase{"t120 O4 L64 EEEEEEEE",
+                   {0, 31.25, 62.5, 93.75, 125, 156.25, 187.5, 218.75},
+                   std::vector<double>(8, 27.34)},
         TimingCase{"T120 L 64 CCC", {0, 31.25, 62.5}, {27.34, 27.34, 27.34}},
         TimingCase{"T255 L64 CCC", {0, 14.706, 29.412}, {12.868, 12.868, 12.868}},
         TimingCase{"T32 L2 CC", {0, 3750}, {3281.25, 3281.25}},
