@@ -20,12 +20,15 @@ std::vector<std::string> wrap(const std::string& message, int width) {
     while (is_blank(start)) ++start;
     int end = start + width;
     while (!is_blank(end) && end <= length && start < end) --end;
-    if (end == start) end = start + width;  // no blank within reach
+    // No blank within reach: the line is cut, and the character at the cut opens the next
+    // line instead of being dropped like a blank.
+    const bool cut = end == start;
+    if (cut) end = start + width;
     std::string line;
     for (int pos = start; pos < end && pos <= length; ++pos) line += message[pos - 1];
     lines.push_back(line);
-    start = end + 1;
-    if (end >= length) break;
+    start = cut ? end : end + 1;
+    if (cut ? start > length : end >= length) break;
   }
   return lines;
 }

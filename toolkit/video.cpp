@@ -273,7 +273,8 @@ void Video::DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint1
 
 // --- Scrolls -----------------------------------------------------------------------------
 // The contents move within display memory, read before overwritten; a vacated cell gets a
-// blank character and keeps its attribute.
+// blank character and keeps its attribute. A moved cell is one snow-safe access: its read
+// and its write share one retrace.
 
 void Video::ScrollBoxDown(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
   pc::Call call(pc_);
@@ -282,8 +283,10 @@ void Video::ScrollBoxDown(int16_t top, int16_t left, int16_t bottom, int16_t rig
   if (n <= 0 || r.empty()) return;
   for (int row = r.bottom; row >= r.top + n; --row)
     for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row - n, col))
-        write_cell(offset(g, row, col), read_cell(offset(g, row - n, col)));
+      if (on_screen(g, row, col) && on_screen(g, row - n, col)) {
+        snow_wait();
+        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row - n, col)));
+      }
   for (int row = std::min(r.top + n - 1, r.bottom); row >= r.top; --row)
     for (int col = r.left; col <= r.right; ++col)
       if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
@@ -296,8 +299,10 @@ void Video::ScrollBoxUp(int16_t top, int16_t left, int16_t bottom, int16_t right
   if (n <= 0 || r.empty()) return;
   for (int row = r.top; row <= r.bottom - n; ++row)
     for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row + n, col))
-        write_cell(offset(g, row, col), read_cell(offset(g, row + n, col)));
+      if (on_screen(g, row, col) && on_screen(g, row + n, col)) {
+        snow_wait();
+        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row + n, col)));
+      }
   for (int row = std::max(r.bottom - n + 1, r.top); row <= r.bottom; ++row)
     for (int col = r.left; col <= r.right; ++col)
       if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
@@ -310,8 +315,10 @@ void Video::ScrollBoxLeft(int16_t top, int16_t left, int16_t bottom, int16_t rig
   if (n <= 0 || r.empty()) return;
   for (int row = r.top; row <= r.bottom; ++row) {
     for (int col = r.left; col <= r.right - n; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row, col + n))
-        write_cell(offset(g, row, col), read_cell(offset(g, row, col + n)));
+      if (on_screen(g, row, col) && on_screen(g, row, col + n)) {
+        snow_wait();
+        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row, col + n)));
+      }
     for (int col = std::max(r.right - n + 1, r.left); col <= r.right; ++col)
       if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
   }
@@ -324,8 +331,10 @@ void Video::ScrollBoxRight(int16_t top, int16_t left, int16_t bottom, int16_t ri
   if (n <= 0 || r.empty()) return;
   for (int row = r.top; row <= r.bottom; ++row) {
     for (int col = r.right; col >= r.left + n; --col)
-      if (on_screen(g, row, col) && on_screen(g, row, col - n))
-        write_cell(offset(g, row, col), read_cell(offset(g, row, col - n)));
+      if (on_screen(g, row, col) && on_screen(g, row, col - n)) {
+        snow_wait();
+        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row, col - n)));
+      }
     for (int col = std::min(r.left + n - 1, r.right); col >= r.left; --col)
       if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
   }
