@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "pc/keys.h"
 #include "toolkit/timing.h"
 
@@ -44,7 +46,7 @@ TEST(Script, BadLinesNameTheLine) {
 }
 
 TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
-  auto dir = std::filesystem::temp_directory_path() / "qmr92_script_test";
+  auto dir = std::filesystem::temp_directory_path() / ("qmr92_script_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto dump = (dir / "d.bin").string();
   Script s;
