@@ -1,0 +1,379 @@
+"""Greeting cards, title and closing screens."""
+
+import math
+import random
+
+import motifs as m
+from draw import (Art, ASPECT, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN,
+                  LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
+from registry import screen
+
+
+def corner_holly(a, inset=3, size=9):
+    """Sprigs of holly in the four corners of the screen, their leaves turned inward."""
+    bottom = 2 * a.rect[2] - 1
+    for x, y, dx, dy in ((inset + 3, inset + 2, 1, 1), (79 - inset - 3, inset + 2, -1, 1),
+                         (inset + 3, bottom - inset - 2, 1, -1),
+                         (79 - inset - 3, bottom - inset - 2, -1, -1)):
+        for ang in (0.2, 1.25):
+            m.holly_leaf(a, x, y, size, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
+        m.berries(a, x, y, 3)
+
+
+@screen("qmr2")
+def qmr2():
+    """The closing card: Season's Greetings from Quillmere."""
+    a = Art("qmr2", 9, rect=(1, 1, 24, 80), ground=RED)
+    a.frame(1, 1, 24, 80, YELLOW, RED, "double")
+    a.frame(2, 3, 23, 78, BROWN, RED, "single")
+    m.centred_banner(a, 6, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 22, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    a.center(19, "─── from all of us at ───", GREY)
+    a.center(20, "Q U I L L M E R E", WHITE)
+    a.center(21, "Peace, joy and good health to you and yours", YELLOW)
+    corner_holly(a, 3, 9)
+    return a
+
+
+def curtains(a, tie_y=34, reach=22):
+    """Stage curtains tied back to either side, with a gold-fringed pelmet above."""
+    def edge(y):
+        # the inner edge of the left curtain: from the middle at the top to the tie, then
+        # straight down
+        if y >= tie_y:
+            return reach * 0.45
+        t = y / tie_y
+        return 40 - (40 - reach * 0.45) * math.sin(t * math.pi / 2) ** 0.8
+
+    for y in range(0, 2 * a.rect[2]):
+        e = edge(y)
+        for x in range(0, 40):
+            if x > e:
+                continue
+            fold = (x * 1.0 + y * 0.1 * (1 if y < tie_y else 0)) % 6
+            c = LRED if fold < 2 else (RED if fold < 5 else MAGENTA)
+            if x > e - 1:
+                c = RED
+            a.px(x, y, c)
+            a.px(79 - x, y, c)
+    # tie-backs
+    for x, y in ((round(reach * 0.45) - 2, tie_y), (79 - round(reach * 0.45) + 2, tie_y)):
+        a.rect_px(x - 2, y, x + 2, y + 1, YELLOW)
+        a.px(x, y + 2, BROWN)
+        a.px(x, y + 3, YELLOW)
+    a.rect_px(0, 0, 79, 3, RED)
+    for x in range(80):
+        a.px(x, 4, YELLOW if x % 2 == 0 else BROWN)
+        if x % 4 == 0:
+            a.px(x, 5, YELLOW)
+
+
+@screen("qmrend2")
+def qmrend2():
+    a = Art("qmrend2", 11, rect=(1, 1, 24, 80), ground=BLACK)
+    curtains(a)
+    a.text(1, 1, "", YELLOW)
+    m.centred_banner(a, 12, "THE END", m.gold(14), (1, 2), bold=True, shadow=DGREY)
+    a.center(15, "Happy New Year to you all -", WHITE)
+    a.center(16, "we will see you again in 1993!", WHITE)
+    a.center(19, "Pictures, carols and program", GREY)
+    a.center(20, "by the members of Quillmere", GREY)
+    a.center(21, "December 1992", DGREY)
+    # footlights
+    for c in range(4, 80, 8):
+        a.cell(24, c, "▄", YELLOW, BLACK)
+    return a
+
+
+def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
+    """Santa's sleigh and a team of reindeer in outline against the moon, flying left."""
+    # sleigh
+    a.rect_px(x, y, x + 5, y + 1, color)
+    a.px(x + 6, y - 1, color)
+    a.px(x + 6, y, color)
+    a.px(x - 1, y + 2, color)
+    a.rect_px(x, y + 2, x + 6, y + 2, color)
+    a.rect_px(x + 2, y - 2, x + 3, y - 1, color)     # Santa
+    a.px(x + 5, y - 2, color)                       # the sack
+    a.rect_px(x + 4, y - 1, x + 5, y - 1, color)
+    for i in range(deer):
+        dx = x - 5 - i * 5
+        dy = y - 2 - i
+        a.rect_px(dx, dy, dx + 2, dy, color)        # body
+        a.px(dx - 1, dy - 1, color)                 # head
+        a.px(dx - 1, dy - 2, color)                 # antlers
+        a.px(dx, dy - 2, color)
+        a.px(dx, dy + 1, color)                     # legs
+        a.px(dx + 2, dy + 1, color)
+        a.line(dx + 3, dy, dx + 5, dy + 1, color)   # the reins
+
+
+@screen("lastone")
+def lastone():
+    """Goodbye, shown for a moment as the card ends."""
+    a = Art("lastone", 3, ground=BLUE)
+    m.moon(a, 67, 14, 9, color=WHITE, shade=GREY)
+    m.snow_ground(a, 41, amp=2.0)
+    for cx, top, hgt, w in ((8, 28, 16, 10), (16, 36, 8, 7), (71, 30, 14, 9), (63, 34, 10, 7)):
+        m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
+    m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=0, x1=57)
+    m.night_sky(a, 1, 11, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 58)])
+    a.center(13, "Thank you for stopping by.", WHITE, left=1, right=58)
+    a.center(15, "Merry Christmas, and a Happy", LCYAN, left=1, right=58)
+    a.center(16, "New Year from Quillmere!", LCYAN, left=1, right=58)
+    a.center(18, "Returning you to DOS ...", GREY, left=1, right=58)
+    return a
+
+
+def tartan(a, r0=1, r1=25):
+    """The Quillmere tartan: red, crossed by broad green bands and fine gold lines; the same
+    from left and right, so that the halves match as they slide in."""
+    for r in range(r0, r1 + 1):
+        h = (r + 1) % 8                      # rows: a band of two, a gold line between bands
+        for c in range(1, 81):
+            v = (c - 39) % 16                # columns: bands of four, a gold line of two halves
+            v_band, h_band = v < 4, h < 2
+            if v_band and h_band:
+                a.cell(r, c, " ", GREEN, GREEN)
+            elif v_band or h_band:
+                a.cell(r, c, "▒", GREEN, RED)
+            elif h == 5:
+                a.cell(r, c, "─", YELLOW, RED)
+            elif v == (9 if c > 40 else 10):
+                a.cell(r, c, "│", YELLOW, RED)
+            else:
+                a.cell(r, c, " ", RED, RED)
+    for r in range(r0, r1 + 1):
+        for c in range(1, 81):
+            if (r + 1) % 8 == 5 and (c - 39) % 16 == (9 if c > 40 else 10):
+                a.cell(r, c, "┼", YELLOW, RED)
+
+
+def medallion(a, cx=40, cy=25):
+    """A holly wreath framed in gold at the middle of the divider."""
+    a.fill(6, 29, 19, 52, " ", RED, RED)
+    a.frame(6, 29, 19, 52, YELLOW, RED, "double")
+    a.shadow(6, 29, 19, 52)
+    m.wreath(a, cx, cy - 2, 9.5, 5, seed=7, bow_size=3)
+    a.center(12, "1992", YELLOW, RED, left=29, right=52)
+
+
+@screen("divider")
+def divider():
+    a = Art("divider", 1, ground=RED)
+    tartan(a)
+    medallion(a)
+    return a
+
+
+@screen("Cmas1992")
+def cmas1992():
+    """The title box, drawn over the divider without clearing it."""
+    a = divider()
+    a.name, a.effect = "Cmas1992", 0
+    top, left, bottom, right = 5, 10, 20, 71
+    a.rect = (top, left, bottom + 1, right + 2)
+    a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
+    a.shadow(top, left, bottom, right)
+    m.centred_banner(a, 2 * top + 2, "CHRISTMAS", lambda x, y: WHITE if y < 4 else LCYAN, (1, 1),
+                   shadow=BLACK, x0=left - 1, x1=right - 1)
+    m.centred_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), bold=True, shadow=BLACK,
+                   x0=left - 1, x1=right - 1)
+    a.center(bottom - 1, "* * *   A greeting from Quillmere   * * *", LCYAN, left=left,
+             right=right)
+    return a
+
+
+def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=LMAGENTA):
+    """A glass Christmas bauble with a gold cap, a band round its middle and a highlight."""
+    def colour(x, y):
+        dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
+        if abs(dy + 0.05) < 0.15:
+            return band
+        d = math.hypot(dx + 0.42, dy + 0.45)
+        if d < 0.12:
+            return light
+        if d < 0.24:
+            return glint
+        return shade if dx * 0.6 + dy * 0.8 > 0.5 else body
+    a.fill_px(lambda x, y: ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r, colour,
+              (cx - r, cy - r, cx + r, cy + r))
+    a.rect_px(round(cx - 2), round(cy - r - 1), round(cx + 1), round(cy - r), YELLOW)
+    a.rect_px(round(cx - 1), round(cy - r - 2), round(cx), round(cy - r - 2), BROWN)
+
+
+@screen("qmrcover")
+def qmrcover():
+    """The show's cover: a great bauble hung from a pine bough, and the signboard whose strip
+    (row 22, columns 27-57) carries the ticker, white on green."""
+    a = Art("qmrcover", 4, ground=BLUE)
+    m.snow_ground(a, 45, amp=1.2)
+    a.line(40, 3, 40, 7, GREY)
+    bauble(a, 40, 23, 15)
+    m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
+    m.night_sky(a, 3, 9, BLACK, BLUE, base=BLUE, stars=30, seed=31)
+    a.center(12, "1992", YELLOW, left=34, right=47)
+    for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
+                            ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
+        a.frame(5, c0, 8, c1, BROWN, BLACK, "single", fill=BLACK)
+        a.shadow(5, c0, 8, c1)
+        for i, (text, fg) in enumerate(lines):
+            a.center(6 + i, text, fg, left=c0, right=c1)
+    m.sky_stars(a, 20, 11, 19, seed=32, on=BLUE)
+    for r, c in ((13, 10), (16, 20), (12, 67), (17, 59)):
+        m.twinkle(a, r, c, WHITE, big=True)
+    # the signboard: posts in the snow, a gold frame, the green strip for the ticker
+    for c in (30, 51):
+        a.fill(24, c, 25, c, "█", BROWN)
+        a.fill(24, c + 1, 25, c + 1, "▌", BROWN)
+    a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
+    a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
+    a.shadow(21, 25, 23, 59)
+    return a
+
+
+def card(a, top, left, bottom, right, paper=GREY, border=RED):
+    """A greeting card lying on the table: paper, a double border, a drop shadow."""
+    a.fill(top, left, bottom, right, " ", paper, paper)
+    a.frame(top + 1, left + 2, bottom - 1, right - 2, border, paper, "double")
+    a.shadow(top, left, bottom, right)
+
+
+def tablecloth(a, color=GREEN, dots=LGREEN):
+    for r in range(1, 26):
+        for c in range(1, 81):
+            a.cell(r, c, "·" if (r + c) % 4 == 0 and r % 2 else " ", dots, color)
+
+
+@screen("XMAS")
+def xmas():
+    """A card on the table: Merry Christmas in red, holly in the corners."""
+    a = Art("XMAS", 11, ground=GREEN)
+    tablecloth(a)
+    top, left, bottom, right = 2, 6, 23, 74
+    card(a, top, left, bottom, right)
+    m.centred_banner(a, 2 * top + 2, "MERRY", RED, (1, 2), bold=True, shadow=DGREY,
+                   x0=left - 1, x1=right - 1)
+    m.centred_banner(a, 2 * top + 19, "CHRISTMAS", RED, (1, 2), bold=True, shadow=DGREY,
+                   x0=left - 1, x1=right - 1)
+    for x, y, dx in ((left + 5, 2 * top + 4, 1), (right - 7, 2 * top + 4, -1)):
+        for ang in (0.15, 1.3):
+            m.holly_leaf(a, x, y, 9, math.atan2(math.sin(ang), dx * math.cos(ang)))
+        m.berries(a, x, y, 3)
+    for x in (left + 8, right - 10):
+        m.holly(a, x, 2 * bottom - 6, size=8)
+    a.center(bottom - 2, "and every happiness in the coming year", BLUE, left=left, right=right)
+    return a
+
+
+@screen("Xcard2a")
+def xcard2a():
+    """The front of a card: a cottage in the snow, seen through an oval, and a greeting."""
+    a = Art("Xcard2a", 5, ground=BLUE)
+    tablecloth(a, BLUE, CYAN)
+    top, left, bottom, right = 1, 9, 24, 72
+    card(a, top, left, bottom, right, paper=GREY, border=GREEN)
+    cx, cy, rx, ry = 40, 18, 25, 13.5
+
+    def vignette(x, y):
+        return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+    a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
+    sub = Art("cottage", 0, ground=BLUE)
+    m.snow_ground(sub, 25, amp=1.5)
+    m.house(sub, 33, 26, 14, 7, wall=RED, roof=BROWN)
+    m.fir(sub, 22, 12, 15, 9, snow=WHITE, tiers=3)
+    m.fir(sub, 57, 10, 17, 10, snow=WHITE, tiers=3)
+    m.fir(sub, 51, 16, 11, 7, snow=WHITE, tiers=3)
+    copy_px(sub, a, vignette)
+    oval_edge(a, cx, cy, rx, ry, YELLOW)
+    m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
+    m.centred_banner(a, 35, "GREETINGS", RED, (1, 1), bold=False, shadow=DGREY,
+                   x0=left - 1, x1=right - 1)
+    a.center(22, "for a very Merry Christmas", BLUE, left=left, right=right)
+    return a
+
+
+def copy_px(src, dst, pred):
+    for y in range(2 * dst.rows):
+        for x in range(80):
+            if pred(x + 0.5, y + 0.5):
+                dst.px(x, y, src.getpx(x, y))
+
+
+def oval_edge(a, cx, cy, rx, ry, color):
+    """A one-pixel line round an ellipse."""
+    for i in range(360):
+        t = math.radians(i)
+        a.px(math.floor(cx + rx * math.cos(t)), math.floor(cy + ry * math.sin(t)), color)
+
+
+@screen("Xcard2b")
+def xcard2b():
+    """The same card opened: a candle on the left page, the verse on the right."""
+    a = Art("Xcard2b", 7, ground=BLUE)
+    tablecloth(a, BLUE, CYAN)
+    top, left, bottom, right = 1, 3, 24, 78
+    a.fill(top, left, bottom, right, " ", GREY, GREY)
+    a.shadow(top, left, bottom, right)
+    mid = (left + right) // 2
+    a.frame(top + 1, left + 2, bottom - 1, mid - 2, GREEN, GREY, "single")
+    a.frame(top + 1, mid + 2, bottom - 1, right - 2, GREEN, GREY, "single")
+    for r in range(top, bottom + 1):
+        a.cell(r, mid, "▐", DGREY, GREY)
+        a.cell(r, mid + 1, "▌", DGREY, GREY)
+    # left page: a candle in a holly ring
+    lc = (left + mid) // 2
+    m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
+    m.glow(a, 6, lc, GREY, rx=6, ry=3, inner=BROWN)
+    for dx in (-7, -3, 3, 7):
+        m.holly_leaf(a, lc - 1 + dx // 2, 37, 8, math.pi if dx < 0 else 0.0)
+    m.berries(a, lc - 1, 36, 3)
+    a.center(21, "Christmas 1992", RED, left=left + 2, right=mid - 2)
+    verse = [
+        ("At Christmas time", BLACK), ("we think of friends", BLACK),
+        ("both near and far,", BLACK), ("and send this card", BLACK),
+        ("to say that you", BLACK), ("are in our thoughts", BLACK),
+        ("this season and", BLACK), ("all through the year.", BLACK), ("", BLACK),
+        ("With love from all of us", BLUE), ("at Quillmere", RED),
+    ]
+    for i, (line, fg) in enumerate(verse):
+        a.center(5 + i, line, fg, left=mid + 2, right=right - 2)
+    a.center(18, "~ ♣ ~", GREEN, left=mid + 2, right=right - 2)
+    return a
+
+
+def firework(a, cx, cy, r, color, tip=WHITE, rays=12, seed=0):
+    """A bursting rocket: rays of sparks from its centre, brighter at their ends."""
+    rng = random.Random(seed)
+    for i in range(rays):
+        t = i * 2 * math.pi / rays + rng.uniform(-0.1, 0.1)
+        rr = r * rng.uniform(0.8, 1.05)
+        for k in range(2, int(rr) + 1, 1):
+            if k % 2 == 0 or k > rr - 2:
+                x = cx + k * math.cos(t) / ASPECT
+                y = cy + k * math.sin(t)
+                a.px(round(x), round(y), tip if k > rr - 1.5 else color)
+    a.px(cx, cy, tip)
+
+
+def letters(top, mid, low, height=14):
+    def colour(x, y):
+        return top if y < 3 else (mid if y < height - 3 else low)
+    return colour
+
+
+@screen("XMAS90")
+def xmas90():
+    """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
+    a = Art("XMAS90", 4, ground=BLACK)
+    for cx, cy, r, c, s in ((9, 9, 8, LMAGENTA, 1), (70, 8, 8, LCYAN, 2), (5, 40, 6, YELLOW, 3),
+                            (74, 41, 6, LRED, 4)):
+        firework(a, cx, cy, r, c, seed=s)
+    m.centred_banner(a, 2, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)
+    m.centred_banner(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
+                   shadow=DGREY)
+    m.centred_banner(a, 34, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN)
+    for r, c in ((3, 20), (6, 60), (19, 4), (21, 76), (24, 13), (23, 67)):
+        m.twinkle(a, r, c, WHITE, big=True)
+    m.sky_stars(a, 30, 1, 25, seed=91, on=BLACK)
+    return a

@@ -1,0 +1,182 @@
+"""The menu backdrop and the pages the menu leads to, written in the card's own voice."""
+
+import motifs as m
+from draw import (Art, BLACK, BLUE, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LCYAN, LRED, LMAGENTA,
+                  YELLOW, WHITE)
+from registry import screen
+
+
+def page(name, effect, title):
+    """A page: a blue sheet in a double frame down to row 24 (the card writes its press-key
+    line on row 25), its title on a red plate with holly at either end."""
+    a = Art(name, effect, rect=(1, 1, 24, 80), ground=BLUE)
+    a.frame(1, 1, 24, 80, LCYAN, BLUE, "double")
+    w = len(title) + 8
+    left = (80 - w) // 2 + 1
+    a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
+    a.center(3, title, WHITE, RED)
+    a.shadow(2, left, 4, left + w - 1)
+    for x in (left - 10, left + w + 8):
+        m.holly(a, x, 5, size=7, n_berries=3)
+    return a
+
+
+def body(a, row, lines, col=7, fg=WHITE, hi=YELLOW):
+    for i, line in enumerate(lines):
+        a.rich(row + i, col, line, fg, hi)
+
+
+@screen("Read")
+def read():
+    a = page("Read", 11, "Read This First")
+    body(a, 6, [
+        "Welcome to the [Quillmere Holiday Greeting for 1992]!",
+        "",
+        "This is a Christmas card you can put in your PC. It shows a series of",
+        "pictures on your screen while the carols play on the PC's own speaker.",
+        "Turn the lights down, sit back and enjoy the show.",
+    ])
+    a.text(12, 7, "IN THE MENU", LCYAN)
+    a.fill(12, 19, 12, 74, "─", CYAN)
+    body(a, 13, [
+        "[↑] [↓]          move the bar up and down the list",
+        "[Enter]        choose the entry under the bar",
+        "[A letter]     jump to the entry that starts with it",
+        "[Esc]          leave the card and go back to DOS",
+    ], col=9)
+    a.text(18, 7, "DURING THE GREETING", LCYAN)
+    a.fill(18, 27, 18, 74, "─", CYAN)
+    body(a, 19, [
+        "[F10]          stop the show and return to the menu",
+        "[Any key]      go on when the card asks you to",
+    ], col=9)
+    body(a, 22, ["Start with [Run The Holiday Greeting For 1992] - and Merry Christmas!"],
+         fg=LCYAN, hi=WHITE)
+    return a
+
+
+@screen("ThisCard")
+def this_card():
+    a = page("ThisCard", 6, "About This Greeting Card")
+    body(a, 6, [
+        "This card was made by [Quillmere] for the holiday season of [1992], for",
+        "our members, our friends and our neighbours near and far.",
+        "",
+        "Inside are some twenty pictures drawn with the characters and colours",
+        "of your screen: bells and candles, a poinsettia, an angel and her star,",
+        "Santa and his reindeer, a tree, a snowman and a village under the snow.",
+        "Each comes with a carol, played on your PC's own little speaker.",
+    ])
+    a.text(14, 7, "WHAT YOU NEED", LCYAN)
+    a.fill(14, 21, 14, 74, "─", CYAN)
+    body(a, 15, [
+        "[•] An IBM PC, XT, AT or compatible with a [colour] display (CGA, EGA",
+        "  or VGA). On a monochrome screen the card says so, and stops.",
+        "[•] The file [QMR.QMR] in the directory you start the card from.",
+        "[•] A little room on the disk: the card keeps a working copy of its",
+        "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
+    ], col=9)
+    body(a, 21, ["Copy it, share it, pass it on - it is our gift to you."], fg=LCYAN, hi=WHITE)
+    return a
+
+
+def menu_backdrop():
+    """The menu screen: a winter night in a garland, the title above, a fir and a snowman at
+    the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu box and its
+    shadow take."""
+    a = Art("Menu", 1, ground=BLUE)
+    m.snow_ground(a, 43, amp=1.5)
+    m.fir(a, 9, 22, 22, 15, tiers=4)
+    m.ornaments(a, 9, 22, 22, 15, [LRED, YELLOW, LCYAN, LMAGENTA, WHITE], n=10, seed=4)
+    a.star(9, 21, 4, 1.5, YELLOW)
+    m.present(a, 12, 39, 18, 44, RED, RED, YELLOW)
+    m.present(a, 1, 40, 6, 44, MAGENTA, MAGENTA, LCYAN)
+    m.snowman(a, 71, 31, k=0.7)
+    a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
+               bold=True)
+    m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
+    m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
+    a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
+    a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
+    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY)
+    return a
+
+
+@screen("Menu")
+def menu():
+    return menu_backdrop()
+
+
+@screen("WANTED")
+def wanted():
+    """About Quillmere: a WANTED poster pinned over the menu screen. Only the poster and its
+    shadow are stored; the menu screen shows round it."""
+    a = menu_backdrop()
+    a.name, a.effect = "WANTED", 10
+    top, left, bottom, right = 2, 15, 22, 64
+    a.rect = (top, left, bottom + 1, right + 2)
+    a.fill(top, left, bottom, right, " ", BLACK, BROWN)
+    a.shadow(top, left, bottom, right)
+    # worn edges and corners
+    for r in range(top, bottom + 1):
+        for c in (left, right):
+            a.cell(r, c, "▒" if (r * 7 + c) % 3 else "░", YELLOW, BROWN)
+    for c in range(left, right + 1):
+        for r in (top, bottom):
+            a.cell(r, c, "▒" if (r + c * 5) % 3 else "░", YELLOW, BROWN)
+    for r, c in ((top, left), (top, right), (bottom, left), (bottom, right)):
+        a.cell(r, c, "▓", YELLOW, BROWN)
+    for r, c in ((top + 1, left + 2), (top + 1, right - 2)):
+        a.cell(r, c, "■", GREY, BROWN)
+    a.fill(top + 1, left + 1, top + 1, right - 1, " ", BLACK, BROWN)
+    w = a.big_width("WANTED", (1, 2), bold=True)
+    x = (left - 1) + (right - left + 1 - w) // 2
+    a.big_text(x, 2 * top + 1, "WANTED", BLACK, scale=(1, 2), bold=True)
+    a.fill(top + 1, left + 1, top + 1, right - 1, " ", BLACK, BROWN)
+    a.cell(top + 1, left + 2, "■", GREY, BROWN)
+    a.cell(top + 1, right - 2, "■", GREY, BROWN)
+    a.center(top + 9, "FOR SPREADING GOOD CHEER", RED, left=left, right=right)
+    a.fill(top + 10, left + 3, top + 10, right - 3, "─", BLACK)
+    # the likeness: a quill in its inkwell
+    pl, pt = left + 3, top + 11
+    a.frame(pt, pl, pt + 6, pl + 10, BLACK, BROWN, "single", fill=BLACK)
+    quill(a, pl, pt)
+    tc = pl + 13
+    a.text(pt, tc, "QUILLMERE", BLACK)
+    a.text(pt, tc + 10, "alias \"the Society\"", RED)
+    lines = [
+        "Letter-writers, puzzle-setters",
+        "and weekend programmers. Meets",
+        "first Thursdays over the bakery",
+        "in Mill Lane; brings biscuits.",
+        "Known to put greeting cards on",
+        "floppy disks, and carols in PCs.",
+    ]
+    for i, line in enumerate(lines):
+        a.text(pt + 1 + i, tc, line, BLACK)
+    a.center(bottom - 2, "LAST SEEN: IN YOUR COMPUTER, DECEMBER 1992", BLACK, left=left,
+             right=right)
+    a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", YELLOW, left=left,
+             right=right)
+    return a
+
+
+def quill(a, col, row):
+    """A feather pen standing in an inkwell, inside the likeness box whose top left corner
+    is at (row, col)."""
+    x0, y0 = col, 2 * row              # the box's first inside pixel
+    yb = y0 + 9                        # the inside's last pixel row
+    # inkwell
+    a.rect_px(x0 + 2, yb - 2, x0 + 6, yb, DGREY)
+    a.rect_px(x0 + 3, yb - 3, x0 + 5, yb - 3, DGREY)
+    a.rect_px(x0 + 3, yb - 1, x0 + 3, yb - 1, GREY)
+    # the quill, leaning right, its vane on the left of the shaft
+    for i in range(10):
+        x = x0 + 4 + i * 0.5
+        y = yb - 3 - i
+        a.px(round(x), y, WHITE)
+        if 1 < i < 9:
+            a.px(round(x) - 1, y, GREY if i % 2 else WHITE)
+        if 3 < i < 8:
+            a.px(round(x) - 2, y, GREY)
+    a.px(x0 + 9, y0, WHITE)

@@ -1,0 +1,486 @@
+"""The pictures of the greeting show."""
+
+import math
+
+import motifs as m
+from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LBLUE, LGREEN,
+                  LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
+from registry import screen
+
+
+@screen("XBells2")
+def xbells2():
+    a = Art("XBells2", 3, ground=BLUE)
+    for x, y, ang in ((37, 9, math.pi + 0.7), (36, 11, math.pi - 0.2),
+                      (43, 9, -0.7), (44, 11, 0.2)):
+        m.holly_leaf(a, x, y, 13, ang)
+    a.line(39, 12, 32, 15, LRED)
+    a.line(41, 12, 48, 15, LRED)
+    m.bell(a, 31, 15, 20, tilt=0.3)
+    m.bell(a, 49, 15, 20, tilt=-0.3)
+    m.bow(a, 40, 11, size=4)
+    a.big_text(5, 41, "JINGLE BELLS", YELLOW, shadow=BROWN)
+    m.night_sky(a, 1, 16, BLACK, BLUE, base=BLUE, stars=45, seed=11)
+    for r, c, ch, fg in ((10, 8, "♪", LCYAN), (13, 14, "♫", WHITE), (17, 6, "♪", WHITE),
+                         (11, 70, "♫", LCYAN), (14, 66, "♪", WHITE), (18, 74, "♫", LCYAN)):
+        a.cell(r, c, ch, fg)
+    for r, c in ((19, 13), (20, 63), (18, 17)):
+        m.twinkle(a, r, c, WHITE, big=True)
+    return a
+
+
+@screen("Flower")
+def flower():
+    """A poinsettia in full bloom, close up."""
+    a = Art("Flower", 6, ground=BLACK)
+    m.poinsettia(a, 40, 25, 22, turn=0.2)
+    m.poinsettia(a, 8, 5, 12, turn=0.9)
+    m.poinsettia(a, 73, 45, 12, turn=0.5)
+    for r in range(1, 26):
+        for c in range(1, 81):
+            if (r * 3 + c * 7) % 13 == 0 and a.ch[r - 1][c - 1] == 0x20 \
+                    and a.bg[r - 1][c - 1] == BLACK:
+                a.cell(r, c, "∙", GREEN)
+    a.frame(22, 52, 24, 78, YELLOW, RED, "double", fill=RED)
+    a.center(23, "The Christmas Star Flower", WHITE, RED, left=52, right=78)
+    a.shadow(22, 52, 24, 78)
+    return a
+
+
+@screen("XMas2")
+def xmas2():
+    """A poinsettia in a pot, and a blessing beside it."""
+    a = Art("XMas2", 10, ground=BLUE)
+    # the wall and the table
+    a.rect_px(0, 40, 79, 41, BROWN)
+    a.rect_px(0, 42, 79, 49, RED)
+    for x in range(0, 80):
+        a.px(x, 40, YELLOW if x % 3 else BROWN)
+    # the plant, then the pot in gold foil over its stems
+    m.poinsettia(a, 22, 17, 15, turn=0.1)
+    pot = [(11, 29), (33, 29), (30, 41), (14, 41)]
+    a.polygon(pot, YELLOW)
+    a.polygon([(27, 29), (33, 29), (30, 41), (25, 41)], BROWN)
+    a.rect_px(10, 28, 34, 30, BROWN)
+    a.rect_px(10, 28, 34, 28, YELLOW)
+    a.rect_px(12, 34, 32, 35, RED)
+    for r in range(1, 21):
+        for c in range(1, 81):
+            if (r % 2 == 0 and c % 6 == (r // 2 % 2) * 3) and a.ch[r - 1][c - 1] == 0x20 \
+                    and a.bg[r - 1][c - 1] == BLUE:
+                a.cell(r, c, "·", CYAN)
+    # the blessing
+    for x, top in ((52, 33), (60, 31), (68, 34)):
+        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY, glow_on=BLUE)
+    m.holly(a, 58, 39, size=8)
+    m.holly(a, 70, 39, size=7)
+    a.frame(2, 44, 12, 76, YELLOW, BLUE, "double", fill=BLUE)
+    a.shadow(2, 44, 12, 76)
+    a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
+    a.center(4, "─" * 20, BROWN, left=44, right=76)
+    for i, line in enumerate(["May the joy and peace", "of Christmas be with", "you today and all",
+                              "through the New Year."]):
+        a.center(6 + i, line, WHITE, left=44, right=76)
+    a.center(11, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
+
+    return a
+
+
+def stocking(a, x, y, color=LRED, shade=RED, cuff=WHITE):
+    """A Christmas stocking hung by its loop at (x, y), its toe to the right."""
+    a.rect_px(x, y, x + 4, y + 1, cuff)
+    a.rect_px(x, y + 2, x + 4, y + 8, color)
+    a.rect_px(x + 4, y + 2, x + 4, y + 8, shade)
+    a.rect_px(x, y + 9, x + 7, y + 11, color)
+    a.rect_px(x + 5, y + 9, x + 7, y + 11, cuff)     # the toe
+    a.px(x + 1, y + 12, shade)
+    a.rect_px(x + 2, y + 12, x + 6, y + 12, color)
+    for i in range(3):
+        a.px(x + 1 + i, y + 4 + 2 * i, cuff)          # a stripe or two
+
+
+@screen("XMAS0016")
+def xmas0016():
+    """By the fire: candles and holly on the mantelpiece, stockings hung, a fire in the grate."""
+    a = Art("XMAS0016", 2, ground=BLACK)
+    # the chimney breast: brick, three courses to a cell row pair
+    for y in range(26, 50):
+        for x in range(2, 78):
+            course = (y - 26) // 3
+            mortar = (y - 26) % 3 == 2 or (x + (course % 2) * 4) % 8 == 0
+            a.px(x, y, GREY if mortar and (x + y) % 2 else (RED if not mortar else BROWN))
+    # the opening and the fire in it
+    a.rect_px(22, 34, 57, 49, BLACK)
+    a.rect_px(22, 33, 57, 33, DGREY)
+    for x0, x1, h, c in ((26, 34, 10, RED), (33, 43, 13, LRED), (42, 53, 11, RED)):
+        mid = (x0 + x1) / 2
+        a.polygon([(x0, 47), (mid - 1.5, 47 - h), (mid, 47 - h * 0.7), (mid + 1.5, 47 - h - 1),
+                   (x1, 47)], c)
+    for x0, x1, h in ((30, 38, 7), (36, 46, 9), (44, 50, 6)):
+        mid = (x0 + x1) / 2
+        a.polygon([(x0, 47), (mid, 47 - h), (x1, 47)], YELLOW)
+    a.polygon([(37, 47), (39, 40), (41, 47)], WHITE)
+    a.rect_px(25, 47, 55, 48, BROWN)
+    a.rect_px(29, 46, 50, 46, BROWN)
+    a.rect_px(22, 49, 57, 49, DGREY)
+    # the mantelpiece
+    a.rect_px(0, 24, 79, 25, BROWN)
+    a.rect_px(0, 23, 79, 23, YELLOW)
+    stocking(a, 8, 26)
+    stocking(a, 64, 26, color=LGREEN, shade=GREEN)
+    # candles on the shelf, holly round their feet
+    for x, top in ((16, 13), (37, 9), (58, 11)):
+        m.candle(a, x, top, 22, width=6, wax=LRED, wax_shade=RED, flame_size=1.3)
+    for x in (19, 40, 61):
+        m.holly(a, x - 5, 22, size=8, n_berries=0)
+        m.holly(a, x + 5, 22, size=8, n_berries=0)
+        m.berries(a, x, 21, 3)
+    for x, top in ((16, 13), (37, 9), (58, 11)):
+        m.glow(a, (top - 4) // 2 + 1, x + 3, BLACK, rx=7, ry=3.5, inner=BROWN)
+    a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
+    return a
+
+
+def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
+    """A wing from the shoulder (sx, sy) out to its tip and down to its lower end, in rows of
+    feathers: white, the quills drawn in light cyan, the underside grey."""
+    a.polygon([(sx, sy), (tip_x, tip_y), (tip_x + side * 3, tip_y + 5), (low_x, low_y),
+               (sx + side * 2, sy + 8)], WHITE)
+    for i in range(1, 5):
+        t = i / 5
+        x0 = sx + (tip_x - sx) * t
+        y0 = sy + (tip_y - sy) * t
+        x1 = sx + side * 2 + (low_x - sx - side * 2) * t
+        y1 = sy + 8 + (low_y - sy - 8) * t
+        a.line(round(x0), round(y0), round(x1), round(y1), LCYAN)
+    a.line(sx + side * 2, sy + 8, low_x, low_y, GREY)
+
+
+def angel_scene(name, effect):
+    a = Art(name, effect, ground=BLUE)
+    cx = 30
+    wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
+    wing(a, cx + 3, 19, 50, 6, 46, 32, 1)
+    # the robe, its folds and gold hem
+    a.polygon([(cx - 5, 18), (cx + 5, 18), (cx + 15, 47), (cx - 15, 47)], WHITE)
+    for dx in (-8, -3, 3, 8):
+        a.line(cx + dx * 0.4, 24, cx + dx, 46, GREY)
+    a.rect_px(cx - 15, 46, cx + 15, 47, YELLOW)
+    a.rect_px(cx - 5, 25, cx + 5, 25, YELLOW)
+    # sleeves raised to the trumpet
+    a.polygon([(cx + 3, 19), (cx + 6, 18), (cx + 11, 16), (cx + 11, 19), (cx + 5, 23)], WHITE)
+    # head, hair and halo
+    a.disc(cx - 0.5, 13, 4.4, YELLOW)
+    a.rect_px(cx - 4, 15, cx - 3, 18, YELLOW)
+    a.disc(cx + 1, 14, 2.6, LRED)
+    a.px(cx + 2, 13, BLACK)
+    a.px(cx + 2, 15, LMAGENTA)
+    for x in range(cx - 4, cx + 5):
+        a.px(x, 6, YELLOW)
+    a.px(cx - 5, 7, YELLOW)
+    a.px(cx + 5, 7, YELLOW)
+    # the trumpet, raised toward the star
+    a.line(cx + 4, 15, cx + 20, 8, YELLOW)
+    a.line(cx + 4, 16, cx + 20, 9, BROWN)
+    a.polygon([(cx + 19, 8.5), (cx + 24, 4), (cx + 26, 9), (cx + 21, 10)], YELLOW)
+    a.px(cx + 24, 6, WHITE)
+    a.px(cx + 11, 17, LRED)
+    a.px(cx + 12, 17, LRED)
+    m.night_sky(a, 11, 22, BLACK, BLUE, base=BLUE, stars=40, seed=17, avoid=[(1, 52, 12, 80)])
+    m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80)])
+    a.center(24, "Hark! the herald angels sing", YELLOW, left=44, right=80)
+    a.center(25, "Glory to the newborn King", LCYAN, left=44, right=80)
+    return a
+
+
+@screen("Angel-01")
+def angel():
+    return angel_scene("Angel-01", 9)
+
+
+@screen("E-Star2")
+def estar2():
+    """The star, drawn over the angel's sky at the top right: only its own rectangle."""
+    a = angel_scene("E-Star2", 4)
+    a.rect = (1, 52, 13, 80)
+    cx, cy = 66, 11
+    m.glow(a, cy // 2 + 1, cx + 1, BLACK, rx=12, ry=5, inner=BROWN)
+    a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
+               (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
+    a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
+    a.rect_px(cx - 1, cy - 1, cx + 1, cy + 1, WHITE)
+    a.px(cx, cy - 3, WHITE)
+    a.px(cx, cy + 3, WHITE)
+    return a
+
+
+@screen("Santa1")
+def santa1():
+    """Santa's sleigh and his team over the rooftops on Christmas Eve."""
+    a = Art("Santa1", 6, ground=BLUE)
+    m.moon(a, 16, 13, 9, color=YELLOW, shade=BROWN)
+    # the rooftops
+    m.snow_ground(a, 46, amp=0.8)
+    for x0, w, h, wall in ((1, 12, 6, RED), (15, 10, 8, BROWN), (28, 14, 5, RED),
+                           (45, 11, 7, DGREY), (59, 12, 9, RED), (73, 9, 6, BROWN)):
+        m.house(a, x0, 47, w, h, wall=wall, roof=BLACK, smoke=GREY if x0 in (15, 59) else None,
+                windows=2)
+    # the team, climbing to the right, reined to the sleigh
+    team = [(35, 25), (50, 18), (65, 11)]
+    sx, sy = 12, 34
+    for i, (x, y) in enumerate(team):
+        a.line(sx + 17, sy - 10, x + 5, y + 1, GREY)
+    a.line(team[0][0] + 5, team[0][1] + 1, team[-1][0] + 5, team[-1][1] + 1, GREY)
+    for i, (x, y) in enumerate(team):
+        m.reindeer(a, x, y, nose=LRED if i == len(team) - 1 else BLACK, leap=i % 2)
+    m.sleigh(a, sx, sy)
+    m.night_sky(a, 3, 20, BLACK, BLUE, base=BLUE, stars=45, seed=41, stars_to=14)
+    a.text(2, 46, "On, Dasher! On, Dancer!", YELLOW)
+    a.text(3, 48, "On, Comet and Cupid...", GREY)
+    return a
+
+
+@screen("Santa2")
+def santa2():
+    """Santa himself, close up, with a hearty laugh."""
+    a = Art("Santa2", 7, ground=BLUE)
+    cx = 27
+    # coat and shoulders
+    a.ellipse(cx, 52, 25, 14, RED)
+    a.ellipse(cx - 3, 50, 18, 11, LRED)
+    a.rect_px(cx - 2, 38, cx + 2, 49, WHITE)
+    for y in (42, 46):
+        a.px(cx, y, BLACK)
+    # beard
+    a.polygon([(cx - 13, 20), (cx + 13, 20), (cx + 12, 32), (cx + 6, 41), (cx, 44), (cx - 6, 41),
+               (cx - 12, 32)], WHITE)
+    for x, y0, y1 in ((cx - 9, 27, 35), (cx - 4, 30, 40), (cx + 4, 30, 40), (cx + 9, 27, 35)):
+        a.line(x, y0, x + (1 if x > cx else -1), y1, GREY)
+    # face
+    a.ellipse(cx, 18, 9, 5.5, LRED)
+    a.rect_px(cx - 4, 16, cx - 3, 16, BLACK)
+    a.rect_px(cx + 3, 16, cx + 4, 16, BLACK)
+    a.rect_px(cx - 5, 14, cx - 2, 14, WHITE)        # eyebrows
+    a.rect_px(cx + 2, 14, cx + 5, 14, WHITE)
+    a.ellipse(cx, 19.5, 1.8, 1.3, RED)               # nose
+    a.px(cx - 6, 19, LMAGENTA)
+    a.px(cx + 6, 19, LMAGENTA)
+    # moustache and the laughing mouth
+    a.polygon([(cx, 21), (cx - 9, 21), (cx - 11, 24), (cx - 5, 23.5), (cx, 22.5)], WHITE)
+    a.polygon([(cx, 21), (cx + 9, 21), (cx + 11, 24), (cx + 5, 23.5), (cx, 22.5)], WHITE)
+    a.ellipse(cx, 26, 3, 1.6, RED)
+    a.rect_px(cx - 1, 26, cx + 1, 26, BLACK)
+    a.line(cx - 10, 24, cx - 5, 24, GREY)
+    a.line(cx - 4, 23, cx - 1, 23, GREY)
+    a.line(cx + 10, 24, cx + 5, 24, GREY)
+    a.line(cx + 4, 23, cx + 1, 23, GREY)
+    # hat: brim of fur, the red cap flopping to the right, the bobble
+    a.polygon([(cx - 12, 12), (cx - 6, 4), (cx + 4, 1), (cx + 14, 3), (cx + 24, 10), (cx + 22, 13),
+               (cx + 12, 8), (cx + 12, 12)], RED)
+    a.polygon([(cx - 10, 11), (cx - 5, 5), (cx + 3, 3), (cx + 9, 5), (cx + 4, 8)], LRED)
+    a.rect_px(cx - 13, 10, cx + 13, 13, WHITE)
+    a.rect_px(cx - 13, 13, cx + 13, 13, GREY)
+    a.disc(cx + 24, 13, 3, WHITE)
+    a.px(cx + 25, 14, GREY)
+    # the laugh, and a greeting
+    for i, y in enumerate((6, 18, 30)):
+        a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
+                   scale=(1, 1), bold=True, shadow=BLACK)
+    a.center(22, "A very Merry Christmas", WHITE, left=50, right=80)
+    a.center(23, "to one and all!", LCYAN, left=50, right=80)
+    m.snowflakes(a, 40, 1, 25, 1, 80, seed=9, only_on=(BLUE,), fgs=(WHITE, LCYAN, GREY))
+    return a
+
+
+@screen("Xmas0006")
+def xmas0006():
+    """A wreath on the front door, and parcels waiting on the step."""
+    a = Art("Xmas0006", 3, ground=BROWN)
+    # the clapboard wall
+    for y in range(0, 50):
+        for x in range(80):
+            if y % 4 == 3:
+                a.px(x, y, BLACK)
+    # the door in its frame
+    a.rect_px(20, 2, 59, 47, YELLOW)
+    a.rect_px(21, 3, 58, 47, BROWN)
+    a.rect_px(23, 4, 56, 47, RED)
+    for x0, y0, x1, y1 in ((26, 8, 37, 22), (42, 8, 53, 22), (26, 27, 37, 43), (42, 27, 53, 43)):
+        a.rect_px(x0, y0, x1, y1, LRED)
+        a.rect_px(x0 + 1, y0 + 1, x1, y1, RED)
+    a.disc(52, 27, 1.2, YELLOW)
+    a.rect_px(18, 47, 61, 49, GREY)
+    m.wreath(a, 40, 17, 12, 6.5)
+    # parcels on the step and beside it
+    m.present(a, 3, 36, 16, 49, LBLUE, BLUE, YELLOW)
+    m.present(a, 10, 42, 19, 49, GREEN, GREEN, LRED)
+    m.present(a, 62, 34, 76, 49, MAGENTA, MAGENTA, LCYAN)
+    m.present(a, 58, 42, 66, 49, YELLOW, BROWN, LRED)
+    a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
+    a.center(1, "Welcome, Christmas!", YELLOW)
+    return a
+
+
+@screen("XMAS10")
+def xmas10():
+    """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
+    a = Art("XMAS10", 8, ground=BLUE)
+    for r in range(1, 22):
+        for c in range(1, 81):
+            if r % 2 == 1 and c % 8 == (r // 2 % 2) * 4:
+                a.cell(r, c, "♦", CYAN)
+    # the floor
+    a.rect_px(0, 42, 79, 49, BROWN)
+    for y in (44, 47):
+        a.rect_px(0, y, 79, y, RED)
+    a.rect_px(0, 42, 79, 42, YELLOW)
+    # the window with snow outside
+    a.rect_px(61, 6, 76, 30, BROWN)
+    a.rect_px(62, 7, 75, 29, BLACK)
+    for y in range(7, 30):
+        for x in range(62, 76):
+            if (x * 7 + y * 3) % 11 == 0:
+                a.px(x, y, WHITE)
+    a.rect_px(68, 7, 69, 29, BROWN)
+    a.rect_px(62, 17, 75, 18, BROWN)
+    a.rect_px(62, 27, 75, 29, WHITE)
+    a.rect_px(60, 30, 77, 31, YELLOW)
+    # the tree
+    cx, top, height, width = 34, 8, 35, 46
+    m.fir(a, cx, top, height, width, color=GREEN, edge=LGREEN, tiers=4)
+    # tinsel swags
+    for i, (y0, half) in enumerate(((16, 8), (24, 13), (32, 18))):
+        for x in range(cx - half, cx + half + 1):
+            y = y0 + 2.5 * math.sin((x - cx + half) / (2 * half) * math.pi) + (x - cx) * 0.15
+            if a.getpx(x, round(y)) in (GREEN, LGREEN):
+                a.px(x, round(y), YELLOW)
+    m.ornaments(a, cx, top, height, width, [LRED, LCYAN, LMAGENTA, WHITE, YELLOW, LBLUE],
+                n=28, seed=10)
+    for x, y, c in ((cx - 8, 27, LRED), (cx + 6, 21, LMAGENTA), (cx - 3, 35, LCYAN),
+                    (cx + 12, 34, LRED), (cx - 14, 36, YELLOW), (cx + 2, 14, LRED)):
+        a.disc(x, y, 1.3, c)
+    a.star(cx, top - 1, 5, 2, YELLOW)
+    a.px(cx, top - 1, WHITE)
+    # parcels
+    m.present(a, 12, 38, 21, 45, LRED, RED, YELLOW)
+    m.present(a, 40, 39, 48, 45, LCYAN, CYAN, LRED)
+    m.present(a, 50, 41, 57, 45, YELLOW, BROWN, LGREEN)
+    m.present(a, 24, 41, 29, 45, LMAGENTA, MAGENTA, WHITE)
+    a.frame(2, 2, 7, 20, YELLOW, BLUE, "single", fill=BLUE)
+    a.shadow(2, 2, 7, 20)
+    a.center(3, "O Christmas Tree,", WHITE, left=2, right=20)
+    a.center(4, "O Christmas Tree,", WHITE, left=2, right=20)
+    a.center(5, "how lovely are", LCYAN, left=2, right=20)
+    a.center(6, "thy branches!", LCYAN, left=2, right=20)
+    return a
+
+
+def flake(a, x, y, color=WHITE, arm=LCYAN):
+    """A big snowflake, five pixels across."""
+    for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
+        a.px(x + dx, y + dy, color)
+    for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2), (-1, -1), (1, 1), (-1, 1), (1, -1)):
+        a.px(x + dx, y + dy, arm)
+
+
+@screen("XMAS0018")
+def xmas0018():
+    """Snow: falling on the mountains, the firs and the fields."""
+    a = Art("XMAS0018", 5, ground=BLUE)
+    # mountains far off, their caps snowy
+    for peak, height, half in ((14, 22, 22), (42, 26, 24), (68, 20, 20)):
+        a.polygon([(peak - half, 40), (peak, 40 - height), (peak + half, 40)], CYAN)
+        a.polygon([(peak - half * 0.3, 40 - height * 0.7), (peak, 40 - height),
+                   (peak + half * 0.3, 40 - height * 0.7), (peak + 2, 40 - height * 0.62),
+                   (peak - 1, 40 - height * 0.68), (peak - 3, 40 - height * 0.62)], WHITE)
+    m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
+    for cx, top, h, w in ((6, 24, 20, 11), (15, 30, 14, 8), (63, 28, 16, 9), (74, 22, 22, 11),
+                          (52, 35, 9, 6)):
+        m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
+    big = lambda x, y: a.big_text(x, y, "LET IT SNOW!", lambda px, py: WHITE if py < 4 else LCYAN,
+                                 scale=(1, 1), shadow=BLUE)
+    x = (80 - a.big_width("LET IT SNOW!")) // 2
+    big(x, 2)
+    for x, y in ((5, 12), (30, 14), (55, 10), (75, 14), (20, 26), (46, 30), (36, 33), (68, 34),
+                 (25, 36)):
+        flake(a, x, y)
+    m.night_sky(a, 6, 20, BLACK, BLUE, base=BLUE, stars=0)
+    m.snowflakes(a, 70, 1, 25, seed=15, chars="*∙·", fgs=(WHITE, WHITE, GREY, LCYAN))
+    return a
+
+
+@screen("XMAS0007")
+def xmas0007():
+    """A snowman in the field at dusk, broom in hand, and a sign of greeting."""
+    a = Art("XMAS0007", 10, ground=BLUE)
+    m.snow_ground(a, 40, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
+    # the broom, behind his right arm
+    a.line(44, 12, 41, 40, BROWN)
+    a.polygon([(43, 5), (47, 5), (46, 13), (43, 13)], YELLOW)
+    for x in (44, 45):
+        a.line(x, 6, x, 12, BROWN)
+    m.snowman(a, 30, 27, k=1.15)
+    for cx, top, h, w in ((7, 22, 20, 11), (76, 30, 13, 7)):
+        m.fir(a, cx, top, h, w, snow=WHITE, tiers=3)
+    # snow piled at his foot
+    a.ellipse(30, 48, 14, 2, WHITE)
+    # the signpost
+    a.rect_px(63, 24, 64, 44, BROWN)
+    a.frame(6, 52, 12, 76, YELLOW, BROWN, "double", fill=BROWN)
+    a.shadow(6, 52, 12, 76)
+    a.center(8, "Happy Holidays", YELLOW, BROWN, left=52, right=76)
+    a.center(9, "from Frosty", WHITE, BROWN, left=52, right=76)
+    a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
+    for c in range(53, 76):
+        a.cell(5, c, "▄", WHITE, a.bg[4][c - 1])
+    m.night_sky(a, 4, 19, BLACK, BLUE, base=BLUE, stars=25, seed=51, avoid=[(4, 50, 13, 80)])
+    m.snowflakes(a, 60, 1, 25, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
+    return a
+
+
+def church(a, x0, base, w=14, h=10, wall=GREY, roof=BLACK, snow=WHITE):
+    """A village church: the nave with its lit windows, a tower and its spire, a star above."""
+    a.rect_px(x0, base - h, x0 + w - 1, base, wall)
+    a.polygon([(x0 - 1, base - h + 0.5), (x0 + w / 2, base - h - 5), (x0 + w, base - h + 0.5)],
+              roof)
+    for i in range(w + 2):
+        x = x0 - 1 + i
+        frac = abs(x + 0.5 - (x0 + w / 2)) / (w / 2 + 1)
+        a.px(x, round(base - h - 5 * (1 - frac)), snow)
+    for wx in range(x0 + 2, x0 + w - 2, 4):
+        a.rect_px(wx, base - h + 3, wx + 1, base - h + 6, YELLOW)
+        a.px(wx, base - h + 3, BROWN)
+    tx = x0 - 6
+    a.rect_px(tx, base - h - 8, tx + 5, base, wall)
+    a.polygon([(tx - 0.5, base - h - 8), (tx + 3, base - h - 20), (tx + 6.5, base - h - 8)], roof)
+    a.rect_px(tx + 2, base - h - 5, tx + 3, base - h - 3, YELLOW)
+    a.rect_px(tx + 2, base - 4, tx + 3, base, BROWN)
+    a.line(tx + 3, base - h - 24, tx + 3, base - h - 20, YELLOW)
+    a.line(tx + 2, base - h - 23, tx + 4, base - h - 23, YELLOW)
+    return tx + 3, base - h - 24
+
+
+@screen("XMAS0013")
+def xmas0013():
+    """The village on Christmas Eve: lit windows, smoke rising, the church on the hill."""
+    a = Art("XMAS0013", 2, ground=BLUE)
+    m.moon(a, 70, 8, 5, color=WHITE, shade=GREY)
+    a.disc(72.5, 7, 4.5, BLUE)
+    # the hill behind, the church upon it
+    a.fill_px(lambda x, y: y > 33 - 6 * math.exp(-((x - 30) / 16) ** 2), WHITE,
+              (0, 20, 79, 49))
+    church(a, 30, 30, w=14, h=8, roof=DGREY)
+    m.snow_ground(a, 40, amp=1.0, waves=((0.09, 0.7), (0.21, 2.0)))
+    # the row of houses
+    for x0, w, h, wall, rh in ((3, 12, 7, RED, 6), (18, 9, 6, BROWN, 5), (48, 12, 8, RED, 6),
+                               (64, 10, 6, BROWN, 5)):
+        m.house(a, x0, 44, w, h, wall=wall, roof=DGREY, windows=2, roof_h=rh)
+    for cx, top, h, w in ((30, 33, 11, 8), (40, 32, 12, 9), (77, 31, 13, 7)):
+        m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
+    # the lane with footprints
+    for x in range(0, 80):
+        if x % 3 == 0:
+            a.px(x, 47 + (x // 3) % 2, GREY)
+    m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=55, seed=61, stars_to=12)
+    a.center(2, "O little town of Bethlehem, how still we see thee lie ...", GREY)
+    return a
