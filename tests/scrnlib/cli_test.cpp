@@ -1,0 +1,247 @@
+// The scrnlib tool end to end, run in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "QMR92/password.h"
+#include "tools/scrnlib/cipher.h"
+#include "tools/scrnlib/library.h"
+#include "tools/scrnlib/source.h"
+
+namespace scrnlib {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+const std::string kSource =
+    "# a test screen\n"
+    "name: Angel-01\n"
+    "effect: 4\n"
+    "rows: 25\n"
+    "rect: 2 2 3 5\n"
+    "chars:\n"
+    "|\u2554\u2550\u2550\u2557|\n"
+    "|Noel|\n"
+    "fg:\n"
+    "EEEE\n"
+    "F0F0\n"
+    "bg:\n"
+    "1111\n"
+    "4848\n";
+
+class Cli : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("scrnlib_cli_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    fs::remove(capture("out"));
+    fs::remove(capture("err"));
+  }
+
+  fs::path capture(const char* what) const { return dir_.string() + "." + what; }
+
+  // Runs the tool in the directory, without any password from the test's own environment.
+  Outcome run(const std::string& args, const std::string& env = "") {
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD " + env + " '" SCRNLIB_BIN "' " +
+                            args + " >'" + capture("out").string() + "' 2>'" + capture("err").string() + "'";
+    const int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(capture("out")), slurp(capture("err"))};
+  }
+
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void put(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::string get(const std::string& name) const { return slurp(dir_ / name); }
+  std::vector<uint8_t> get_bytes(const std::string& name) const {
+    std::string s = get(name);
+    return {s.begin(), s.end()};
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Cli, BuildsListsAndExtracts) {
+  put("a.scr", kSource);
+  put("b.ans", "\x1B[1;32mHi\r\n");
+  put("wide-picture.bin", std::string(160 * 2, '\x1E'));
+  Outcome r = run("build a.scr b.ans wide-picture.bin -o lib.qmr --effect 9 --rows 43");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = run("list lib.qmr");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<Entry> entries = read_library(get_bytes("lib.qmr"));
+  ASSERT_EQ(entries.size(), 3u);
+  std::istringstream lines(r.out);
+  std::string header, line;
+  std::getline(lines, header);
+  EXPECT_NE(header.find("name"), std::string::npos);
+  const char* expected[] = {"ANGEL-01", "B", "WIDE-PIC"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::istringstream f(line);
+    int index, start, length, effect, rows, top, left, bottom, right;
+    std::string name;
+    f >> index >> name >> start >> length >> effect >> rows >> top >> left >> bottom >> right;
+    const Entry& e = entries[static_cast<size_t>(i)];
+    EXPECT_EQ(index, i + 1);
+    EXPECT_EQ(name, expected[i]);
+    EXPECT_EQ(start, e.start);
+    EXPECT_EQ(length, e.length);
+    EXPECT_EQ(effect, i == 0 ? 4 : 9);
+    EXPECT_EQ(rows, i == 0 ? 25 : 43);
+    EXPECT_EQ(Rect({top, left, bottom, right}), e.screen.rect);
+  }
+
+  r = run("extract lib.qmr '  angel-01' -o back.scr");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Screen want = parse_source(kSource, "a.scr");
+  want.name = "ANGEL-01";
+  want.preamble.clear();
+  EXPECT_EQ(parse_source(get("back.scr"), "back.scr"), want);
+
+  ASSERT_EQ(run("extract lib.qmr b -o b.txt").status, 0);
+  EXPECT_EQ(get("b.txt").substr(0, 3), "Hi\n");
+  for (const char* out : {"x.bin", "x.xb", "x.ans"}) {
+    EXPECT_EQ(run(std::string("extract lib.qmr WIDE-PIC -o ") + out).status, 0) << out;
+  }
+}
+
+TEST_F(Cli, EnciphersWithThePasswordFromOptionEnvironmentOrCard) {
+  const std::string secret = "Sekret-Pw-991";
+  put("a.scr", kSource);
+  std::vector<Outcome> runs;
+  runs.push_back(run("build a.scr -o plain.qmr"));
+  runs.push_back(run("build a.scr -o own.qmr --encipher --password " + secret));
+  runs.push_back(run("build a.scr -o card.qmr --encipher"));
+  for (const Outcome& r : runs) ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::vector<uint8_t> plain = get_bytes("plain.qmr");
+  std::vector<uint8_t> card = plain;
+  crypt_buffer(card, qmr92::kDefaultPassword);
+  EXPECT_EQ(get_bytes("card.qmr"), card);
+  EXPECT_FALSE(has_library_marker(get_bytes("own.qmr")));
+
+  runs.push_back(run("list card.qmr"));
+  EXPECT_EQ(runs.back().status, 0);
+  runs.push_back(run("list own.qmr"));
+  EXPECT_EQ(runs.back().status, 1);
+  runs.push_back(run("list own.qmr --password " + secret));
+  EXPECT_EQ(runs.back().status, 0);
+  runs.push_back(run("list own.qmr", "QMR92_PASSWORD=" + secret));
+  EXPECT_EQ(runs.back().status, 0);
+  runs.push_back(run("extract own.qmr angel-01 -o x.scr", "QMR92_PASSWORD=" + secret));
+  EXPECT_EQ(runs.back().status, 0);
+
+  runs.push_back(run("crypt own.qmr --password " + secret));
+  EXPECT_EQ(runs.back().status, 0);
+  EXPECT_EQ(get_bytes("own.qmr"), plain);
+  runs.push_back(run("crypt own.qmr", "QMR92_PASSWORD=" + secret));
+  runs.push_back(run("crypt own.qmr", "QMR92_PASSWORD=" + secret));
+  EXPECT_EQ(get_bytes("own.qmr"), plain);
+
+  for (const Outcome& r : runs) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(qmr92::kDefaultPassword), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(qmr92::kDefaultPassword), std::string::npos) << r.err;
+  }
+}
+
+struct CliError {
+  const char* args;
+  int status;
+  const char* message;
+};
+
+class CliErrors : public Cli, public testing::WithParamInterface<CliError> {};
+
+TEST_P(CliErrors, OneLineAndTheRightStatus) {
+  put("a.scr", kSource);
+  put("bad.scr", "name: A\neffect: 0\nrows: 25\nrect: 1 1 1 2\nchars:\n|a|\n");
+  put("notlib.qmr", std::string(100, 'x'));
+  put("a.ans", "hello");
+  ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  const Outcome r = run(GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  EXPECT_EQ(r.err.rfind("scrnlib: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliErrors,
+    testing::Values(CliError{"", 2, "subcommand"}, CliError{"show lib.qmr Menu", 2, "subcommand"},
+                    CliError{"build a.scr", 2, "--output"}, CliError{"build a.scr -o x.qmr --rows 30", 2, "30"},
+                    CliError{"build a.scr -o x.qmr --effect 256", 2, "256"},
+                    CliError{"build a.pcx -o x.qmr", 2, "not a screen source"},
+                    CliError{"build missing.scr -o x.qmr", 1, "missing.scr: cannot open"},
+                    CliError{"build a.scr bad.scr -o x.qmr", 1, "bad.scr:6: "},
+                    CliError{"list notlib.qmr", 1, "not a screen library"},
+                    CliError{"list nothere.qmr", 1, "cannot open"},
+                    CliError{"list lib.qmr --password ''", 2, "password is empty"},
+                    CliError{"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
+                    CliError{"extract lib.qmr Angel-01 -o x.png", 1, "PNG export is not available"},
+                    CliError{"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
+                    CliError{"import a.ans a.scr -o out", 2, "import reads"},
+                    CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},
+                    CliError{"import a.ans -o out --name ../evil", 1, "cannot be a file name"},
+                    CliError{"crypt nothere.qmr", 1, "cannot open"}));
+
+TEST_F(Cli, AFailedBuildLeavesTheOldLibraryAndNoTemporaryFile) {
+  put("a.scr", kSource);
+  put("bad.scr", "name: A\n");
+  put("lib.qmr", "the old library");
+  EXPECT_EQ(run("build a.scr bad.scr -o lib.qmr").status, 1);
+  EXPECT_EQ(get("lib.qmr"), "the old library");
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.scr", "bad.scr", "lib.qmr"}));
+  EXPECT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.scr", "bad.scr", "lib.qmr"}));
+  EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 1u);
+}
+
+TEST_F(Cli, ImportWritesSourcesThatBuild) {
+  put("snow.ans", "\x1B[44m*  *\r\n \x1B[1m*\r\n");
+  put("bells.bin", std::string(160, '\x0E'));
+  Outcome r = run("import snow.ans bells.bin -o src --effect 3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Screen snow = parse_source(get("src/snow.scr"), "snow.scr");
+  EXPECT_EQ(snow.name, "snow");
+  EXPECT_EQ(snow.effect, 3);
+  EXPECT_EQ(snow.rect, (Rect{1, 1, 2, 80}));
+  EXPECT_EQ(snow.cells[80 + 1], make_cell('*', 0x1F));
+  ASSERT_EQ(run("import bells.bin -o src --name Xmas --rows 50").status, 0);
+  EXPECT_EQ(parse_source(get("src/Xmas.scr"), "Xmas.scr").rows, 50);
+  ASSERT_EQ(run("build src/snow.scr src/bells.scr src/Xmas.scr -o lib.qmr").status, 0);
+  EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 3u);
+}
+
+}  // namespace
+}  // namespace scrnlib

@@ -1,0 +1,98 @@
+#include "tools/scrnlib/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "tools/scrnlib/screen.h"
+
+namespace scrnlib {
+
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& path, const std::string& what, int err) {
+  throw Error(path.string() + ": " + what + ": " + std::strerror(err));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) fail(path, "cannot open", errno);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
+  if (!S_ISREG(st.st_mode)) throw Error(path.string() + ": not a regular file");
+  if (static_cast<uintmax_t>(st.st_size) > kMaxFileBytes) {
+    throw Error(path.string() + ": " + std::to_string(st.st_size) + " bytes is too large for a screen file");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (true) {
+    if (got == bytes.size()) {
+      if (bytes.size() >= kMaxFileBytes) break;
+      bytes.resize(std::min<size_t>(bytes.size() + 4096, kMaxFileBytes));  // the file grew meanwhile
+    }
+    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, "cannot read", errno);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  // Replacing by rename would get past a file's write protection; honour it as a write would.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) fail(path, "cannot write", errno);
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  std::filesystem::path temp;
+  int raw = -1;
+  for (int attempt = 0; raw < 0; ++attempt) {
+    temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                  std::to_string(attempt) + ".tmp");
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (raw < 0 && (errno != EEXIST || attempt >= 100)) fail(path, "cannot write", errno);
+  }
+  Fd fd(raw);
+  auto abandon = [&](const char* what, int err) {
+    ::unlink(temp.c_str());
+    fail(path, what, err);
+  };
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
+    abandon("cannot set the permissions", errno);
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) abandon("cannot write", errno);
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) abandon("cannot write", errno);
+  if (::close(fd.release()) != 0) abandon("cannot write", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) abandon("cannot replace", errno);
+}
+
+}  // namespace scrnlib
