@@ -1,0 +1,90 @@
+// The card director: start-up, the working library, the menu loop, the ticker and the show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FILECRPT/file_crypt.h"
+#include "QMR92/color_scheme.h"
+#include "QMR92/song_book.h"
+#include "SCRNDISP/screen_display.h"
+#include "pc/pc.h"
+#include "runtime/console.h"
+#include "runtime/music_player.h"
+#include "toolkit/dos_files.h"
+#include "toolkit/timing.h"
+#include "toolkit/video.h"
+
+namespace qmr92 {
+
+struct CardSettings {
+  std::string password;  // the library's password (a setting; never printed)
+};
+
+// CenterText: text with (width - length) / 2 blanks before it (a half rounds to even) and
+// the rest after it, exactly width characters in all.
+std::string CenterText(const std::string& text, int16_t width);
+
+class Card {
+ public:
+  Card(pc::Pc& pc, std::string command_tail, CardSettings settings);
+  // Runs the card to its end and returns the exit status. The working copy of the library
+  // is removed on every way out once it has been made.
+  int Run();
+
+  // For tests.
+  const ColorScheme& scheme() const { return scheme_; }
+  int32_t letter_count() const { return LetterCount_; }
+  runtime::MusicPlayer& music() { return music_; }
+
+ private:
+  struct ShowAborted {};  // thrown by AbortShow to abandon the show
+
+  void StartUp();
+  [[noreturn]] void Refuse();
+  void RequiredFiles();
+  void PresentScreen();
+  void ShowPage();
+  [[noreturn]] void MenuLoop();
+  [[noreturn]] void ExitCard();
+  void GreetingShow();
+  void AbortShow();
+  void PauseAndWipe();
+  void TickerGreeting(const std::string& text, int16_t row, int16_t column, int16_t width);
+  void WaitForKey();
+  void Pause(float seconds);
+  void PlaySongs(int table, int first, int last);
+  void PressKeyLine();
+  [[noreturn]] void Fatal(const std::string& message, int status);
+  void RemoveWorkingCopy();
+
+  pc::Pc& pc_;
+  CardSettings settings_;
+  toolkit::Video video_;
+  toolkit::Timing timing_;
+  toolkit::DosFiles dos_;
+  runtime::Console console_;
+  runtime::MusicPlayer music_;
+  scrndisp::ScreenDisplay screens_;
+  SongBook songs_;
+
+  ColorScheme scheme_;
+  bool color_ = false;
+  bool working_copy_started_ = false;
+
+  std::vector<std::string> MenuItems_ = std::vector<std::string>(11);
+  int16_t MenuChoice_ = 0;
+  std::string MenuKey_;
+  std::string ScreenName_;
+  int16_t ClearFirst_ = 1;
+  int16_t DisplayError_ = 0;
+
+  std::vector<uint16_t> DividerImage_ = std::vector<uint16_t>(2001);
+  bool PauseOverride_ = false;
+  float PauseOverrideSeconds_ = 0;
+  int32_t LetterCount_ = 0;
+  int16_t TickerSongIndex_ = 0;
+};
+
+}  // namespace qmr92
