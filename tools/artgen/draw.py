@@ -203,6 +203,19 @@ class Art(scrfile.Screen):
         if bg is not None:
             self.bg[r][c] = bg
 
+    def ground(self, row, col):
+        """The colour a cell mostly shows: its background, or its foreground when that covers
+        most of it (a dark shade or a full block of a dark colour)."""
+        r, c = row - 1, col - 1
+        if self.ch[r][c] in (DARK, FULL) and self.fg[r][c] < 8:
+            return self.fg[r][c]
+        return self.bg[r][c]
+
+    def mark(self, row, col, ch, fg):
+        """A single character over the picture, on the colour the cell mostly shows."""
+        if self.inside(row - 1, col - 1):
+            self.cell(row, col, ch, fg, self.ground(row, col))
+
     def text(self, row, col, s, fg, bg=None):
         for i, ch in enumerate(s):
             self.cell(row, col + i, ch, fg, bg)

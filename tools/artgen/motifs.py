@@ -35,13 +35,12 @@ def night_sky(art, r0, r1, top, bottom, base, stars=40, seed=1, avoid=(), stars_
 
 def twinkle(art, row, col, fg=WHITE, big=False):
     """A sparkle: a bright point, with short rays when big."""
-    bg = art.bg[row - 1][col - 1]
-    art.cell(row, col, "☼" if big else "*", fg, bg)
+    art.mark(row, col, "☼" if big else "*", fg)
     if big:
-        for dc, ch in ((-1, "─"), (1, "─")):
-            art.cell(row, col + dc, ch, GREY, art.bg[row - 1][col + dc - 1])
-        art.cell(row - 1, col, "│", GREY, art.bg[row - 2][col - 1])
-        art.cell(row + 1, col, "│", GREY, art.bg[row][col - 1])
+        art.mark(row, col - 1, "─", GREY)
+        art.mark(row, col + 1, "─", GREY)
+        art.mark(row - 1, col, "│", GREY)
+        art.mark(row + 1, col, "│", GREY)
 
 
 def snow_ground(art, base_y, amp=2.0, waves=((0.08, 0.0), (0.19, 1.3)), color=WHITE,
@@ -208,22 +207,20 @@ def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, 
 
 
 def bow(art, cx, cy, size=4, color=LRED, shade=RED, tails=True):
-    """A ribbon bow: two loops and a knot, with tails hanging down."""
+    """A ribbon bow tied at (cx, cy): two round loops with their insides in shade, a knot, and
+    two tails hanging down and out."""
     s = size
-    art.polygon([(cx, cy), (cx - 1.8 * s / ASPECT, cy - s), (cx - 2 * s / ASPECT, cy + s * 0.4)],
-                color)
-    art.polygon([(cx, cy), (cx + 1.8 * s / ASPECT, cy - s), (cx + 2 * s / ASPECT, cy + s * 0.4)],
-                color)
-    art.polygon([(cx, cy), (cx - 1.2 * s / ASPECT, cy - s * 0.55), (cx - 1.4 * s / ASPECT,
-                cy + s * 0.1)], shade)
-    art.polygon([(cx, cy), (cx + 1.2 * s / ASPECT, cy - s * 0.55), (cx + 1.4 * s / ASPECT,
-                cy + s * 0.1)], shade)
     if tails:
-        art.polygon([(cx - 0.5, cy), (cx - 1.6 * s / ASPECT, cy + 2.2 * s),
-                     (cx - 0.9 * s / ASPECT, cy + 2.3 * s), (cx + 0.3, cy + 0.5)], color)
-        art.polygon([(cx + 0.5, cy), (cx + 1.6 * s / ASPECT, cy + 2.2 * s),
-                     (cx + 0.9 * s / ASPECT, cy + 2.3 * s), (cx - 0.3, cy + 0.5)], color)
-    art.rect_px(int(cx) - 1, int(cy) - 1, int(cx) + 1, int(cy), shade)
+        for side in (-1, 1):
+            art.polygon([(cx, cy), (cx + side * 1.3 * s / ASPECT, cy + 2.1 * s),
+                         (cx + side * 0.5 * s / ASPECT, cy + 1.9 * s), (cx, cy + 0.8)], color)
+            art.px(round(cx + side * 1.1 * s / ASPECT), round(cy + 1.8 * s), shade)
+    for side in (-1, 1):
+        lx, ly, rx, ry = cx + side * 1.15 * s / ASPECT, cy - 0.25 * s, 1.2 * s / ASPECT, 0.75 * s
+        art.fill_px(lambda x, y: ((x - lx) / rx) ** 2 + ((y - ly) / ry) ** 2 <= 1,
+                    lambda x, y: shade if y > ly + 0.45 * ry else color,
+                    (lx - rx - 1, ly - ry - 1, lx + rx + 1, ly + ry + 1))
+    art.rect_px(round(cx) - 1, round(cy) - 1, round(cx), round(cy), shade)
 
 
 def present(art, x0, y0, x1, y1, paper, paper_shade, ribbon, ribbon_shade=None):

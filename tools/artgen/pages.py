@@ -1,8 +1,8 @@
 """The menu backdrop and the pages the menu leads to, written in the card's own voice."""
 
 import motifs as m
-from draw import (Art, BLACK, BLUE, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LCYAN, LRED, LMAGENTA,
-                  YELLOW, WHITE)
+from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
+                  LRED, LMAGENTA, YELLOW, WHITE)
 from registry import screen
 
 
@@ -16,8 +16,13 @@ def page(name, effect, title):
     a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
     a.center(3, title, WHITE, RED)
     a.shadow(2, left, 4, left + w - 1)
-    for x in (left - 10, left + w + 8):
-        m.holly(a, x, 5, size=7, n_berries=3)
+    for x in (left - 12, left + w + 10):
+        m.holly(a, x, 6, size=11, n_berries=3, spread=-0.15)
+    # a string of fairy lights along the foot of the page
+    bulbs = [LRED, YELLOW, LGREEN, LCYAN, LMAGENTA]
+    for c in range(3, 79):
+        k = c - 3
+        a.cell(23, c, "•" if k % 4 == 2 else "─", bulbs[(k // 4) % 5] if k % 4 == 2 else GREEN)
     return a
 
 

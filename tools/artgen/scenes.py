@@ -20,10 +20,10 @@ def xbells2():
     m.bell(a, 49, 15, 20, tilt=-0.3)
     m.bow(a, 40, 11, size=4)
     a.big_text(5, 41, "JINGLE BELLS", YELLOW, shadow=BROWN)
-    m.night_sky(a, 1, 16, BLACK, BLUE, base=BLUE, stars=45, seed=11)
+    m.night_sky(a, 6, 19, BLACK, BLUE, base=BLUE, stars=45, seed=11)
     for r, c, ch, fg in ((10, 8, "♪", LCYAN), (13, 14, "♫", WHITE), (17, 6, "♪", WHITE),
                          (11, 70, "♫", LCYAN), (14, 66, "♪", WHITE), (18, 74, "♫", LCYAN)):
-        a.cell(r, c, ch, fg)
+        a.mark(r, c, ch, fg)
     for r, c in ((19, 13), (20, 63), (18, 17)):
         m.twinkle(a, r, c, WHITE, big=True)
     return a
@@ -70,18 +70,20 @@ def xmas2():
                     and a.bg[r - 1][c - 1] == BLUE:
                 a.cell(r, c, "·", CYAN)
     # the blessing
-    for x, top in ((52, 33), (60, 31), (68, 34)):
-        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY, glow_on=BLUE)
-    m.holly(a, 58, 39, size=8)
-    m.holly(a, 70, 39, size=7)
-    a.frame(2, 44, 12, 76, YELLOW, BLUE, "double", fill=BLUE)
-    a.shadow(2, 44, 12, 76)
+    for x, top in ((51, 29), (59, 26), (67, 30)):
+        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY)
+    for x, top in ((51, 29), (59, 26), (67, 30)):
+        m.glow(a, (top - 4) // 2 + 1, x + 2, BLUE, rx=4, ry=2.2, inner=CYAN)
+    m.holly(a, 57, 39, size=8)
+    m.holly(a, 66, 39, size=7)
+    a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
+    a.shadow(2, 44, 10, 76)
     a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
     a.center(4, "─" * 20, BROWN, left=44, right=76)
     for i, line in enumerate(["May the joy and peace", "of Christmas be with", "you today and all",
                               "through the New Year."]):
-        a.center(6 + i, line, WHITE, left=44, right=76)
-    a.center(11, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
+        a.center(5 + i, line, WHITE, left=44, right=76)
+    a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
 
     return a
 
