@@ -1,0 +1,199 @@
+// The card itself in a real terminal (qmr92 --display=terminal in tmux), on a small
+// fixture library whose screens carry their names.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "QMR92/password.h"
+#include "tests/terminal/tmux_session.h"
+#include "tools/scrnlib/cipher.h"
+#include "tools/scrnlib/library.h"
+
+namespace {
+
+using terminal_test::TmuxSession;
+
+const char* const kScreens[] = {
+    "Menu",     "Read",     "ThisCard", "WANTED",   "lastone",  "divider",  "Cmas1992",
+    "qmrcover", "XBells2",  "XMAS0016", "XMas2",    "Flower",   "XMAS",     "Xcard2a",
+    "Xcard2b",  "Angel-01", "E-Star2",  "Santa1",   "Santa2",   "Xmas0006", "XMAS10",
+    "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90",   "qmr2",     "qmrend2"};
+
+// Each screen a colour of its own with "[name]" in its third row; the ones the card draws
+// over another cover a rectangle only.
+std::vector<uint8_t> fixture_library() {
+  std::vector<scrnlib::Screen> screens;
+  int i = 0;
+  for (const char* name : kScreens) {
+    scrnlib::Screen s;
+    s.name = name;
+    s.effect = 0;
+    std::string n = name;
+    s.rect = (n == "Cmas1992" || n == "E-Star2" || n == "WANTED") ? scrnlib::Rect{3, 20, 8, 60}
+                                                                   : scrnlib::Rect{1, 1, 25, 80};
+    uint8_t attr = static_cast<uint8_t>(0x10 * (i++ % 7 + 1) + 0x0F);
+    s.cells.assign(static_cast<size_t>(s.rect.height() * s.rect.width()), scrnlib::make_cell(' ', attr));
+    std::string label = "[" + n + "]";
+    size_t row = s.rect.top == 1 ? 2 : 0;
+    for (size_t k = 0; k < label.size(); ++k)
+      s.cells[row * static_cast<size_t>(s.rect.width()) + 2 + k] = scrnlib::make_cell(static_cast<uint8_t>(label[k]), attr);
+    screens.push_back(s);
+  }
+  auto bytes = scrnlib::write_library(screens);
+  scrnlib::crypt_buffer(bytes, qmr92::kDefaultPassword);
+  return bytes;
+}
+
+class CardInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!terminal_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    if (!std::filesystem::exists(QMR92_BIN)) GTEST_SKIP() << "qmr92 was not built";
+    dir_ = std::filesystem::temp_directory_path() / ("qmr92-terminal-card-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    auto bytes = fixture_library();
+    std::ofstream(dir_ / "Qmr.Qmr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The card under a shell that reports how it ended and how it left the terminal; the
+  // card's own process id goes to a file.
+  std::string command() const {
+    std::string d = dir_.string();
+    std::string card = "echo $$ > " + terminal_test::quoted(d + "/pid") + "; exec env -u COLORTERM -u NO_COLOR " +
+                       "LC_ALL=C.UTF-8 TERM=tmux-256color " + terminal_test::quoted(QMR92_BIN) +
+                       " --display=terminal --audio=none --dir=" + terminal_test::quoted(d);
+    return "sh -c " + terminal_test::quoted(card) +
+           "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
+  }
+  int card_pid() const {
+    std::ifstream in(dir_ / "pid");
+    int pid = -1;
+    in >> pid;
+    return pid;
+  }
+  bool working_copy_left() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().filename() == "Qmr.Cpt") return true;
+    return false;
+  }
+  static bool menu_shown(const std::string& s) {
+    return s.find("Read This First") != std::string::npos && s.find("Exit To DOS") != std::string::npos;
+  }
+  // True when the menu's highlight bar (white on green, 2Fh) is on the item.
+  static bool highlighted(const TmuxSession& t, const std::string& item) {
+    std::string s = t.screen(true);
+    size_t at = s.find(item);
+    if (at == std::string::npos) return false;
+    size_t bg = s.rfind("48;5;", at);
+    return bg != std::string::npos && s.compare(bg, 8, "48;5;34m") == 0;
+  }
+  static bool bar_on(const TmuxSession& t, const std::string& item) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (menu_shown(t.screen()) && highlighted(t, item)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static void expect_restored(const TmuxSession& t) {
+    EXPECT_EQ(t.format("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_NE(t.screen().find("ECHO-ON"), std::string::npos) << t.screen();
+  }
+  void start_show(const TmuxSession& t) const {
+    ASSERT_TRUE(bar_on(t, "Read This First")) << t.screen();
+    t.keys({"Down", "Down", "Down"});
+    ASSERT_TRUE(bar_on(t, "Run The Holiday Greeting For 1992")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return !menu_shown(s); })) << t.screen();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(CardInTerminal, MenuPagesAndTheWayOut) {
+  TmuxSession t(command(), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen();
+  EXPECT_TRUE(t.wait_for_text("[Menu]")) << t.screen();
+  EXPECT_TRUE(bar_on(t, "Read This First")) << t.screen(true);
+  t.keys({"Down"});
+  EXPECT_TRUE(bar_on(t, "About This Greeting Card")) << t.screen(true);
+  t.keys({"Up"});
+  EXPECT_TRUE(bar_on(t, "Read This First")) << t.screen(true);
+
+  t.keys({"Enter"});
+  EXPECT_TRUE(t.wait_for([](const std::string& s) {
+    return s.find("[Read]") != std::string::npos && s.find("Press Any Key To Continue") != std::string::npos;
+  })) << t.screen();
+  t.keys({"Space"});
+  EXPECT_TRUE(bar_on(t, "About This Greeting Card")) << "the menu comes back on the next item\n" << t.screen(true);
+
+  t.keys({"Escape"});
+  EXPECT_TRUE(t.wait_for_text("[lastone]")) << t.screen();
+  ASSERT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+  ASSERT_TRUE(t.wait_for_text("ECHO-")) << t.screen();
+  expect_restored(t);
+  EXPECT_FALSE(working_copy_left());
+}
+
+TEST_F(CardInTerminal, F10AndItsAlternativeLeaveTheShowForTheMenu) {
+  TmuxSession t(command(), 80, 25);
+  ASSERT_TRUE(t.started());
+  for (const char* key : {"F10", "F12"}) {
+    SCOPED_TRACE(key);
+    start_show(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.keys({key});
+    EXPECT_TRUE(bar_on(t, "Run The Holiday Greeting For 1992")) << t.screen(true);
+    t.keys({"Up", "Up", "Up"});
+  }
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+  EXPECT_FALSE(working_copy_left());
+}
+
+TEST_F(CardInTerminal, SignalsDuringTheShowRestoreAndClean) {
+  struct Case {
+    int signal;
+    int exit_code;
+  } cases[] = {{SIGHUP, 129}, {SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    TmuxSession t(command(), 80, 25);
+    ASSERT_TRUE(t.started());
+    start_show(t);
+    ASSERT_TRUE(working_copy_left());
+    int pid = card_pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, c.signal);
+    ASSERT_TRUE(t.wait_for_text("EXIT " + std::to_string(c.exit_code))) << t.screen();
+    ASSERT_TRUE(t.wait_for_text("ECHO-")) << t.screen();
+    expect_restored(t);
+    EXPECT_FALSE(working_copy_left());
+  }
+}
+
+TEST_F(CardInTerminal, SmallWindowShowsTheSizeNeededThenTheCard) {
+  TmuxSession t(command(), 70, 20);
+  ASSERT_TRUE(t.started());
+  EXPECT_TRUE(t.wait_for_text("qmr92 needs a terminal of 80 × 25;")) << t.screen();
+  t.resize(80, 25);
+  EXPECT_TRUE(t.wait_for(menu_shown)) << t.screen();
+  t.keys({"Escape"});
+  EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+}
+
+}  // namespace
