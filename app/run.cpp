@@ -1,0 +1,149 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "QMR92/card.h"
+#include "QMR92/exit_status.h"
+#include "frontends/audio/sound_output.h"
+#include "frontends/headless/script.h"
+#include "frontends/window/window.h"
+#include "runtime/music_player.h"
+
+namespace app {
+
+namespace {
+
+// The one place where host signals meet the machine: the handler asks the running PC to
+// end; the run then unwinds at its next step and the way out removes the working copy.
+std::atomic<pc::Pc*> g_running_pc{nullptr};
+std::atomic<int> g_pending_signal{0};
+
+extern "C" void on_end_signal(int sig) {
+  g_pending_signal.store(sig);
+  if (pc::Pc* p = g_running_pc.load()) p->request_end(128 + sig);
+}
+
+class SignalScope {
+ public:
+  explicit SignalScope(pc::Pc& pc) {
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    g_running_pc.store(&pc);
+    if (int sig = g_pending_signal.load()) pc.request_end(128 + sig);
+  }
+  ~SignalScope() { g_running_pc.store(nullptr); }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+};
+
+Display choose_display(const RunOptions& o) {
+  if (o.display) return *o.display;
+  return (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ? Display::terminal : Display::headless;
+}
+
+std::string dos_tail(const std::vector<std::string>& words) {
+  std::string tail;
+  for (const auto& w : words) tail += " " + w;
+  return tail;
+}
+
+}  // namespace
+
+int run_on_pc(const RunOptions& o, const std::string& program,
+              const std::function<int(pc::Pc&)>& body) {
+  auto say = [&](const std::string& line) { std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str()); };
+  frontends::headless::Script script;
+  std::string error;
+  if (!o.script.empty() && !frontends::headless::load_script(o.script, script, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return qmr92::kExitUsage;
+  }
+  Display display = choose_display(o);
+
+  pc::PcConfig config;
+  config.machine = *pc::find_machine_profile(o.machine);
+  if (o.adapter) {
+    config.adapter = *pc::find_adapter(*o.adapter);
+  }
+  config.pacing = o.clock.value_or(display == Display::headless ? pc::Pacing::fast : pc::Pacing::realtime);
+  config.time_of_day_ns = o.time_of_day_ns;
+  config.dir = o.dir;
+  config.max_time_ns = o.max_time_ns;
+
+  pc::Pc pc(config);
+  if (!o.trace.empty() && !pc.trace().open(o.trace)) {
+    say("cannot write the trace " + o.trace);
+    return qmr92::kExitHostError;
+  }
+  frontends::headless::ScriptRunner runner(pc, std::move(script));
+  SignalScope signals(pc);
+
+  std::string notice;
+  frontends::audio::SoundOptions sound_options;
+  sound_options.wav_path = o.wav;
+  sound_options.device = o.audio;
+  sound_options.volume = o.volume;
+  auto sound = frontends::audio::open_sound(pc, sound_options, error, notice);
+  if (!sound) {
+    say(error);
+    return qmr92::kExitHostError;
+  }
+
+  std::unique_ptr<frontends::window::Window> window;
+  if (display == Display::terminal) {
+    say("the terminal display is not built in yet; use --display=headless or --display=window");
+    return qmr92::kExitUsage;
+  } else if (display == Display::window) {
+    window = frontends::window::Window::open(pc, {}, error);
+    if (!window) {
+      say(error);
+      return qmr92::kExitHostError;
+    }
+    pc.set_frontend(window.get());
+  }
+  pc.clock().anchor();
+
+  int status;
+  try {
+    status = body(pc);
+  } catch (const std::exception& e) {
+    say(std::string("internal error: ") + e.what());
+    return 70;
+  }
+  pc.set_frontend(nullptr);
+  window.reset();
+  if (!sound->finish()) say(sound->wav_error());
+  if (!notice.empty()) say(notice);
+  for (const auto& problem : runner.problems()) say(problem);
+  return status;
+}
+
+int run_card(const RunOptions& o) {
+  return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
+    qmr92::Card card(pc, dos_tail(o.tail), qmr92::CardSettings{o.password});
+    return card.Run();
+  });
+}
+
+int run_play(const RunOptions& o) {
+  return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
+    runtime::MusicPlayer player(pc);
+    try {
+      for (const auto& text : o.play) player.PlayMusic(text);
+      player.PlayMusic("");  // let the last notes sound
+    } catch (const pc::RunEnded& end) {
+      return end.status;
+    }
+    return qmr92::kExitNormal;
+  });
+}
+
+}  // namespace app
