@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Tests of the generator: the .scr reader and writer, the canvas and the checks.
+
+Run: python3 tools/artgen/test_artgen.py"""
+
+import os
+import tempfile
+import unittest
+
+import checks
+import draw
+import scrfile
+from draw import Art, BLACK, BLUE, GREEN, RED, YELLOW, WHITE
+
+
+def source(rect="1 1 2 3", chars=("|abc|", "|d═f|"), fg=("F0F", "123"), bg=("000", "471"),
+           header=None):
+    lines = header or ["name: T", "effect: 3", "rows: 25", f"rect: {rect}"]
+    return "\n".join(["# a comment"] + lines + ["chars:", *chars, "fg:", *fg, "bg:", *bg]) + "\n"
+
+
+class ScrFile(unittest.TestCase):
+    def read_text(self, text):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "t.scr")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            return scrfile.read(path)
+
+    def test_reads_cells_and_attributes(self):
+        s = self.read_text(source())
+        self.assertEqual((s.name, s.effect, s.rows, s.rect), ("T", 3, 25, (1, 1, 2, 3)))
+        self.assertEqual(s.ch[1][1], 0xCD)
+        self.assertEqual((s.fg[0][0], s.bg[1][1]), (15, 7))
+
+    def test_round_trip_of_every_code(self):
+        a = Art("ALL", 0, rect=(1, 1, 16, 16))
+        for code in range(256):
+            a.ch[code // 16][code % 16] = code
+            a.fg[code // 16][code % 16] = code % 16
+            a.bg[code // 16][code % 16] = code // 16
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "all.scr")
+            scrfile.write(a, path)
+            back = scrfile.read(path)
+        for r in range(16):
+            self.assertEqual((back.ch[r][:16], back.fg[r][:16], back.bg[r][:16]),
+                             (a.ch[r][:16], a.fg[r][:16], a.bg[r][:16]))
+
+    def test_faults_name_their_line(self):
+        cases = [
+            ("missing key", source(header=["name: T", "effect: 3", "rect: 1 1 2 3"]), 5),
+            ("key twice", source(header=["name: T", "name: U", "rows: 25", "rect: 1 1 2 3"]), 3),
+            ("effect range", source(header=["name: T", "effect: 256", "rows: 25",
+                                            "rect: 1 1 2 3"]), 3),
+            ("rows", source(header=["name: T", "effect: 1", "rows: 30", "rect: 1 1 2 3"]), 4),
+            ("off the screen", source(rect="1 79 2 81"), 5),
+            ("short glyph line", source(chars=("|abc|", "|de|")), 8),
+            ("no bars", source(chars=("|abc|", " def ")), 8),
+            ("not cp437", source(chars=("|a€c|", "|def|")), 7),
+            ("bad digit", source(fg=("F0F", "12G")), 11),
+            ("missing lines", source().split("bg:")[0] + "bg:\n000\n", 13),
+        ]
+        for what, text, line in cases:
+            with self.subTest(what):
+                with self.assertRaises(scrfile.ScrError) as e:
+                    self.read_text(text)
+                self.assertIn(f"t.scr:{line}:", str(e.exception))
+
+    def test_header_keys_in_any_order(self):
+        s = self.read_text(source(header=["rect: 1 1 2 3", "rows: 25", "effect: 0", "name: T"]))
+        self.assertEqual((s.name, s.rect), ("T", (1, 1, 2, 3)))
+
+
+class Canvas(unittest.TestCase):
+    def test_two_pixels_make_one_cell(self):
+        cases = [
+            # top, bottom, expected char, fg, bg
+            (RED, BLUE, draw.UPPER, RED, BLUE),
+            (YELLOW, BLUE, draw.UPPER, YELLOW, BLUE),
+            (BLUE, YELLOW, draw.LOWER, YELLOW, BLUE),
+            (GREEN, GREEN, 0x20, GREEN, GREEN),
+            (WHITE, WHITE, draw.FULL, WHITE, BLACK),
+            (YELLOW, WHITE, draw.FULL, WHITE, BLACK),       # two bright: the last one drawn
+        ]
+        for top, bottom, ch, fg, bg in cases:
+            with self.subTest(top=top, bottom=bottom):
+                a = Art("T", 0)
+                a.px(5, 10, top)
+                a.px(5, 11, bottom)
+                a.clean()
+                self.assertEqual((a.ch[5][5], a.fg[5][5], a.bg[5][5]), (ch, fg, bg))
+                self.assertEqual((a.getpx(5, 10), a.getpx(5, 11)),
+                                 (top if (top, bottom) != (YELLOW, WHITE) else WHITE, bottom))
+
+    def test_no_blink_ever_drawn(self):
+        a = Art("T", 0)
+        a.disc(40, 25, 20, WHITE)
+        a.star(40, 25, 10, 4, YELLOW)
+        a.big_text(2, 2, "1992", draw.LCYAN, bold=True)
+        a.clean()
+        self.assertFalse(any(b >= 8 for row in a.bg for b in row))
+
+    def test_shadow_keeps_characters(self):
+        a = Art("T", 0, ground=BLUE)
+        a.text(3, 5, "abcdefgh", WHITE)
+        a.shadow(1, 1, 2, 4)
+        self.assertEqual(a.ch[2][4], ord("a"))
+        self.assertEqual((a.fg[2][4], a.bg[2][4]), (draw.DGREY, BLACK))
+
+
+class Checks(unittest.TestCase):
+    def test_what_the_card_needs(self):
+        def menu(fill_bg=BLUE):
+            a = Art("Menu", 1, ground=BLUE)
+            a.fill(12, 23, 19, 62, " ", fill_bg, fill_bg)
+            return a
+
+        def cover(strip_bg=GREEN):
+            a = Art("qmrcover", 4, ground=BLUE)
+            a.fill(22, 27, 22, 57, " ", strip_bg, strip_bg)
+            return a
+
+        def over_menu(rect, effect):
+            return Art("WANTED", effect, rect=rect)
+
+        menu_text = menu()
+        menu_text.text(15, 30, "x", WHITE)
+        cases = [
+            ("plain menu field", menu(), []),
+            ("menu field with text", menu_text, ["menu box"]),
+            ("green strip", cover(), []),
+            ("strip not green", cover(RED), ["ticker"]),
+            ("page off row 25", Art("Read", 11, rect=(1, 1, 24, 80)), []),
+            ("page on row 25", Art("Read", 11), ["press-key"]),
+            ("poster in its rectangle", over_menu((2, 15, 23, 66), 10), []),
+            ("poster over all", over_menu((1, 1, 24, 80), 10), ["covers it all"]),
+            ("poster clearing", over_menu((2, 15, 23, 66), 1), ["clears it"]),
+        ]
+        for what, art, expected in cases:
+            with self.subTest(what):
+                art.clean()
+                faults = checks.check(art)
+                self.assertEqual(len(faults), len(expected), faults)
+                for want, got in zip(expected, faults):
+                    self.assertIn(want, got)
+
+    def test_show_effects(self):
+        effects = {name: i % 12 for i, name in enumerate(checks.SHOW)}
+        self.assertEqual(checks.show_effects(effects), [])
+        effects = {name: 1 for name in checks.SHOW}
+        self.assertEqual(checks.show_effects(effects), [0] + list(range(2, 12)))
+
+
+if __name__ == "__main__":
+    unittest.main()
