@@ -35,7 +35,7 @@ std::string adapter_list() {
 
 const char* kKeysAndStatus =
     "\nKeys: arrows, PgUp/PgDn, Home/End and the first letter of an entry move in the menu;\n"
-    "Enter chooses, Esc leaves the card; any key goes on from a page; F10 (or Ctrl-T in a\n"
+    "Enter chooses, Esc leaves the card; any key goes on from a page; F10 (or F12 in a\n"
     "terminal) stops the greeting show and returns to the menu.\n"
     "\nExit status: 0 left through the menu; 2 usage error; 3 no colour display (or /B);\n"
     "4 the screen library Qmr.Qmr is missing; 5 the working library could not be prepared;\n"

@@ -12,6 +12,7 @@
 #include "QMR92/exit_status.h"
 #include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
+#include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
 #include "runtime/music_player.h"
 
@@ -72,6 +73,10 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   config.machine = *pc::find_machine_profile(o.machine);
   if (o.adapter) {
     config.adapter = *pc::find_adapter(*o.adapter);
+  } else if (display == Display::terminal) {
+    // A terminal that cannot show colour is a monochrome display to the card.
+    std::string preferred = frontends::terminal::TerminalFrontend::preferred_adapter();
+    if (!preferred.empty()) config.adapter = *pc::find_adapter(preferred);
   }
   config.pacing = o.clock.value_or(display == Display::headless ? pc::Pacing::fast : pc::Pacing::realtime);
   config.time_of_day_ns = o.time_of_day_ns;
@@ -97,10 +102,23 @@ int run_on_pc(const RunOptions& o, const std::string& program,
     return qmr92::kExitHostError;
   }
 
+  std::unique_ptr<frontends::terminal::TerminalFrontend> terminal;
   std::unique_ptr<frontends::window::Window> window;
   if (display == Display::terminal) {
-    say("the terminal display is not built in yet; use --display=headless or --display=window");
-    return qmr92::kExitUsage;
+    frontends::terminal::TerminalOptions t;
+    t.program = program;
+    t.on_suspend = [&sound](bool suspended) {
+      if (suspended)
+        sound->pause();
+      else
+        sound->resume();
+    };
+    terminal = std::make_unique<frontends::terminal::TerminalFrontend>(std::move(t));
+    if (!terminal->start(error)) {
+      say(error);
+      return qmr92::kExitHostError;
+    }
+    pc.set_frontend(terminal.get());
   } else if (display == Display::window) {
     window = frontends::window::Window::open(pc, {}, error);
     if (!window) {
@@ -115,10 +133,12 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   try {
     status = body(pc);
   } catch (const std::exception& e) {
+    if (terminal) terminal->restore();
     say(std::string("internal error: ") + e.what());
     return 70;
   }
   pc.set_frontend(nullptr);
+  if (terminal) terminal->restore();
   window.reset();
   if (!sound->finish()) say(sound->wav_error());
   if (!notice.empty()) say(notice);
