@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# CPU use of a realtime run that only waits: the refusal box waiting for its key, for
+# SECONDS of wall time (default 10). Prints the share of one core used.
+# Usage: bench/idle_realtime_cpu.sh [build-dir] [seconds]
+set -euo pipefail
+build=${1:-build}
+seconds=${2:-10}
+run=$(cd "$build/run" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+TIMEFORMAT='%R %U %S'
+t=$( { time "$run/qmr92" --dir="$work" --display=headless --clock=realtime --audio=none \
+        --adapter=mda --max-time="$seconds" >/dev/null 2>&1 || true; } 2>&1 | tail -1 )
+echo "$t" | awk '{printf "wall %.2f s, CPU %.3f s: %.2f%% of one core\n", $1, $2 + $3, 100 * ($2 + $3) / $1}'
