@@ -258,7 +258,13 @@ Dos::Resolved Dos::resolve(const std::string& name, bool wildcards) {
     r.host_name = r.given;
     return r;
   }
-  // No exact spelling: the first name in byte order that differs only in case.
+  // No exact spelling: the first name in byte order that differs only in case. The last
+  // match stands as long as that file is still there.
+  if (!scanned_given_.empty() && scanned_given_ == r.given &&
+      ::fstatat(dfd, scanned_host_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    r.host_name = scanned_host_;
+    return r;
+  }
   int fd = ::openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (!d) {
@@ -270,6 +276,10 @@ Dos::Resolved Dos::resolve(const std::string& name, bool wildcards) {
     if (same_name(n, r.given) && (!r.host_name || n < *r.host_name)) r.host_name = std::string(n);
   }
   ::closedir(d);
+  if (r.host_name) {
+    scanned_given_ = r.given;
+    scanned_host_ = *r.host_name;
+  }
   return r;
 }
 
@@ -399,13 +409,14 @@ DosStatus Dos::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& moved)
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   size_t got = 0;
   while (got < want) {
-    ssize_t n = ::read(of->fd, buffer.data() + got, want - got);
+    ssize_t n = ::pread(of->fd, buffer.data() + got, want - got, static_cast<off_t>(of->position + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return from_errno(errno);
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   moved = static_cast<uint16_t>(got);
+  of->position += static_cast<int64_t>(got);
   charge_bytes(got);
   return {};
 }
@@ -421,19 +432,19 @@ DosStatus Dos::write(uint16_t handle, std::span<const uint8_t> data, uint16_t& m
   if (!of) return fail(dos_err::kInvalidHandle);
   if (of->access == 0) return fail(dos_err::kAccessDenied);
   if (data.empty()) {
-    off_t here = ::lseek(of->fd, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(of->fd, here) != 0) return from_errno(errno);
+    if (::ftruncate(of->fd, static_cast<off_t>(of->position)) != 0) return from_errno(errno);
     return {};
   }
   size_t put = 0;
   while (put < want) {
-    ssize_t n = ::write(of->fd, data.data() + put, want - put);
+    ssize_t n = ::pwrite(of->fd, data.data() + put, want - put, static_cast<off_t>(of->position + put));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && disk_full_errno(errno)) break;  // a full disk is a short write, not an error
     if (n < 0) return from_errno(errno);
     put += static_cast<size_t>(n);
   }
   moved = static_cast<uint16_t>(put);
+  of->position += static_cast<int64_t>(put);
   charge_bytes(put);
   return {};
 }
@@ -458,7 +469,7 @@ DosStatus Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& p
   if (!of) return fail(dos_err::kInvalidHandle);
   int64_t base = 0;
   if (method == 1) {
-    base = ::lseek(of->fd, 0, SEEK_CUR);
+    base = of->position;
   } else if (method == 2) {
     struct stat st{};
     base = ::fstat(of->fd, &st) == 0 ? st.st_size : -1;
@@ -468,7 +479,7 @@ DosStatus Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& p
   if (base < 0) return from_errno(errno);
   int64_t target = base + offset;
   if (target < 0 || target > std::numeric_limits<uint32_t>::max()) return fail(dos_err::kNegativeSeek);
-  if (::lseek(of->fd, static_cast<off_t>(target), SEEK_SET) < 0) return from_errno(errno);
+  of->position = target;
   position = static_cast<uint32_t>(target);
   return {};
 }

@@ -176,6 +176,7 @@ class Dos {
   struct OpenFile {
     int fd = -1;
     uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+    int64_t position = 0;  // kept here: a seek costs no system call, a read or write one
   };
   struct PendingFault {
     uint8_t function;
@@ -206,6 +207,9 @@ class Dos {
   Pc& pc_;
   std::filesystem::path dir_;
   int dir_fd_ = -1;
+  // The last name found only by a directory scan, and the file it matched ("qmr.cpt" for
+  // "Qmr.Cpt"): the card asks for the same one again for every screen.
+  std::string scanned_given_, scanned_host_;
   DosVersion version_{5, 0};
   bool ctrl_break_ = false;
   ExtendedError last_error_;
