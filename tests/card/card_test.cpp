@@ -149,6 +149,8 @@ struct F10Case {
   double after_s;
 };
 
+void PrintTo(const F10Case& c, std::ostream* os) { *os << c.label; }
+
 class F10 : public ::testing::TestWithParam<F10Case> {
  protected:
   static void SetUpTestSuite() {
