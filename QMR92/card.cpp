@@ -83,6 +83,7 @@ void Card::RemoveWorkingCopy() {
   dos_.FileDelete(kWorkingLibrary);
   pc_.trace_event("file", {{"op", "delete"}, {"name", kWorkingLibrary}, {"ok", dos_.DosError() == 0}});
   working_copy_started_ = false;
+  if (settings_.working_copy_flag) settings_.working_copy_flag->store(false);
 }
 
 // --- Start-up ------------------------------------------------------------------------------
@@ -127,6 +128,7 @@ void Card::RequiredFiles() {
 
   std::string buffer(8192, ' ');
   working_copy_started_ = true;
+  if (settings_.working_copy_flag) settings_.working_copy_flag->store(true);
   dos_.FileCopy(kLibrary, kWorkingLibrary, buffer);
   bool copied = dos_.DosError() == 0;
   pc_.trace_event("file", {{"op", "copy"}, {"name", kWorkingLibrary}, {"ok", copied}});

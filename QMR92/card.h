@@ -1,6 +1,7 @@
 // The card director: start-up, the working library, the menu loop, the ticker and the show.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace qmr92 {
 
 struct CardSettings {
   std::string password;  // the library's password (a setting; never printed)
+  // Set while the working copy exists, for a crash handler that must remove it.
+  std::atomic<bool>* working_copy_flag = nullptr;
 };
 
 // CenterText: text with (width - length) / 2 blanks before it (a half rounds to even) and

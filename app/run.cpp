@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,6 +44,38 @@ class SignalScope {
   ~SignalScope() { g_running_pc.store(nullptr); }
   SignalScope(const SignalScope&) = delete;
   SignalScope& operator=(const SignalScope&) = delete;
+};
+
+// A crash must not leave the working copy behind either. Installed before the terminal
+// frontend, which puts the terminal back first and then hands the signal on to this.
+std::atomic<int> g_card_dir_fd{-1};
+std::atomic<bool> g_working_copy{false};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void on_crash_signal(int sig) {
+  int fd = g_card_dir_fd.load();
+  if (fd >= 0 && g_working_copy.load()) unlinkat(fd, "Qmr.Cpt", 0);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+class CrashCleanup {
+ public:
+  explicit CrashCleanup(const std::string& dir) {
+    g_card_dir_fd.store(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct sigaction sa {};
+    sa.sa_handler = on_crash_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+  }
+  ~CrashCleanup() {
+    for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+    int fd = g_card_dir_fd.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+  CrashCleanup(const CrashCleanup&) = delete;
+  CrashCleanup& operator=(const CrashCleanup&) = delete;
 };
 
 Display choose_display(const RunOptions& o) {
@@ -90,6 +123,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   }
   frontends::headless::ScriptRunner runner(pc, std::move(script));
   SignalScope signals(pc);
+  CrashCleanup crash_cleanup(o.dir);
 
   std::string notice;
   frontends::audio::SoundOptions sound_options;
@@ -148,7 +182,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
 
 int run_card(const RunOptions& o) {
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
-    qmr92::Card card(pc, dos_tail(o.tail), qmr92::CardSettings{o.password});
+    qmr92::Card card(pc, dos_tail(o.tail), qmr92::CardSettings{o.password, &g_working_copy});
     return card.Run();
   });
 }

@@ -1,0 +1,141 @@
+// The qmr92 program as a whole process: the command line, exit statuses, signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Dir {
+  fs::path path;
+  Dir() {
+    path = fs::temp_directory_path() / ("qmr92_app_" + std::to_string(getpid()) + "_" + std::to_string(n()++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Dir() { fs::remove_all(path); }
+  static int& n() {
+    static int k = 0;
+    return k;
+  }
+  void copy_library() const { fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", path / "Qmr.Qmr"); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string err;
+};
+
+// Runs qmr92 with the arguments, no terminal; signal (if any) is sent after delay.
+Outcome run(const std::vector<std::string>& args, int signal_no = 0, double delay_s = 0, const fs::path& cwd = {}) {
+  fs::path err_file = fs::temp_directory_path() / ("qmr92_app_err_" + std::to_string(getpid()));
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(99);
+    FILE* e = std::freopen(err_file.c_str(), "w", stderr);
+    FILE* o = std::freopen("/dev/null", "w", stdout);
+    FILE* i = std::freopen("/dev/null", "r", stdin);
+    (void)e, (void)o, (void)i;
+    std::vector<char*> argv{const_cast<char*>(QMR92_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QMR92_BIN, argv.data());
+    _exit(98);
+  }
+  if (signal_no) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay_s));
+    kill(pid, signal_no);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Outcome o;
+  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  std::ifstream in(err_file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  o.err = ss.str();
+  fs::remove(err_file);
+  return o;
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  };
+  Dir d;
+  d.copy_library();
+  d.write("bad.script", "1 key Enter\n2 jump\n");
+  std::string trace = (d.path / "t.jsonl").string();
+  for (const Case& c : {Case{{"--adapter=zz"}, "zz"}, Case{{"--clock=slow"}, "--clock"},
+                        Case{{"--volume=300"}, "--volume"}, Case{{"--time-of-day=25:00:00"}, "--time-of-day"},
+                        Case{{"--script=" + (d.path / "bad.script").string()}, ":2:"},
+                        Case{{"--machine=486"}, "--machine"}, Case{{"--max-time=-3"}, "--max-time"},
+                        Case{{"--frobnicate"}, "frobnicate"}}) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--dir=" + d.path.string());
+    args.push_back("--trace=" + trace);
+    Outcome o = run(args);
+    EXPECT_EQ(o.status, 2) << c.names;
+    EXPECT_NE(o.err.find(c.names), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "bad.script"})) << c.names;
+  }
+}
+
+TEST(CommandLine, TheTailIsWhatIsNotOursAndSlashBRefuses) {
+  Dir d;
+  d.copy_library();
+  d.write("s", "1 key Enter\n");
+  std::string script = "--script=" + (d.path / "s").string();
+  EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "/b"}).status, 3);
+  EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "--", "x/bx"}).status, 3);
+  // An option of ours is not the tail: the card runs (Enter opens "Read This First", the run
+  // then ends at the time limit as a hang-up).
+  fs::create_directories(d.path / "out");
+  Outcome o = run({"--dir=" + d.path.string(), "--display=headless", script,
+                   "--trace=" + (d.path / "out" / "bells.jsonl").string(), "--max-time=5"});
+  EXPECT_EQ(o.status, 129);
+  EXPECT_TRUE(fs::exists(d.path / "out" / "bells.jsonl"));
+  EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+}
+
+TEST(CommandLine, PlayWritesTheSoundAndExits) {
+  Dir d;
+  auto wav = d.path / "scale.wav";
+  Outcome o = run({"--play=T120 O3 L4 C D E F", "--play=G", "--wav=" + wav.string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  // 2.5 s of 44.1 kHz 16-bit mono, and the header.
+  EXPECT_GT(fs::file_size(wav), 200000u);
+}
+
+TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
+    Dir d;
+    d.copy_library();
+    // Realtime pacing: the card sits in its menu when the signal comes.
+    Outcome o = run({"--dir=" + d.path.string(), "--display=headless", "--clock=realtime", "--audio=none"},
+                    sig, 0.8);
+    EXPECT_EQ(o.status, 128 + sig) << sig;
+    EXPECT_EQ(d.files(), std::vector<std::string>{"Qmr.Qmr"}) << sig;
+  }
+}
+
+}  // namespace
