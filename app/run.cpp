@@ -187,7 +187,11 @@ int run_card(const RunOptions& o) {
   });
 }
 
-int run_play(const RunOptions& o) {
+int run_play(const RunOptions& options) {
+  // No screen for music alone; heard as it plays, or written at once into a WAV file.
+  RunOptions o = options;
+  if (!o.display) o.display = Display::headless;
+  if (!o.clock) o.clock = o.wav.empty() ? pc::Pacing::realtime : pc::Pacing::fast;
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
     runtime::MusicPlayer player(pc);
     try {

@@ -105,6 +105,16 @@ TEST(Menu, EscLeavesThroughLastone) {
   EXPECT_TRUE(cleared_15_on_0(r.final_screen));
 }
 
+TEST(Menu, TheClosingPauseEndsOnTimeAcrossMidnight) {
+  RunSetup setup;
+  setup.menu_keys = {"Esc"};
+  setup.time_of_day_ns = pc::kNsPerDay - 2 * pc::kNsPerSecond;  // lastone comes at 23:59:58.5
+  RunResult r = run_card(setup);
+  EXPECT_EQ(r.status, qmr92::kExitNormal);
+  EXPECT_GE(r.trace.back().t - time_of(r.trace, "lastone"), 3.0);
+  EXPECT_LT(r.trace.back().t - time_of(r.trace, "lastone"), 4.0);
+}
+
 TEST(Menu, AboutQuillmereIsDrawnOverTheMenuScreen) {
   RunSetup setup;
   setup.menu_keys = {"A A Enter", "Esc"};  // "About This...", then "About Quillmere"

@@ -208,6 +208,7 @@ struct RunSetup {
   std::optional<int64_t> max_time_ns = 3600 * pc::kNsPerSecond;
   std::function<void(TempDir&)> prepare;  // after the library is written
   bool with_library = true;
+  int64_t time_of_day_ns = 12 * 3600 * pc::kNsPerSecond;
 };
 
 inline RunResult run_card(const RunSetup& setup) {
@@ -220,7 +221,7 @@ inline RunResult run_card(const RunSetup& setup) {
     pc::PcConfig config;
     config.adapter = *pc::find_adapter(setup.adapter);
     config.dir = dir.path;
-    config.time_of_day_ns = 12 * 3600 * pc::kNsPerSecond;
+    config.time_of_day_ns = setup.time_of_day_ns;
     config.max_time_ns = setup.max_time_ns;
     pc::Pc p(config);
     auto trace = dir.path / "trace.jsonl";
