@@ -69,8 +69,16 @@ done
 [ -n "$pid" ] || { echo "$name did not start" >&2; exit 1; }
 
 if [ $card -eq 1 ]; then
-  sleep 1.5
-  tmx send-keys -t bench Down Down Down Enter  # "Run The Holiday Greeting For 1992"
+  for _ in $(seq 200); do
+    tmx capture-pane -p -t bench | grep -q "Exit To DOS" && break
+    sleep 0.05
+  done
+  for key in Down Down Down Enter; do  # "Run The Holiday Greeting For 1992"
+    sleep 0.3
+    tmx send-keys -t bench $key
+  done
+  sleep 2
+  tmx send-keys -t bench Space  # past the opening picture's press-key line, into the show
 fi
 sleep 1
 tcont=$(date +%s.%N)

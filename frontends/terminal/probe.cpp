@@ -4,8 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <regex>
 
 // term.h defines a macro for every capability name; it stays in this file.
 #define NCURSES_NOMACROS
@@ -56,6 +56,19 @@ ColourMode colour_mode_for(const TerminalTraits& traits) {
   return ColourMode::none;
 }
 
+namespace {
+
+// The answer to the device-attributes query: ESC [ ? digits and semicolons, then c.
+bool has_device_attributes(const std::string& reply) {
+  for (size_t at = reply.find("\x1b[?"); at != std::string::npos; at = reply.find("\x1b[?", at + 1)) {
+    size_t end = reply.find_first_not_of("0123456789;", at + 3);
+    if (end != std::string::npos && reply[end] == 'c') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool query_synchronized_output(int in_fd, int out_fd, int timeout_ms) {
   termios saved{};
   if (tcgetattr(in_fd, &saved) != 0) return false;
@@ -69,10 +82,8 @@ bool query_synchronized_output(int in_fd, int out_fd, int timeout_ms) {
   bool supported = false;
   if (write(out_fd, kQuery, sizeof kQuery - 1) == static_cast<ssize_t>(sizeof kQuery - 1)) {
     std::string reply;
-    static const std::regex kDecrpm("\x1b\\[\\?2026;([0-4])\\$y");
-    static const std::regex kDa1("\x1b\\[\\?[0-9;]*c");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!std::regex_search(reply, kDa1) && reply.size() < 256) {
+    while (!has_device_attributes(reply) && reply.size() < 256) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{in_fd, POLLIN, 0};
@@ -82,9 +93,15 @@ bool query_synchronized_output(int in_fd, int out_fd, int timeout_ms) {
       if (n <= 0) break;
       reply.append(buf, static_cast<size_t>(n));
     }
-    std::smatch m;
-    // 1 set, 2 reset, 3 permanently set: the terminal knows the mode.
-    if (std::regex_search(reply, m, kDecrpm)) supported = m[1] == "1" || m[1] == "2" || m[1] == "3";
+    // The mode's report: ESC [ ? 2026 ; Ps $ y, Ps 1 set, 2 reset, 3 permanently set (known);
+    // 0 not recognised, 4 permanently reset.
+    static constexpr std::string_view kReport = "\x1b[?2026;";
+    size_t at = reply.find(kReport);
+    if (at != std::string::npos && at + kReport.size() + 3 <= reply.size() &&
+        reply.compare(at + kReport.size() + 1, 2, "$y") == 0) {
+      char ps = reply[at + kReport.size()];
+      supported = ps == '1' || ps == '2' || ps == '3';
+    }
   }
   tcsetattr(in_fd, TCSANOW, &saved);
   return supported;

@@ -162,7 +162,7 @@ bool TerminalFrontend::start(std::string& error) {
     return false;
   }
   if (!traits.addressable) {
-    error = "the terminal type \"" + type + "\" cannot move its cursor";
+    error = "the terminal type \"" + type + "\" cannot move its cursor, so it cannot show the screen";
     return false;
   }
   const char* colorterm = std::getenv("COLORTERM");

@@ -1,10 +1,10 @@
 // Terminal keys to BIOS words, and what the frontend shows at each terminal size.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #define NCURSES_NOMACROS
 #include <curses.h>
+
+#include <cctype>
 
 #include "frontends/terminal/keymap.h"
 #include "frontends/terminal/layout.h"
@@ -88,11 +88,13 @@ TEST(Layout, NoticeSaysWhatIsNeededAndFitsTheWidth) {
     }
   }
   // A size is never split over two lines.
-  static const std::regex kSize("[0-9]+ \u00D7 [0-9]+");
-  for (const auto& line : size_notice("qmr92", 25, 8, 16, true))
-    if (line.find("\u00D7") != std::string::npos) {
-      EXPECT_TRUE(std::regex_search(line, kSize)) << line;
-    }
+  for (const auto& line : size_notice("qmr92", 25, 8, 16, true)) {
+    size_t times = line.find(" \u00D7 ");
+    if (times == std::string::npos) continue;
+    EXPECT_TRUE(times > 0 && std::isdigit(static_cast<unsigned char>(line[times - 1])) &&
+                std::isdigit(static_cast<unsigned char>(line[times + 4])))
+        << line;
+  }
 
   EXPECT_EQ(last_row_hint(25, false, 80), "Row 25 is below the window: make it 80x25 to see it.");
 }

@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +33,15 @@ std::string reporting(const std::string& command) {
   return command + "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
 }
 
+// The number that follows the first occurrence of `label`.
+std::optional<int> number_after(const std::string& s, const std::string& label) {
+  size_t at = s.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  size_t begin = at + label.size(), end = s.find_first_not_of("0123456789", begin);
+  if (end == begin) return std::nullopt;
+  return std::stoi(s.substr(begin, end - begin));
+}
+
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,12 +49,7 @@ class TerminalTest : public ::testing::Test {
     if (kDemo.empty() || !std::filesystem::exists(kDemo)) GTEST_SKIP() << "terminal_demo was not built";
   }
   static bool picture_shown(const std::string& s) { return s.find("terminal demo: adapter") != std::string::npos; }
-  static int demo_pid(const TmuxSession& t) {
-    std::smatch m;
-    std::string s = t.screen();
-    static const std::regex kPid("pid ([0-9]+)");
-    return std::regex_search(s, m, kPid) ? std::stoi(m[1]) : -1;
-  }
+  static int demo_pid(const TmuxSession& t) { return number_after(t.screen(), "pid ").value_or(-1); }
   // The terminal as the shell should have it back.
   static void expect_restored(const TmuxSession& t) {
     EXPECT_EQ(t.format("#{alternate_on}"), "0") << "still on the alternate screen";
@@ -81,12 +85,8 @@ TEST_F(TerminalTest, KeysBecomeTheirBiosWords) {
     ++count;
     std::string want = "Last key: #" + std::to_string(count) + " " + c.shown;
     EXPECT_TRUE(t.wait_for_text(want)) << "want \"" << want << "\"\n" << t.screen();
-    count = 0;
     // Resynchronise on what the demo counted, so one missing key fails one case only.
-    std::smatch m;
-    std::string s = t.screen();
-    static const std::regex kCount("Last key: #([0-9]+)");
-    if (std::regex_search(s, m, kCount)) count = std::stoi(m[1]);
+    count = number_after(t.screen(), "Last key: #").value_or(0);
   }
 }
 
@@ -206,10 +206,10 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryWayOut) {
   struct Case {
     const char* name;
     int signal;     // 0: the demo's own quit key
-    int exit_code;  // as the shell reports it
+    int exit_code;  // as the shell reports it; -1: any but 0 (a sanitizer may take a crash over)
   } cases[] = {
-      {"quit", 0, 0},         {"SIGINT", SIGINT, 130},  {"SIGHUP", SIGHUP, 129},
-      {"SIGTERM", SIGTERM, 143}, {"SIGSEGV", SIGSEGV, 139}, {"SIGABRT", SIGABRT, 134},
+      {"quit", 0, 0},            {"SIGINT", SIGINT, 130}, {"SIGHUP", SIGHUP, 129},
+      {"SIGTERM", SIGTERM, 143}, {"SIGSEGV", SIGSEGV, -1}, {"SIGABRT", SIGABRT, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,8 +224,14 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryWayOut) {
       ASSERT_GT(pid, 0) << t.screen();
       kill(pid, c.signal);
     }
-    ASSERT_TRUE(t.wait_for_text("EXIT " + std::to_string(c.exit_code))) << t.screen();
     ASSERT_TRUE(t.wait_for_text("ECHO-")) << t.screen();
+    std::optional<int> code = number_after(t.screen(), "EXIT ");
+    ASSERT_TRUE(code.has_value()) << t.screen();
+    if (c.exit_code >= 0) {
+      EXPECT_EQ(*code, c.exit_code);
+    } else {
+      EXPECT_NE(*code, 0);
+    }
     expect_restored(t);
   }
 }
