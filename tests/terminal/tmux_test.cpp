@@ -257,4 +257,27 @@ TEST_F(TerminalTest, CtrlZRestoresSilencesAndRepaintsOnReturn) {
   EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
 }
 
+TEST_F(TerminalTest, SecondCtrlZStopsEvenWhileTheProgramIsBusy) {
+  std::string script = "set -m; " + demo_command() +
+                       "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
+                       " read go; fg; echo \"EXIT $?\"; sleep 60";
+  TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();
+  t.keys({"S"});  // the demo stops listening for 3 s
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.keys({"C-z"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t.keys({"C-z"});
+  ASSERT_TRUE(t.wait_for_text("STOPPED 148")) << t.screen();
+  ASSERT_TRUE(t.wait_for_text("ECHO-")) << t.screen();
+  expect_restored(t);
+
+  t.keys({"go", "Enter"});
+  EXPECT_TRUE(t.wait_for(picture_shown)) << "not taken back: " << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  t.keys({"Q"});
+  EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+}
+
 }  // namespace

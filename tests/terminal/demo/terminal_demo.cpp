@@ -1,11 +1,14 @@
 // A PC in realtime on the terminal frontend, for the terminal tests and benchmarks: a test
 // pattern (all 256 glyphs, the colour pairs, blink and the monochrome looks) and the BIOS
-// word of every key pressed. Q ends it; SIGINT, SIGTERM and SIGHUP end it with 128 + signal.
+// word of every key pressed. Q ends it, S stalls it for 3 s (the frontend hears nothing
+// meanwhile); SIGINT, SIGTERM and SIGHUP end it with 128 + signal.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
       pc.boundary();
       while (auto key = pc.bios_read_key()) {
         if (*key == 0x1051) throw pc::RunEnded{0};  // Q
+        if (*key == 0x1F53) std::this_thread::sleep_for(std::chrono::seconds(3));  // S: a stall
         ++count;
         std::string line = "Last key: #" + std::to_string(count) + " " + hex4(*key) + " " + pc::key_name(*key);
         screen.clear_row(14);
