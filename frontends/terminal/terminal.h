@@ -30,6 +30,7 @@ class TerminalFrontend final : public pc::Frontend {
 
   // Takes the terminal over; false with a one-line message when it cannot (not a terminal,
   // a type the terminfo database lacks or that cannot move its cursor, another one active).
+  // Sets the process's LC_CTYPE from the environment, as ncursesw needs for Unicode.
   bool start(std::string& error);
   // Gives the terminal back as it was: curses mode ended, cursor shown, alternate screen left,
   // echo on. Safe to call again and on any path; later frames are ignored.
