@@ -17,6 +17,7 @@ constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 constexpr int64_t kPaceStepNs = 1'000'000;      // realtime: look at the wall clock each 1 ms
 constexpr int64_t kSleepThresholdNs = 2'000'000;  // sleep once this far ahead
 constexpr int64_t kStallNs = 250'000'000;        // this far behind: re-anchor, do not race
+constexpr int64_t kInputPollNs = 20'000'000;     // input is read at least this often
 
 int64_t host_time_of_day_ns() {
   std::time_t now = std::time(nullptr);
@@ -121,6 +122,11 @@ void Pc::pace() {
     display_dirty_ = true;
     if (frontend_) frontend_->resumed();
     return;
+  }
+  if (ahead <= kSleepThresholdNs && frontend_ && clock_.now_ns() >= next_input_poll_ns_) {
+    // Behind the wall clock there is no sleep in which to read input: look without waiting.
+    next_input_poll_ns_ = clock_.now_ns() + kInputPollNs;
+    frontend_->idle(*this, 0);
   }
   while (ahead > kSleepThresholdNs) {
     if (frontend_)

@@ -198,6 +198,7 @@ class Pc {
   int64_t next_tick_ns_ = 0;      // emulated ns at which the next BIOS tick begins
   int64_t next_refresh_ns_ = 0;
   int64_t next_pace_ns_ = 0;
+  int64_t next_input_poll_ns_ = 0;
   int64_t frame_ns_ = 0;
   std::array<uint8_t, 0x10000> vram_{};
   BiosDataArea bda_;
