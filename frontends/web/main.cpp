@@ -1,0 +1,64 @@
+// The card in a browser page: the PC in realtime pacing over the card's directory in the
+// page's memory file system (/card, holding the shipped Qmr.Qmr), the canvas and WebAudio.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QMR92/card.h"
+#include "QMR92/password.h"
+#include "frontends/raster/font.h"
+#include "frontends/web/key_map.h"
+#include "frontends/web/web_frontend.h"
+#include "pc/pc.h"
+
+namespace {
+
+// default8x16.psf, inflated when the page was built (web/build.sh writes font_data.inc).
+const uint8_t kFontBytes[] = {
+#include "font_data.inc"
+};
+
+}  // namespace
+
+EM_JS(void, page_started, (), { Module.qmr.started(); });
+EM_JS(void, page_ended, (int status), { Module.qmr.ended(status); });
+EM_JS(void, page_failed, (const char* message), { Module.qmr.failed(UTF8ToString(message)); });
+
+// Called from the page's keydown handler: the BIOS word for a key, or -1 when the PC does
+// not take it (the browser then keeps the key for itself).
+extern "C" EMSCRIPTEN_KEEPALIVE int qmr_key_word(const char* key, const char* code, int ctrl,
+                                                 int alt, int meta) {
+  auto word = frontends::web::key_word_of(key, code, ctrl != 0, alt != 0, meta != 0);
+  return word ? *word : -1;
+}
+
+int main() {
+  std::string error;
+  auto font = frontends::raster::Font::parse(
+      std::vector<uint8_t>(std::begin(kFontBytes), std::end(kFontBytes)), "default8x16.psf", error);
+  if (!font) {
+    page_failed(error.c_str());
+    return 70;
+  }
+  pc::PcConfig config;
+  config.pacing = pc::Pacing::realtime;
+  config.dir = "/card";
+  pc::Pc pc(config);
+  frontends::web::WebFrontend frontend(*font);
+  frontends::web::WebSpeaker speaker(pc);
+  pc.speaker().add_sink(&speaker);
+  pc.set_frontend(&frontend);
+  pc.clock().anchor();
+  page_started();
+
+  qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr});
+  int status = card.Run();
+
+  pc.speaker().finish(pc.now_ns());
+  frontend.flush();
+  pc.set_frontend(nullptr);
+  page_ended(status);
+  return status;
+}

@@ -1,0 +1,96 @@
+#include "frontends/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "pc/pc.h"
+
+namespace frontends::web {
+
+// The page's side (web/qmr92_page.js defines Module.qmr before the module loads).
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height), {
+  Module.qmr.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, page_cells, (const uint16_t* cells, int rows, int columns), {
+  Module.qmr.cells(HEAPU16.slice(cells >> 1, (cells >> 1) + rows * columns), rows, columns);
+});
+EM_JS(int, page_next_key, (), { return Module.qmr.nextKey(); });
+EM_JS(void, page_tone, (double wall_ms, double freq_hz), { Module.qmr.tone(wall_ms, freq_hz); });
+
+namespace {
+
+// Draw at most at the VGA's refresh rate.
+constexpr double kDrawIntervalMs = 14;
+// The VGA cursor blinks every 8 frames of 70 Hz.
+constexpr double kCursorHalfPeriodMs = 114;
+// Should the card ever fall behind the wall clock and not sleep, the page still gets the
+// thread this often.
+constexpr double kMaxBusyMs = 50;
+
+}  // namespace
+
+WebFrontend::WebFrontend(const raster::Font& font) : raster_(font) {
+  last_draw_ms_ = last_yield_ms_ = emscripten_get_now();
+}
+
+bool WebFrontend::cursor_phase() const {
+  return std::fmod(emscripten_get_now() / kCursorHalfPeriodMs, 2.0) < 1.0;
+}
+
+void WebFrontend::present(const pc::Frame& frame) {
+  frame_ = frame;
+  have_frame_ = true;
+  dirty_ = true;
+  double now = emscripten_get_now();
+  if (now - last_yield_ms_ >= kMaxBusyMs) {
+    draw();
+    emscripten_sleep(0);
+    last_yield_ms_ = emscripten_get_now();
+  }
+}
+
+void WebFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
+  take_keys(pc);
+  double now = emscripten_get_now();
+  bool cursor_due = have_frame_ && frame_.cursor_visible && cursor_phase() != drawn_cursor_phase_;
+  if ((dirty_ || cursor_due) && now - last_draw_ms_ >= kDrawIntervalMs) draw();
+  // Wake for the next draw or cursor blink at the latest.
+  double wait_ms = std::clamp(static_cast<double>(wall_ns) / 1e6, 0.0, kDrawIntervalMs);
+  emscripten_sleep(static_cast<unsigned>(wait_ms));
+  last_yield_ms_ = emscripten_get_now();
+  take_keys(pc);
+}
+
+void WebFrontend::flush() {
+  if (have_frame_) draw();
+}
+
+void WebFrontend::take_keys(pc::Pc& pc) {
+  for (int word = page_next_key(); word >= 0; word = page_next_key())
+    pc.key_press(static_cast<uint16_t>(word));
+}
+
+void WebFrontend::draw() {
+  last_draw_ms_ = emscripten_get_now();
+  dirty_ = false;
+  drawn_cursor_phase_ = cursor_phase();
+  if (!have_frame_) return;
+  raster_.render(frame_, image_, drawn_cursor_phase_);
+  page_draw(image_.bytes(), image_.width, image_.height);
+  page_cells(frame_.cells.data(), frame_.rows, frame_.columns);
+}
+
+void WebSpeaker::tone(int64_t t_ns, double freq_hz) {
+  // The clock's own wall mapping, taken relative to the present so that it does not
+  // matter which epoch the host's steady clock counts from.
+  auto ahead = pc_.clock().wall_time_of(t_ns) - pc::Clock::WallClock::now();
+  double ahead_ms = std::chrono::duration<double, std::milli>(ahead).count();
+  page_tone(emscripten_get_now() + ahead_ms, freq_hz);
+}
+
+void WebSpeaker::finish(int64_t) { page_tone(emscripten_get_now(), 0); }
+
+}  // namespace frontends::web

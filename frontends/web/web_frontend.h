@@ -1,0 +1,58 @@
+// The browser frontend: the screen on the page's canvas, keys from the page's keydown
+// handler, the speaker through WebAudio. Built with emscripten (ASYNCIFY) only; the page's
+// side is web/qmr92_page.js.
+#pragma once
+
+#include <cstdint>
+
+#include "frontends/raster/raster.h"
+#include "pc/host.h"
+#include "pc/speaker.h"
+
+namespace pc {
+class Pc;
+}
+
+namespace frontends::web {
+
+class WebFrontend : public pc::Frontend {
+ public:
+  explicit WebFrontend(const raster::Font& font);
+
+  void present(const pc::Frame& frame) override;
+  // Draws what changed, hands the page's queued keys to the PC and gives the browser the
+  // thread until the time is up (emscripten_sleep unwinds the card's stack meanwhile).
+  void idle(pc::Pc& pc, int64_t wall_ns) override;
+  void resumed() override { dirty_ = true; }
+
+  // Draws the last frame now (the card has ended: its last picture stays on the page).
+  void flush();
+
+ private:
+  void draw();
+  void take_keys(pc::Pc& pc);
+  bool cursor_phase() const;
+
+  raster::Rasteriser raster_;
+  raster::Image image_;
+  pc::Frame frame_;
+  bool have_frame_ = false;
+  bool dirty_ = false;
+  bool drawn_cursor_phase_ = true;
+  double last_draw_ms_ = 0;
+  double last_yield_ms_ = 0;
+};
+
+// Tone changes to the page, stamped with the wall-clock instant (performance.now()) at
+// which the emulated instant falls; the page schedules them on its AudioContext.
+class WebSpeaker : public pc::SpeakerSink {
+ public:
+  explicit WebSpeaker(pc::Pc& pc) : pc_(pc) {}
+  void tone(int64_t t_ns, double freq_hz) override;
+  void finish(int64_t now_ns) override;
+
+ private:
+  pc::Pc& pc_;
+};
+
+}  // namespace frontends::web

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the card for the browser with emscripten: qmr92.js, qmr92.wasm and index.html in
+# OUTDIR (default build-web/), with the screen library and the font inside the module.
+#   web/build.sh [OUTDIR] [Qmr.Qmr]
+# Without a library path the shipped one is built natively first (in OUTDIR/native).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$root/build-web}" && cd "${1:-$root/build-web}" && pwd)
+library=${2:-}
+font=${QMR92_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
+jobs=${JOBS:-6}
+# Debian's emscripten runs offline with the system's Node modules.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+command -v em++ >/dev/null || { echo "build.sh: em++ not found (apt-get install emscripten)" >&2; exit 1; }
+[ -r "$font" ] || { echo "build.sh: no font at $font (apt-get install console-data)" >&2; exit 1; }
+
+if [ -z "$library" ]; then
+  cmake -S "$root" -B "$out/native" -DQMR92_WERROR=ON >/dev/null
+  cmake --build "$out/native" -j"$jobs" --target screen_library >/dev/null
+  library=$out/native/run/Qmr.Qmr
+fi
+[ -r "$library" ] || { echo "build.sh: no screen library at $library" >&2; exit 1; }
+
+# The font goes in inflated, so the browser needs no zlib.
+mkdir -p "$out/gen" "$out/obj"
+python3 - "$font" "$out/gen/font_data.inc" <<'PY'
+import gzip, sys
+src, dst = sys.argv[1], sys.argv[2]
+with open(src, "rb") as f:
+    data = f.read()
+if data[:2] == b"\x1f\x8b":
+    data = gzip.decompress(data)
+lines = [",".join(str(b) for b in data[i:i + 32]) + "," for i in range(0, len(data), 32)]
+with open(dst + ".tmp", "w") as f:
+    f.write("\n".join(lines) + "\n")
+PY
+mv "$out/gen/font_data.inc.tmp" "$out/gen/font_data.inc"
+
+sources=()
+for dir in pc toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web; do
+  sources+=("$root/$dir"/*.cpp)
+done
+sources+=("$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp")
+
+flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter
+       -Werror -I"$root" -I"$root/frontends/web/no_zlib" -I"$out/gen")
+# One object per source, $jobs at a time; an object is kept while it is newer than its
+# source, every header it read (its .d file) and this script.
+obj_of() { echo "$out/obj/$(echo "${1#"$root"/}" | tr / _).o"; }
+up_to_date() {
+  local obj=$1 dep=${1%.o}.d f
+  [ -f "$obj" ] && [ -f "$dep" ] && [ "$obj" -nt "$root/web/build.sh" ] || return 1
+  for f in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$dep"); do
+    [ "$f" -nt "$obj" ] && return 1
+  done
+  return 0
+}
+export -f obj_of up_to_date
+export root out
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$jobs" -I{} bash -c 'o=$(obj_of "$1"); up_to_date "$o" ||
+    em++ "${@:2}" -MMD -MF "${o%.o}.d" -c "$1" -o "$o"' _ {} "${flags[@]}"
+
+objects=()
+for src in "${sources[@]}"; do objects+=("$(obj_of "$src")"); done
+
+# ASYNCIFY lets the card's blocking loops sleep in the browser; the card's directory is
+# /card in the memory file system, holding the shipped library.
+em++ -O2 -fexceptions "${objects[@]}" -o "$out/qmr92.js" \
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web \
+  -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall \
+  --embed-file "$library@/card/Qmr.Qmr"
+
+cp "$root/web/index.html" "$root/web/qmr92_page.js" "$out/"
+cp "$root/third_party/console-data/README" "$out/FONT-LICENCE.txt"
+ls -l "$out/qmr92.js" "$out/qmr92.wasm" | awk '{print "build.sh: " $NF ": " $5 " bytes"}'
