@@ -57,6 +57,9 @@ void WebFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
   double now = emscripten_get_now();
   bool cursor_due = have_frame_ && frame_.cursor_visible && cursor_phase() != drawn_cursor_phase_;
   if ((dirty_ || cursor_due) && now - last_draw_ms_ >= kDrawIntervalMs) draw();
+  // Behind the wall clock the PC only asks for a look at input: give the page the thread
+  // only now and then, or falling behind would feed on itself.
+  if (wall_ns <= 0 && now - last_yield_ms_ < kMaxBusyMs) return;
   // Wake for the next draw or cursor blink at the latest.
   double wait_ms = std::clamp(static_cast<double>(wall_ns) / 1e6, 0.0, kDrawIntervalMs);
   emscripten_sleep(static_cast<unsigned>(wait_ms));

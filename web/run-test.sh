@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the browser version and runs its browser test in Debian's chromium.
+#   web/run-test.sh [OUTDIR] [Qmr.Qmr]
+# Needs emscripten, chromium, console-data and npm (apt-get install -y emscripten chromium
+# console-data npm); playwright-core comes from npm into web/node_modules.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+out=${1:-$here/../build-web}
+
+command -v chromium >/dev/null || { echo "run-test.sh: chromium not found (apt-get install chromium)" >&2; exit 1; }
+"$here/build.sh" "$out" ${2:+"$2"}
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund)
+fi
+node "$here/test.mjs" "$out"
