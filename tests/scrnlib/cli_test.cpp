@@ -198,7 +198,9 @@ TEST_P(CliErrors, OneLineAndTheRightStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliErrors,
-    testing::Values(CliError{"", 2, "subcommand"}, CliError{"show lib.qmr Menu", 2, "subcommand"},
+    testing::Values(CliError{"", 2, "subcommand"}, CliError{"show lib.qmr", 2, "a LIB and at least one NAME"},
+                    CliError{"show lib.qmr Angel-01 --adapter=ega9", 2, "unknown adapter"},
+                    CliError{"show notlib.qmr Angel-01", 1, "not a screen library"},
                     CliError{"build a.scr", 2, "--output"}, CliError{"build a.scr -o x.qmr --rows 30", 2, "30"},
                     CliError{"build a.scr -o x.qmr --effect 256", 2, "256"},
                     CliError{"build a.pcx -o x.qmr", 2, "not a screen source"},
@@ -208,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CliError{"list nothere.qmr", 1, "cannot open"},
                     CliError{"list lib.qmr --password ''", 2, "password is empty"},
                     CliError{"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
-                    CliError{"extract lib.qmr Angel-01 -o x.png", 1, "PNG export is not available"},
+                    CliError{"extract lib.qmr Nobody -o x.png", 1, "no screen named \"Nobody\""},
                     CliError{"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
                     CliError{"import a.ans a.scr -o out", 2, "import reads"},
                     CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},

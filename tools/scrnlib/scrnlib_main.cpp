@@ -1,18 +1,36 @@
-// scrnlib: builds, lists and unpacks the card's screen libraries and converts screens to and from
-// other text-art formats. Exit status: 0 done, 1 a failure, 2 a usage error.
+// scrnlib: builds, lists and unpacks the card's screen libraries, converts screens to and from
+// other text-art formats and shows them as the card does. Exit status: 0 done, 1 a failure,
+// 2 a usage error (show: also the run's own statuses, as the card has them).
 #include <CLI/CLI.hpp>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "QMR92/password.h"
+#include "SCRNDISP/screen_display.h"
+#include "app/options.h"
+#include "app/run.h"
+#include "frontends/headless/script.h"
+#include "frontends/raster/screen_png.h"
 #include "pc/cp437.h"
+#include "runtime/console.h"
+#include "toolkit/dos_files.h"
+#include "toolkit/timing.h"
+#include "toolkit/video.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/file_io.h"
 #include "tools/scrnlib/interchange.h"
@@ -105,22 +123,40 @@ Screen import_picture(const fs::path& path, Kind kind, const ImportOptions& opti
   throw UsageError(path.string() + ": not a picture file (.bin, .xb or .ans)");
 }
 
-std::vector<Entry> load_library(const fs::path& path, const std::optional<std::string>& password) {
+// The library's bytes as the card reads them, deciphered where they need it.
+std::vector<uint8_t> plain_library(const fs::path& path, const std::optional<std::string>& password,
+                                   bool& deciphered) {
   std::vector<uint8_t> bytes = read_file(path);
-  if (!has_library_marker(bytes)) {
-    std::vector<uint8_t> plain = bytes;
-    crypt_buffer(plain, resolve_password(password));
-    if (!has_library_marker(plain)) {
+  deciphered = !has_library_marker(bytes);
+  if (deciphered) {
+    crypt_buffer(bytes, resolve_password(password));
+    if (!has_library_marker(bytes)) {
       throw Error(path.string() + ": not a screen library, nor one enciphered with the password given");
     }
-    bytes = std::move(plain);
   }
+  return bytes;
+}
+
+std::vector<Entry> load_library(const fs::path& path, const std::optional<std::string>& password) {
+  bool deciphered = false;
+  std::vector<uint8_t> bytes = plain_library(path, password, deciphered);
   try {
     return read_library(bytes);
   } catch (const Error& e) {
     throw Error(path.string() + ": " + e.what());
   }
 }
+
+// The show command's line; the run options stay text until show_run_options checks them.
+struct ShowCommand {
+  std::string lib;
+  std::vector<std::string> names;  // as typed (UTF-8)
+  bool no_clear = false;
+  std::string display, adapter, clock, machine = "386", script, trace, wav, audio = "auto";
+  std::string time_of_day;
+  int volume = 80;
+  double max_time = 0;
+};
 
 struct Options {
   std::string lib, name, out;
@@ -130,6 +166,7 @@ struct Options {
   int effect = 0;
   std::optional<int> rows;
   bool encipher = false;
+  ShowCommand show;
 };
 
 int run_list(const Options& o) {
@@ -176,12 +213,18 @@ int run_build(const Options& o) {
 int run_extract(const Options& o) {
   const Kind kind = kind_of(o.out);
   if (kind == Kind::kOther) {
-    throw UsageError(o.out + ": extract writes .scr, .bin, .xb, .ans or .txt");
+    throw UsageError(o.out + ": extract writes .scr, .bin, .xb, .ans, .txt or .png");
   }
-  if (kind == Kind::kPng) throw Error(o.out + ": PNG export is not available yet");
   std::vector<Entry> entries = load_library(o.lib, o.password);
   const Entry* e = find_entry(entries, to_cp437(o.name, "the screen name"));
   if (!e) throw Error(o.lib + ": no screen named \"" + o.name + "\"");
+  if (kind == Kind::kPng) {
+    // As the card shows it on a cleared screen of the rows it asks for.
+    std::string error;
+    if (!frontends::raster::write_screen_png(full_screen(e->screen), e->screen.rows, o.out, error)) throw Error(error);
+    std::printf("wrote %s: %s\n", o.out.c_str(), shown(e->screen.name).c_str());
+    return 0;
+  }
   std::vector<uint8_t> bytes;
   auto text = [&bytes](const std::string& s) { bytes.assign(s.begin(), s.end()); };
   switch (kind) {
@@ -242,6 +285,244 @@ int run_crypt(const Options& o) {
   return 0;
 }
 
+// --- show --------------------------------------------------------------------------------
+
+// The card's own name for its working copy; the DOS finds it as "qmr.cpt".
+const std::string kWorkingCopy = "Qmr.Cpt";
+const std::string kWorkingCopyLookup = "qmr.cpt";
+
+// Holds off the signals that end a run until the run takes them as the card does, so that
+// none kills the process between making the working copy and the run's own handlers.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~HeldSignals() { release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  void release() {
+    if (released_) return;
+    released_ = true;
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+
+ private:
+  sigset_t saved_{};
+  bool released_ = false;
+};
+
+// A directory only this user can enter, removed with all it holds.
+class PrivateDir {
+ public:
+  PrivateDir() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / "scrnlib-show-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+      throw Error("cannot make a temporary directory in " + base.string() + ": " + std::strerror(errno));
+    }
+    path_ = name;
+  }
+  ~PrivateDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  PrivateDir(const PrivateDir&) = delete;
+  PrivateDir& operator=(const PrivateDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The emulated time after which a script has nothing more to give: its last line's.
+int64_t script_end_ns(const std::string& path) {
+  if (path.empty()) return 0;
+  frontends::headless::Script script;
+  std::string error;
+  if (!frontends::headless::load_script(path, script, error) || script.actions.empty()) return 0;
+  return script.actions.back().t_ns;
+}
+
+struct ShowRequest {
+  app::RunOptions run;
+  std::vector<uint8_t> library;    // as the card reads it (deciphered)
+  bool deciphered = false;         // it was enciphered on disk
+  std::vector<std::string> names;  // code page 437
+  bool clear_first = true;
+};
+
+// The show on the run's PC, through the card's screen module and console.
+class ScreenShow {
+ public:
+  ScreenShow(pc::Pc& pc, const ShowRequest& request, int64_t input_end_ns, std::vector<std::string>& notes)
+      : pc_(pc),
+        request_(request),
+        input_end_ns_(input_end_ns),
+        notes_(notes),
+        video_(pc),
+        timing_(pc),
+        dos_(pc),
+        console_(pc, ""),
+        screens_(pc, video_, timing_, dos_, console_) {}
+
+  int Run() {
+    int status = 0;
+    // The copy was made just before the PC was switched on.
+    pc_.trace_event("file", {{"op", "copy"}, {"name", kWorkingCopy}, {"ok", true}});
+    if (request_.deciphered) pc_.trace_event("file", {{"op", "decipher"}, {"name", kWorkingCopy}, {"ok", true}});
+    try {
+      status = ShowAll();
+    } catch (const pc::RunEnded& end) {
+      status = end.status;
+    }
+    pc_.begin_ending();
+    dos_.FileDelete(kWorkingCopy);
+    pc_.trace_event("file", {{"op", "delete"}, {"name", kWorkingCopy}, {"ok", dos_.DosError() == 0}});
+    pc_.trace_event("exit", {{"status", static_cast<int64_t>(status)}});
+    return status;
+  }
+
+ private:
+  int ShowAll() {
+    video_.MonitorType();  // before anything is drawn, as the card starts
+    for (const std::string& name : request_.names) {
+      if (request_.clear_first) {
+        console_.SetColors(15, 0);
+        console_.ClearScreen();
+      }
+      int16_t code = 0;
+      screens_.DisplayScreen(kWorkingCopyLookup, name, code);
+      if (code == -1) {
+        notes_.push_back("the working copy of the library could not be read");
+        return 1;
+      }
+      if (code == 1) Say(name + " is not in the library.");
+      if (code == 2) Say(name + " cannot be displayed on this monitor.");
+      if (WaitForKey()) break;
+    }
+    return 0;
+  }
+
+  // Where the card prints it, and for the host once the run is over.
+  void Say(const std::string& line) {
+    console_.PrintText(line, true);
+    notes_.push_back(pc::cp437_to_utf8(line));
+  }
+
+  // True for Esc. Without a frontend the script is the only input: once its last line has
+  // run no key can come, and the wait would never end.
+  bool WaitForKey() {
+    for (;;) {
+      const int64_t before_ns = pc_.now_ns();
+      std::string key = console_.ReadKey();
+      if (!key.empty()) return key == "\x1b";
+      if (pc_.frontend() == nullptr && before_ns >= input_end_ns_) return false;
+    }
+  }
+
+  pc::Pc& pc_;
+  const ShowRequest& request_;
+  int64_t input_end_ns_;
+  std::vector<std::string>& notes_;
+  toolkit::Video video_;
+  toolkit::Timing timing_;
+  toolkit::DosFiles dos_;
+  runtime::Console console_;
+  scrndisp::ScreenDisplay screens_;
+};
+
+// The card's run options, with the checks qmr92 makes of them.
+void add_show_options(CLI::App& show, ShowCommand& c) {
+  show.add_option("LIB", c.lib, "The screen library (enciphered or not; never changed)");
+  show.add_option("NAME", c.names, "The screens, in the order to show them");
+  show.add_flag("--no-clear", c.no_clear, "Draw each screen over the one before instead of on a cleared screen");
+  show.add_option("--display", c.display, "headless | terminal | window")
+      ->check(CLI::IsMember({"headless", "terminal", "window"}));
+  show.add_option("--adapter", c.adapter, "Emulated display adapter, by name or monitor code; list to see them");
+  show.add_option("--clock", c.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
+  show.add_option("--machine", c.machine, "Cost profile: 386 | 8088 | fast")->check(CLI::IsMember({"386", "8088", "fast"}));
+  show.add_option("--script", c.script, "Scripted input")->check(CLI::ExistingFile);
+  show.add_option("--trace", c.trace, "Write a JSON Lines event log");
+  show.add_option("--wav", c.wav, "Write the speaker's sound as a 16-bit mono WAV file");
+  show.add_option("--audio", c.audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
+  show.add_option("--volume", c.volume, "0..100")->check(CLI::Range(0, 100));
+  show.add_option("--time-of-day", c.time_of_day, "Time of day at power-on, HH:MM:SS[.cc]");
+  show.add_option("--max-time", c.max_time, "End the run after this many emulated seconds")->check(CLI::PositiveNumber);
+}
+
+app::RunOptions show_run_options(const ShowCommand& c) {
+  app::RunOptions o;
+  if (!c.display.empty()) {
+    o.display = c.display == "headless"   ? app::Display::headless
+                : c.display == "terminal" ? app::Display::terminal
+                                          : app::Display::window;
+  }
+  if (!c.clock.empty()) o.clock = c.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
+  if (!c.adapter.empty()) {
+    if (!pc::find_adapter(c.adapter)) {
+      throw UsageError("show: --adapter: unknown adapter \"" + c.adapter + "\" (--adapter=list shows them)");
+    }
+    o.adapter = c.adapter;
+  }
+  o.machine = c.machine;
+  o.script = c.script;
+  o.trace = c.trace;
+  o.wav = c.wav;
+  o.audio = c.audio == "auto";
+  o.volume = c.volume;
+  if (!c.time_of_day.empty()) {
+    o.time_of_day_ns = app::parse_time_of_day(c.time_of_day);
+    if (!o.time_of_day_ns) throw UsageError("show: --time-of-day: \"" + c.time_of_day + "\" is not HH:MM:SS[.cc]");
+  }
+  if (c.max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(c.max_time * 1e9));
+  return o;
+}
+
+// Shows the screens from a working copy in a private temporary directory, removed on every
+// way out. A headless run whose input is used up (no script, or its last line has run) goes
+// on from a screen without waiting.
+int show_screens(const ShowRequest& request) {
+  HeldSignals held;
+  PrivateDir dir;  // after `held`: removed before a held signal can strike
+  write_file_atomic(dir.path() / kWorkingCopy, request.library);
+  app::RunOptions run = request.run;
+  run.dir = dir.path().string();
+  const int64_t input_end_ns = script_end_ns(run.script);
+  std::vector<std::string> notes;
+  const int status = app::run_on_pc(run, "scrnlib", [&](pc::Pc& pc) {
+    held.release();  // the run's handlers are in place: a signal now ends it as the card's
+    ScreenShow show(pc, request, input_end_ns, notes);
+    return show.Run();
+  });
+  for (const std::string& note : notes) std::fprintf(stderr, "scrnlib: %s\n", note.c_str());
+  return status;
+}
+
+int run_show(const Options& o) {
+  const ShowCommand& c = o.show;
+  if (c.adapter == "list") {
+    for (const auto& a : pc::adapter_profiles()) {
+      std::printf("%d\t%s\t%s\n", a.monitor_code, a.name.c_str(), a.description.c_str());
+    }
+    return 0;
+  }
+  if (c.lib.empty() || c.names.empty()) throw UsageError("show: a LIB and at least one NAME are needed");
+  ShowRequest request;
+  request.run = show_run_options(c);
+  for (const std::string& name : c.names) request.names.push_back(to_cp437(name, "the screen name"));
+  request.clear_first = !c.no_clear;
+  request.library = plain_library(c.lib, o.password, request.deciphered);
+  return show_screens(request);
+}
+
 }  // namespace
 }  // namespace scrnlib
 
@@ -267,7 +548,7 @@ int main(int argc, char** argv) {
   build->add_option("--rows", o.rows, "Rows of the .bin/.xb/.ans pictures (25, 43 or 50)")
       ->check(CLI::IsMember({25, 43, 50}));
 
-  CLI::App* extract = app.add_subcommand("extract", "Write one screen of a library as .scr, .bin, .xb, .ans or .txt");
+  CLI::App* extract = app.add_subcommand("extract", "Write one screen of a library as .scr, .bin, .xb, .ans, .txt or .png");
   extract->add_option("LIB", o.lib, "The screen library")->required();
   extract->add_option("NAME", o.name, "The screen's name, as the card looks it up")->required();
   extract->add_option("-o,--output", o.out, "The file to write; its extension chooses the format")->required();
@@ -284,6 +565,15 @@ int main(int argc, char** argv) {
   crypt->add_option("FILE", o.lib, "The file")->required();
   crypt->add_option("--password", o.password, password_help);
 
+  CLI::App* show = app.add_subcommand(
+      "show", "Draw screens of a library one after another as the card does, a key after each (Esc ends)");
+  add_show_options(*show, o.show);
+  show->add_option("--password", o.password, password_help);
+  show->footer(
+      "A headless run goes on from a screen by itself once its script has run out.\n"
+      "Exit status: 0 after the last screen or Esc; 1 a failure; 2 a usage error; 6 a trace or WAV\n"
+      "that cannot be written; 128+n after signal n (the script's quit and --max-time: 129).");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -297,6 +587,7 @@ int main(int argc, char** argv) {
     if (*build) return run_build(o);
     if (*extract) return run_extract(o);
     if (*import) return run_import(o);
+    if (*show) return run_show(o);
     return run_crypt(o);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
