@@ -27,6 +27,7 @@ var Module = (function () {
   const sound = {
     ctx: null, osc: null, env: null,
     freq: 0, offset: undefined, lastTime: 0, events: 0, scheduled: 0,
+    aheadMin: Infinity, aheadMax: -Infinity,  // seconds from scheduling to sounding
     lead: 0.05, ramp: 0.0007, volume: 0.15,
 
     start() {
@@ -74,6 +75,8 @@ var Module = (function () {
       const ctx = this.ctx;
       const t = Math.max(this.contextTime(wallMs), ctx.currentTime + 0.005, this.lastTime);
       this.lastTime = t;
+      this.aheadMin = Math.min(this.aheadMin, t - ctx.currentTime);
+      this.aheadMax = Math.max(this.aheadMax, t - ctx.currentTime);
       if (freq > 0) {
         this.osc.frequency.setValueAtTime(freq, t);
         this.env.gain.setTargetAtTime(1, t, this.ramp);
@@ -147,7 +150,8 @@ var Module = (function () {
     cells() { return Array.from(screen.cells); },
     sound() {
       return { context: sound.ctx ? sound.ctx.state : "none", events: sound.events,
-               scheduled: sound.scheduled, frequency: sound.freq };
+               scheduled: sound.scheduled, frequency: sound.freq,
+               aheadMin: sound.aheadMin, aheadMax: sound.aheadMax };
     },
     keyWord(key, code, mods = {}) {
       return keyWord({ key, code, ctrlKey: !!mods.ctrl, altKey: !!mods.alt, metaKey: !!mods.meta });

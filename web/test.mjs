@@ -33,6 +33,7 @@ function serve(root) {
 }
 
 let server, browser, page, profile;
+const pageErrors = [];
 const started = {};
 
 before(async () => {
@@ -49,7 +50,7 @@ before(async () => {
     viewport: { width: 1024, height: 800 },
   });
   page = browser.pages()[0] || (await browser.newPage());
-  page.on("pageerror", (e) => console.log("page error:", e.message));
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   started.at = Date.now();
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
 });
@@ -113,10 +114,14 @@ test("a page, the greeting with sound, F12 back to the menu, Esc to the last pic
   // Its first picture waits for a key; the carols start on the cover after it.
   await screenHas("A greeting from Quillmere");
   await page.keyboard.press("Space");
-  await page.waitForFunction((n) => qmr92.sound().events > n + 4, before, { timeout: 30000 });
+  await page.waitForFunction((n) => qmr92.sound().events > n + 20, before, { timeout: 30000 });
   const sound = await page.evaluate(() => qmr92.sound());
   assert.equal(sound.context, "running");
   assert.ok(sound.scheduled > 0, JSON.stringify(sound));
+  // Tones land on the AudioContext's timeline where the emulated instants fall: the first
+  // notes at once, the queued ones a few seconds ahead at most.
+  assert.ok(sound.aheadMin >= 0 && sound.aheadMin < 0.5, JSON.stringify(sound));
+  assert.ok(sound.aheadMax > 0.5 && sound.aheadMax < 15, JSON.stringify(sound));
   assert.match(await page.locator("#hint").textContent(), /Sound is on/);
   await page.keyboard.press("F12");
   await screenHas("Read This First");
@@ -125,4 +130,5 @@ test("a page, the greeting with sound, F12 back to the menu, Esc to the last pic
   await page.waitForFunction(() => qmr92.state === "ended", null, { timeout: 20000 });
   assert.equal(await page.evaluate(() => qmr92.exitStatus), 0);
   assert.match(await page.locator("#hint").textContent(), /ended \(status 0\)/);
+  assert.deepEqual(pageErrors, []);
 });
