@@ -70,7 +70,7 @@ for src in "${sources[@]}"; do objects+=("$(obj_of "$src")"); done
 # /card in the memory file system, holding the shipped library.
 em++ -O2 -fexceptions "${objects[@]}" -o "$out/qmr92.js" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web \
-  -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ccall \
+  -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS \
   --embed-file "$library@/card/Qmr.Qmr"
 
 cp "$root/web/index.html" "$root/web/qmr92_page.js" "$out/"

@@ -153,6 +153,8 @@ var Module = (function () {
                scheduled: sound.scheduled, frequency: sound.freq,
                aheadMin: sound.aheadMin, aheadMax: sound.aheadMax };
     },
+    // The card's directory in the page's memory file system.
+    files() { return module.FS.readdir("/card").filter((name) => name !== "." && name !== ".."); },
     keyWord(key, code, mods = {}) {
       return keyWord({ key, code, ctrlKey: !!mods.ctrl, altKey: !!mods.alt, metaKey: !!mods.meta });
     },

@@ -82,6 +82,8 @@ test("the page shows the menu, drawn on a 4:3 canvas", async () => {
   assert.deepEqual([lit.w, lit.h], [720, 400]);
   assert.ok(lit.n > lit.total / 10, `lit pixels ${lit.n} of ${lit.total}`);
   assert.match(await page.locator("#hint").textContent(), /enable sound/);
+  // DOS over the memory file system: the working copy sits beside the shipped library.
+  assert.deepEqual((await page.evaluate(() => qmr92.files())).sort(), ["Qmr.Cpt", "Qmr.Qmr"]);
 });
 
 test("browser keys become the PC's key words; the browser keeps its own", async () => {
@@ -129,6 +131,7 @@ test("a page, the greeting with sound, F12 back to the menu, Esc to the last pic
   await screenHas("Thank you for stopping by.");
   await page.waitForFunction(() => qmr92.state === "ended", null, { timeout: 20000 });
   assert.equal(await page.evaluate(() => qmr92.exitStatus), 0);
+  assert.deepEqual(await page.evaluate(() => qmr92.files()), ["Qmr.Qmr"]);
   assert.match(await page.locator("#hint").textContent(), /ended \(status 0\)/);
   assert.deepEqual(pageErrors, []);
 });
