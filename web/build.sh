@@ -23,8 +23,13 @@ if [ -z "$library" ]; then
 fi
 [ -r "$library" ] || { echo "build.sh: no screen library at $library" >&2; exit 1; }
 
+# The card's directory as the page will have it (whatever the library's file was called).
+rm -rf "$out/gen/card"
+mkdir -p "$out/gen/card"
+cp "$library" "$out/gen/card/Qmr.Qmr"
+
 # The font goes in inflated, so the browser needs no zlib.
-mkdir -p "$out/gen" "$out/obj"
+mkdir -p "$out/obj"
 python3 - "$font" "$out/gen/font_data.inc" <<'PY'
 import gzip, sys
 src, dst = sys.argv[1], sys.argv[2]
@@ -36,7 +41,11 @@ lines = [",".join(str(b) for b in data[i:i + 32]) + "," for i in range(0, len(da
 with open(dst + ".tmp", "w") as f:
     f.write("\n".join(lines) + "\n")
 PY
-mv "$out/gen/font_data.inc.tmp" "$out/gen/font_data.inc"
+if cmp -s "$out/gen/font_data.inc.tmp" "$out/gen/font_data.inc"; then
+  rm "$out/gen/font_data.inc.tmp"
+else
+  mv "$out/gen/font_data.inc.tmp" "$out/gen/font_data.inc"
+fi
 
 sources=()
 for dir in pc toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web; do
@@ -71,7 +80,7 @@ for src in "${sources[@]}"; do objects+=("$(obj_of "$src")"); done
 em++ -O2 -fexceptions "${objects[@]}" -o "$out/qmr92.js" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web \
   -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS \
-  --embed-file "$library@/card/Qmr.Qmr"
+  --embed-file "$out/gen/card@/card"
 
 cp "$root/web/index.html" "$root/web/qmr92_page.js" "$out/"
 cp "$root/third_party/console-data/README" "$out/FONT-LICENCE.txt"

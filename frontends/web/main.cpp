@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,16 @@ int main() {
   pc.clock().anchor();
   page_started();
 
-  qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr});
-  int status = card.Run();
+  int status;
+  try {
+    qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr});
+    status = card.Run();
+  } catch (const std::exception& e) {
+    pc.speaker().finish(pc.now_ns());
+    frontend.flush();
+    page_failed((std::string("internal error: ") + e.what()).c_str());
+    return 70;
+  }
 
   pc.speaker().finish(pc.now_ns());
   frontend.flush();
