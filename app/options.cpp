@@ -24,14 +24,54 @@ std::optional<int64_t> parse_time_of_day(const std::string& text) {
   return ((h * 3600LL + m * 60LL + s) * 100 + cc) * (pc::kNsPerSecond / 100);
 }
 
-namespace {
-
 std::string adapter_list() {
   std::ostringstream out;
   for (const auto& a : pc::adapter_profiles())
     out << a.monitor_code << "\t" << a.name << "\t" << a.description << "\n";
   return out.str();
 }
+
+void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
+  cli.add_option("--display", t.display, "headless | terminal | window")
+      ->check(CLI::IsMember({"headless", "terminal", "window"}));
+  cli.add_option("--adapter", t.adapter, "emulated display adapter, by name or monitor code; list to see them");
+  cli.add_option("--clock", t.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
+  cli.add_option("--machine", o.machine, "cost profile: 386 | 8088 | fast")
+      ->check(CLI::IsMember({"386", "8088", "fast"}));
+  cli.add_option("--script", o.script, "scripted input")->check(CLI::ExistingFile);
+  cli.add_option("--trace", o.trace, "write a JSON Lines event log");
+  cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");
+  cli.add_option("--audio", t.audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
+  cli.add_option("--volume", o.volume, "0..100")->check(CLI::Range(0, 100));
+  cli.add_option("--time-of-day", t.time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
+  cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
+      ->check(CLI::PositiveNumber);
+}
+
+bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& error) {
+  if (!t.display.empty())
+    o.display = t.display == "headless" ? Display::headless : t.display == "terminal" ? Display::terminal : Display::window;
+  if (!t.clock.empty()) o.clock = t.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
+  if (!t.adapter.empty()) {
+    if (!pc::find_adapter(t.adapter)) {
+      error = "--adapter: unknown adapter \"" + t.adapter + "\" (--adapter=list shows them)";
+      return false;
+    }
+    o.adapter = t.adapter;
+  }
+  o.audio = t.audio == "auto";
+  if (!t.time_of_day.empty()) {
+    o.time_of_day_ns = parse_time_of_day(t.time_of_day);
+    if (!o.time_of_day_ns) {
+      error = "--time-of-day: \"" + t.time_of_day + "\" is not HH:MM:SS[.cc]";
+      return false;
+    }
+  }
+  if (t.max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
+  return true;
+}
+
+namespace {
 
 const char* kKeysAndStatus =
     "\nKeys: arrows, PgUp/PgDn, Home/End and the first letter of an entry move in the menu;\n"
@@ -50,25 +90,11 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   ParseResult result;
   CLI::App cli(about, program);
   cli.footer(kKeysAndStatus);
-  std::string display, adapter, clock, audio = "auto", time_of_day;
-  double max_time = 0;
+  RunOptionText text;
   std::string password;
   cli.add_option("--dir", o.dir, "the card's directory")->check(CLI::ExistingDirectory);
-  cli.add_option("--display", display, "headless | terminal | window")
-      ->check(CLI::IsMember({"headless", "terminal", "window"}));
-  cli.add_option("--adapter", adapter, "emulated display adapter, by name or monitor code; list to see them");
-  cli.add_option("--clock", clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
-  cli.add_option("--machine", o.machine, "cost profile: 386 | 8088 | fast")
-      ->check(CLI::IsMember({"386", "8088", "fast"}));
-  cli.add_option("--script", o.script, "scripted input")->check(CLI::ExistingFile);
-  cli.add_option("--trace", o.trace, "write a JSON Lines event log");
-  cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");
-  cli.add_option("--audio", audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
-  cli.add_option("--volume", o.volume, "0..100")->check(CLI::Range(0, 100));
+  add_run_options(cli, o, text);
   cli.add_option("--play", o.play, "play a music macro string and exit (repeatable)");
-  cli.add_option("--time-of-day", time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
-  cli.add_option("--max-time", max_time, "end the run after this many emulated seconds")
-      ->check(CLI::PositiveNumber);
   cli.add_option("--password", password, "the screen library's password");
   cli.add_option("tail", o.tail, "the DOS command tail (e.g. /B)");
   cli.positionals_at_end(false);
@@ -90,24 +116,13 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     result.error = program + ": " + what;
     return result;
   };
-  if (!display.empty())
-    o.display = display == "headless" ? Display::headless : display == "terminal" ? Display::terminal : Display::window;
-  if (!clock.empty()) o.clock = clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
-  if (adapter == "list") {
+  if (text.adapter == "list") {
     result.outcome = ParseResult::Outcome::exit;
     result.output = adapter_list();
     return result;
   }
-  if (!adapter.empty()) {
-    if (!pc::find_adapter(adapter)) return fail("--adapter: unknown adapter \"" + adapter + "\" (--adapter=list shows them)");
-    o.adapter = adapter;
-  }
-  o.audio = audio == "auto";
-  if (!time_of_day.empty()) {
-    o.time_of_day_ns = parse_time_of_day(time_of_day);
-    if (!o.time_of_day_ns) return fail("--time-of-day: \"" + time_of_day + "\" is not HH:MM:SS[.cc]");
-  }
-  if (max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(max_time * 1e9));
+  std::string error;
+  if (!finish_run_options(text, o, error)) return fail(error);
   if (cli.count("--password") > 0) {
     o.password = password;
   } else if (const char* env = std::getenv("QMR92_PASSWORD"); env && *env) {

@@ -8,6 +8,10 @@
 
 #include "pc/pc.h"
 
+namespace CLI {
+class App;
+}
+
 namespace app {
 
 enum class Display { headless, terminal, window };
@@ -30,6 +34,20 @@ struct RunOptions {
   std::vector<std::string> tail;  // the DOS command tail, word by word
   bool list_adapters = false;
 };
+
+// The options of a run as typed, before they are checked: shared by qmr92 and scrnlib show.
+struct RunOptionText {
+  std::string display, adapter, clock, audio = "auto", time_of_day;
+  double max_time = 0;
+};
+
+// Adds --display, --adapter, --clock, --machine, --script, --trace, --wav, --audio, --volume,
+// --time-of-day and --max-time to a command line.
+void add_run_options(CLI::App& cli, RunOptions& options, RunOptionText& text);
+// Checks what add_run_options read and completes the options; false with a one-line error.
+bool finish_run_options(const RunOptionText& text, RunOptions& options, std::string& error);
+// The adapters, a line each: code, name, description.
+std::string adapter_list();
 
 // Parses the time of day "HH:MM:SS[.cc]".
 std::optional<int64_t> parse_time_of_day(const std::string& text);

@@ -152,10 +152,8 @@ struct ShowCommand {
   std::string lib;
   std::vector<std::string> names;  // as typed (UTF-8)
   bool no_clear = false;
-  std::string display, adapter, clock, machine = "386", script, trace, wav, audio = "auto";
-  std::string time_of_day;
-  int volume = 80;
-  double max_time = 0;
+  app::RunOptions run;
+  app::RunOptionText run_text;
 };
 
 struct Options {
@@ -444,45 +442,13 @@ void add_show_options(CLI::App& show, ShowCommand& c) {
   show.add_option("LIB", c.lib, "The screen library (enciphered or not; never changed)");
   show.add_option("NAME", c.names, "The screens, in the order to show them");
   show.add_flag("--no-clear", c.no_clear, "Draw each screen over the one before instead of on a cleared screen");
-  show.add_option("--display", c.display, "headless | terminal | window")
-      ->check(CLI::IsMember({"headless", "terminal", "window"}));
-  show.add_option("--adapter", c.adapter, "Emulated display adapter, by name or monitor code; list to see them");
-  show.add_option("--clock", c.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
-  show.add_option("--machine", c.machine, "Cost profile: 386 | 8088 | fast")->check(CLI::IsMember({"386", "8088", "fast"}));
-  show.add_option("--script", c.script, "Scripted input")->check(CLI::ExistingFile);
-  show.add_option("--trace", c.trace, "Write a JSON Lines event log");
-  show.add_option("--wav", c.wav, "Write the speaker's sound as a 16-bit mono WAV file");
-  show.add_option("--audio", c.audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
-  show.add_option("--volume", c.volume, "0..100")->check(CLI::Range(0, 100));
-  show.add_option("--time-of-day", c.time_of_day, "Time of day at power-on, HH:MM:SS[.cc]");
-  show.add_option("--max-time", c.max_time, "End the run after this many emulated seconds")->check(CLI::PositiveNumber);
+  app::add_run_options(show, c.run, c.run_text);
 }
 
 app::RunOptions show_run_options(const ShowCommand& c) {
-  app::RunOptions o;
-  if (!c.display.empty()) {
-    o.display = c.display == "headless"   ? app::Display::headless
-                : c.display == "terminal" ? app::Display::terminal
-                                          : app::Display::window;
-  }
-  if (!c.clock.empty()) o.clock = c.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
-  if (!c.adapter.empty()) {
-    if (!pc::find_adapter(c.adapter)) {
-      throw UsageError("show: --adapter: unknown adapter \"" + c.adapter + "\" (--adapter=list shows them)");
-    }
-    o.adapter = c.adapter;
-  }
-  o.machine = c.machine;
-  o.script = c.script;
-  o.trace = c.trace;
-  o.wav = c.wav;
-  o.audio = c.audio == "auto";
-  o.volume = c.volume;
-  if (!c.time_of_day.empty()) {
-    o.time_of_day_ns = app::parse_time_of_day(c.time_of_day);
-    if (!o.time_of_day_ns) throw UsageError("show: --time-of-day: \"" + c.time_of_day + "\" is not HH:MM:SS[.cc]");
-  }
-  if (c.max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(c.max_time * 1e9));
+  app::RunOptions o = c.run;
+  std::string error;
+  if (!app::finish_run_options(c.run_text, o, error)) throw UsageError("show: " + error);
   return o;
 }
 
@@ -508,10 +474,8 @@ int show_screens(const ShowRequest& request) {
 
 int run_show(const Options& o) {
   const ShowCommand& c = o.show;
-  if (c.adapter == "list") {
-    for (const auto& a : pc::adapter_profiles()) {
-      std::printf("%d\t%s\t%s\n", a.monitor_code, a.name.c_str(), a.description.c_str());
-    }
+  if (c.run_text.adapter == "list") {
+    std::fputs(app::adapter_list().c_str(), stdout);
     return 0;
   }
   if (c.lib.empty() || c.names.empty()) throw UsageError("show: a LIB and at least one NAME are needed");
