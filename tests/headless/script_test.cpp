@@ -52,16 +52,21 @@ TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
   Script s;
   std::string error;
   ASSERT_TRUE(parse_script("0.1 key x\n0.2 dump " + dump + "\n0.3 quit\n", "s", s, error)) << error;
-  pc::Pc p;
+  pc::PcConfig config;
+  config.time_of_day_ns = 9 * 3600 * pc::kNsPerSecond;
+  pc::Pc p(config);
   frontends::headless::ScriptRunner runner(p, std::move(s));
   toolkit::Timing timing(p);
   timing.ClearKeyBuffer();
   EXPECT_FALSE(p.bios_key_waiting());
   try {
     for (int i = 0; i < 100; ++i) {
+      int64_t entry = p.now_ns();  // the boundary before the call comes at this time
       timing.WaitTicks(1);
-      if (p.now_ns() > 150'000'000 && p.now_ns() < 190'000'000) {
-        EXPECT_TRUE(p.bios_key_waiting());
+      if (entry < 90'000'000) {
+        EXPECT_FALSE(p.bios_key_waiting()) << entry;
+      } else if (entry >= 100'000'000) {
+        EXPECT_TRUE(p.bios_key_waiting()) << entry;
       }
     }
     FAIL() << "quit did not end the run";
