@@ -2,7 +2,8 @@
 //
 // BM_RenderOneMinute... renders a minute of speaker sound at 44.1 kHz, the WAV sink's work
 // for a minute of a run: of the card's own songs, and of notes climbing through the whole
-// range (the high ones, with an edge every few samples, cost the most).
+// range (the high ones, with an edge every few samples, cost the most), and of the highest
+// note held throughout.
 // BM_DeviceLatency runs a realtime PC for two seconds of notes into the sound card and
 // reports how far ahead of the device the sound was queued when each tone was pushed:
 // latency = queued sound + the device's own buffer (SDL hands over a buffer at a time).
@@ -65,6 +66,10 @@ std::vector<Event> busy_minute() {
   return events;
 }
 
+// The card's highest note, B of octave 6, held for the whole minute: an edge every
+// 2.8 samples.
+std::vector<Event> highest_minute() { return {{0, 7902.0}}; }
+
 void render_minute(benchmark::State& state, const std::vector<Event>& events) {
   const int rate = 44100;
   const double step = 1e9 / rate;
@@ -86,6 +91,9 @@ BENCHMARK(BM_RenderOneMinuteOfCardMusic)->Unit(benchmark::kMillisecond);
 
 void BM_RenderOneMinuteOfHighNotes(benchmark::State& state) { render_minute(state, busy_minute()); }
 BENCHMARK(BM_RenderOneMinuteOfHighNotes)->Unit(benchmark::kMillisecond);
+
+void BM_RenderOneMinuteOfTheHighestNote(benchmark::State& state) { render_minute(state, highest_minute()); }
+BENCHMARK(BM_RenderOneMinuteOfTheHighestNote)->Unit(benchmark::kMillisecond);
 
 // Notes the lead of the queue each time the music player hands the speaker a tone.
 class LeadProbe : public pc::SpeakerSink {

@@ -1,34 +1,53 @@
 #include "frontends/audio/square_wave.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace frontends::audio {
 
 namespace {
 
-constexpr double kLowPassHz = 4000;  // where a small speaker starts to give up
 constexpr double kRampSeconds = 0.001;
-constexpr float kFullScale = 24000;  // at volume 100, leaving headroom
 
-// PolyBLEP residual of a unit step at phase 0, for a phase t in [0, 1) advancing dt a sample.
-inline double blep(double t, double dt, double inv_dt) {
-  if (t < dt) {
-    t *= inv_dt;
-    return t + t - t * t - 1.0;
-  }
-  if (t > 1.0 - dt) {
-    t = (t - 1.0) * inv_dt;
-    return t * t + t + t + 1.0;
-  }
-  return 0.0;
+// Runs of -1, then runs of +1, copied whole.
+constexpr auto kRuns = [] {
+  std::array<float, 2 * SquareWave::kRun> runs{};
+  for (size_t i = 0; i < runs.size(); ++i) runs[i] = i < SquareWave::kRun ? -1.0f : 1.0f;
+  return runs;
+}();
+
+// ceil(e) for e > 0.
+inline size_t ceil_index(double e) {
+  auto t = static_cast<int64_t>(e);
+  return static_cast<size_t>(t + (static_cast<double>(t) < e));
 }
 
-// The square wave at phase p with its rising edge at 0 and its falling edge at 0.5.
-inline double square(double p, double dt, double inv_dt) {
-  double half = p < 0.5 ? p + 0.5 : p - 0.5;
-  return (p < 0.5 ? 1.0 : -1.0) + blep(p, dt, inv_dt) - blep(half, dt, inv_dt);
+// High notes: edges far enough apart that no sample is next to two of them, close enough
+// that a run of kWidth after an edge's two samples reaches the next edge's, so that every
+// sample is written, never read back.
+template <size_t kWidth>
+void write_edges(float* x, double e, double end, double half, float level) {
+  static_assert(kWidth <= SquareWave::kRun);
+  // With m = e + 0.5, (m + 2^52) - 2^52 rounds m to a whole number: ceil(e), or e + 1 for
+  // a whole e, where the sample idx - 1 lies on the edge (u = 1) and comes out the same.
+  constexpr double kBig = 0x1p52;
+  size_t after = level > 0 ? 0 : SquareWave::kRun;  // the level after the next edge, in kRuns
+  for (double m = e + 0.5, m_end = end + 0.5; m < m_end; m += half) {
+    double c = (m + kBig) - kBig;
+    auto idx = static_cast<size_t>(static_cast<int64_t>(c));
+    auto u = static_cast<float>(c - m + 0.5);
+    x[idx - 1] = level * (1 - u * u);
+    level = -level;
+    x[idx] = level * u * (2 - u);
+    std::memcpy(x + idx + 1, kRuns.data() + after, kWidth * sizeof(float));
+    after ^= SquareWave::kRun;
+  }
 }
 
 int16_t to_sample(float v) { return static_cast<int16_t>(std::clamp(v, -32767.0f, 32767.0f)); }
@@ -104,16 +123,6 @@ void SquareWave::set_increment() {
   inv_inc_ = inc_ > 0 ? 1.0 / inc_ : 0.0;
 }
 
-// One sample with the edges' corrections and the ramp; advances the phase.
-float SquareWave::edge_sample() {
-  if (gain_ != target_)
-    gain_ = target_ > gain_ ? std::min(gain_ + ramp_step_, target_) : std::max(gain_ - ramp_step_, target_);
-  double x = inc_ < 0.5 ? square(phase_, inc_, inv_inc_) : 0.0;  // above half the rate: inaudible
-  phase_ += inc_;
-  if (phase_ >= 1.0) phase_ -= std::floor(phase_);
-  return static_cast<float>(x) * gain_;
-}
-
 // n samples of the low-pass settling towards a constant input x (closed form, so that the
 // loop has no carried dependency).
 void SquareWave::run(int16_t* out, size_t n, float x) { y_ = settle(out, n, x, y_); }
@@ -148,39 +157,116 @@ size_t SquareWave::render_span(int16_t* out, size_t i, size_t end) {
     count_ += static_cast<int64_t>(n);
     return end;
   }
-  if (gain_ != target_ || inc_ >= 0.5) {
-    float x = edge_sample();
-    y_ += lp_a_ * (x - y_);
-    out[i] = to_sample(y_ * scale_);
-    ++count_;
-    return i + 1;
-  }
-  // A steady tone: flat stretches between the edges in one go, the samples at an edge
-  // one by one.
-  const double inc = inc_, inv = inv_inc_;
-  const float a = lp_a_, scale = scale_;
-  double phase = phase_;
-  float y = y_;
-  while (i < end) {
-    bool high = phase < 0.5;
-    double lo = high ? inc : 0.5 + inc;
-    double hi = high ? 0.5 - inc : 1.0 - inc;
-    if (phase >= lo && phase <= hi) {
-      size_t m = std::min(end - i, static_cast<size_t>((hi - phase) * inv) + 1);
-      y = settle(out + i, m, high ? 1.0f : -1.0f, y);
-      phase += inc * static_cast<double>(m);
-      i += m;
-    } else {
-      y += a * (static_cast<float>(square(phase, inc, inv)) - y);
-      out[i++] = to_sample(y * scale);
-      phase += inc;
-    }
-    if (phase >= 1.0) phase -= 1.0;
-  }
-  phase_ = phase;
-  y_ = y;
+  n = std::min(n, kBlock);
+  float* x = block_.data();
+  tone_input(x, n);
+  envelope(x, n);
+  filter(x, out + i, n);
   count_ += static_cast<int64_t>(n);
-  return end;
+  return i + n;
+}
+
+// The square wave as sampled: runs of +1 and -1 with the PolyBLEP residual of each edge on
+// the sample before it and the sample after it. An edge that lies u samples before a
+// sample leaves +-u^2 on the one before and -+(1-u)^2 on that one.
+void SquareWave::tone_input(float* x, size_t n) {
+  if (inc_ >= 0.5) {
+    std::fill(x, x + n, 0.0f);  // above half the rate: inaudible
+  } else {
+    const double half = 0.5 * inv_inc_;  // samples from one edge to the next
+    bool high = phase_ < 0.5;
+    float level = high ? 1.0f : -1.0f;
+    double e = ((high ? 0.5 : 1.0) - phase_) * inv_inc_;  // next edge, samples from x[0]
+    // Fills x[from, next edge) in whole runs, writing into the slack past it: the next
+    // edge's run overwrites what lies beyond.
+    auto fill = [&](size_t from, double next_edge, float v) {
+      const float* run = kRuns.data() + (v > 0 ? kRun : 0);
+      auto to = static_cast<size_t>(std::min(std::ceil(next_edge), static_cast<double>(n)));
+      size_t j = from;
+      do std::memcpy(x + j, run, kRun * sizeof(float));
+      while ((j += kRun) < to);
+    };
+    fill(0, e, level);
+    if (double prev = e - half; prev > -1) {
+      auto d = static_cast<float>(1 + prev);  // x[0] follows the edge before by less than a sample
+      x[0] -= level * d * d;
+    }
+    const auto end = static_cast<double>(n);
+    if (half >= 2 && half <= 5) {
+      write_edges<4>(x, e, end, half, level);
+    } else if (half >= 2 && half <= 9) {
+      write_edges<8>(x, e, end, half, level);
+    } else if (half >= 2 && half <= static_cast<double>(kRun + 1)) {
+      write_edges<kRun>(x, e, end, half, level);
+    } else {
+      while (e < end) {
+        auto idx = ceil_index(e);
+        auto u = static_cast<float>(static_cast<double>(idx) - e);
+        x[idx - 1] -= level * u * u;
+        level = -level;
+        fill(idx, e + half, level);
+        x[idx] -= level * (1 - u) * (1 - u);  // x[n] lies in the slack: the next block redoes it
+        e += half;
+      }
+    }
+  }
+  phase_ += inc_ * static_cast<double>(n);
+  phase_ -= std::floor(phase_);
+}
+
+// The 1 ms ramp at a note's start or end.
+void SquareWave::envelope(float* x, size_t n) {
+  size_t k = 0;
+  for (; k < n && gain_ != target_; ++k) {
+    gain_ = target_ > gain_ ? std::min(gain_ + ramp_step_, target_) : std::max(gain_ - ramp_step_, target_);
+    x[k] *= gain_;
+  }
+  if (gain_ != 1)
+    for (; k < n; ++k) x[k] *= gain_;
+}
+
+#if defined(__SSE2__)
+// Prefix scan of y[j] = d*y[j-1] + v[j] across the four lanes, from y[-1] = 0.
+inline __m128 scan(__m128 v, __m128 d1, __m128 d2) {
+  v = _mm_add_ps(v, _mm_mul_ps(d1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4))));
+  return _mm_add_ps(v, _mm_mul_ps(d2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8))));
+}
+#endif
+
+// The low-pass, y[k] = d*y[k-1] + a*x[k] with d = 1 - a, scaled to samples. Done one
+// sample after another it is a chain of dependent multiply-adds; eight at a time, as
+// scans within a register plus the carry from before, the chain is one step per eight.
+void SquareWave::filter(const float* x, int16_t* out, size_t n) {
+  const float a = lp_a_, scale = scale_;
+  float y = y_;
+  size_t k = 0;
+#if defined(__SSE2__)
+  const float d = 1 - a;
+  const __m128 va = _mm_set1_ps(a), d1 = _mm_set1_ps(d), d2 = _mm_set1_ps(d * d);
+  const __m128 pw = _mm_setr_ps(d, d * d, d * d * d, d * d * d * d);  // d^(j+1)
+  const __m128 pw4 = _mm_mul_ps(pw, _mm_set1_ps(d * d * d * d));      // d^(j+5)
+  const __m128 vs = _mm_set1_ps(scale);
+  __m128 carry = _mm_set1_ps(y);
+  for (; k + 8 <= n; k += 8) {
+    __m128 p = scan(_mm_mul_ps(va, _mm_loadu_ps(x + k)), d1, d2);
+    __m128 q = scan(_mm_mul_ps(va, _mm_loadu_ps(x + k + 4)), d1, d2);
+    __m128 ya = _mm_add_ps(p, _mm_mul_ps(pw, carry));
+    // q + d^(j+1) * ya[3], with ya[3] = p[3] + d^4 * carry
+    __m128 yb = _mm_add_ps(_mm_add_ps(q, _mm_mul_ps(pw, _mm_shuffle_ps(p, p, 0xFF))), _mm_mul_ps(pw4, carry));
+    carry = _mm_shuffle_ps(yb, yb, 0xFF);
+    // |x| <= 1, so |y| <= 1 and the samples stay within the full scale; the pack
+    // saturates anyway.
+    __m128i sa = _mm_cvttps_epi32(_mm_mul_ps(ya, vs));
+    __m128i sb = _mm_cvttps_epi32(_mm_mul_ps(yb, vs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(sa, sb));
+  }
+  y = _mm_cvtss_f32(carry);
+#endif
+  for (; k < n; ++k) {
+    y += a * (x[k] - y);
+    out[k] = to_sample(y * scale);
+  }
+  y_ = y;
 }
 
 }  // namespace frontends::audio

@@ -12,6 +12,11 @@ namespace frontends::audio {
 
 class SquareWave {
  public:
+  static constexpr double kLowPassHz = 4000;  // where a small speaker starts to give up
+  static constexpr float kFullScale = 24000;   // at volume 100, leaving headroom
+  static constexpr size_t kBlock = 256;  // samples rendered at a time
+  static constexpr size_t kRun = 16;     // fixed-width fill of one level (floats)
+
   // volume 0..100.
   SquareWave(int sample_rate_hz, int volume);
 
@@ -42,7 +47,9 @@ class SquareWave {
   // Renders [i, end) without an event in between; returns how far it got.
   size_t render_span(int16_t* out, size_t i, size_t end);
   void set_increment();
-  float edge_sample();
+  void tone_input(float* x, size_t n);
+  void envelope(float* x, size_t n);
+  void filter(const float* x, int16_t* out, size_t n);
   void run(int16_t* out, size_t n, float x);
   float settle(int16_t* out, size_t n, float x, float y) const;
 
@@ -62,6 +69,7 @@ class SquareWave {
   float gain_ = 0;    // ramps towards target_
   float target_ = 0;
   float y_ = 0;       // low-pass state
+  std::array<float, kBlock + kRun + 1> block_{};  // the input of the low-pass, with slack
 };
 
 }  // namespace frontends::audio

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numbers>
 
 #include "frontends/audio/device_sink.h"
 #include "frontends/audio/sound_output.h"
@@ -66,6 +67,58 @@ TEST(SquareWaveEdges, HighNotesAreBandLimited) {
       double level = music_test::magnitude(w, from, n, alias);
       EXPECT_LT(20 * std::log10(level / fundamental), -40) << "harmonic " << h << " at " << alias << " Hz";
     }
+  }
+}
+
+// The textbook form, one sample after another: a square wave with a PolyBLEP residual at
+// each edge, through the one-pole low-pass, at full gain from the first sample.
+std::vector<int16_t> textbook_square(double hz, int rate, size_t n) {
+  auto blep = [](double t, double dt) {
+    if (t < dt) {
+      t /= dt;
+      return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+      t = (t - 1.0) / dt;
+      return t * t + t + t + 1.0;
+    }
+    return 0.0;
+  };
+  const double a = 1.0 - std::exp(-2.0 * std::numbers::pi * frontends::audio::SquareWave::kLowPassHz / rate);
+  const double inc = hz / rate;
+  double phase = 0, y = 0;
+  std::vector<int16_t> out(n);
+  for (auto& v : out) {
+    double half = std::fmod(phase + 0.5, 1.0);
+    double x = (phase < 0.5 ? 1.0 : -1.0) + blep(phase, inc) - blep(half, inc);
+    y += a * (x - y);
+    v = static_cast<int16_t>(y * frontends::audio::SquareWave::kFullScale);
+    phase = std::fmod(phase + inc, 1.0);
+  }
+  return out;
+}
+
+TEST(SquareWaveEdges, HeldNotesMatchTheTextbookFormInPiecesOfAnySize) {
+  // From the lowest note to above half the sample rate (edges a sample and a half apart
+  // at 15 kHz, none heard at 30 kHz), rendered in pieces that split the work anywhere.
+  const int rate = 44100;
+  const size_t n = rate / 2, settled = 200;  // the 1 ms ramp has died away by then
+  for (double hz : {65.4, 261.6, 1000.0, 2637.0, 3951.0, 5500.0, 7902.0, 15000.0, 30000.0}) {
+    SCOPED_TRACE(hz);
+    frontends::audio::SquareWave wave(rate, 100);
+    wave.tone(0, hz);
+    std::vector<int16_t> got(n);
+    for (size_t at = 0, piece = 1; at < n; at += piece, piece = piece * 7 % 613 + 1)
+      wave.render(got.data() + at, std::min(piece, n - at), 1e9 / rate);
+    if (hz > rate / 2.0) {
+      EXPECT_EQ(peak({rate, got}), 0);
+      continue;
+    }
+    auto want = textbook_square(hz, rate, n);
+    int worst = 0;
+    for (size_t i = settled; i < n; ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(peak({rate, got}), 2000);  // sounding, not silent
   }
 }
 
