@@ -9,6 +9,7 @@
 // latency = queued sound + the device's own buffer (SDL hands over a buffer at a time).
 // Without a device (CI), it uses SDL's "disk" driver writing to /dev/null, which takes a
 // buffer every 10 ms by the wall clock: the figures then show the mechanism, not a card.
+// bench/sound_sync.sh measures the delay as heard, through a sound server, over a show.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>

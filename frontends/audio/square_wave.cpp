@@ -18,7 +18,7 @@ constexpr double kRampSeconds = 0.001;
 // Runs of -1, then runs of +1, copied whole.
 constexpr auto kRuns = [] {
   std::array<float, 2 * SquareWave::kRun> runs{};
-  for (size_t i = 0; i < runs.size(); ++i) runs[i] = i < SquareWave::kRun ? -1.0f : 1.0f;
+  for (size_t i = 0; i != runs.size(); ++i) runs[i] = i >= SquareWave::kRun ? 1.0f : -1.0f;
   return runs;
 }();
 
