@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -48,21 +49,30 @@ class SignalScope {
 
 // A crash must not leave the working copy behind either. Installed before the terminal
 // frontend, which puts the terminal back first and then hands the signal on to this.
+// A run in a directory of its own (scrnlib show) has the directory removed too.
 std::atomic<int> g_card_dir_fd{-1};
 std::atomic<bool> g_working_copy{false};
+std::atomic<bool> g_own_dir{false};
+char g_own_dir_path[4096];
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void on_crash_signal(int sig) {
   int fd = g_card_dir_fd.load();
-  if (fd >= 0 && g_working_copy.load()) unlinkat(fd, "Qmr.Cpt", 0);
+  bool own = g_own_dir.load();
+  if (fd >= 0 && (own || g_working_copy.load())) unlinkat(fd, "Qmr.Cpt", 0);
+  if (own) rmdir(g_own_dir_path);
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 class CrashCleanup {
  public:
-  explicit CrashCleanup(const std::string& dir) {
+  CrashCleanup(const std::string& dir, bool own_dir) {
     g_card_dir_fd.store(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (own_dir && dir.size() < sizeof g_own_dir_path) {
+      std::memcpy(g_own_dir_path, dir.c_str(), dir.size() + 1);
+      g_own_dir.store(true);
+    }
     struct sigaction sa {};
     sa.sa_handler = on_crash_signal;
     sigemptyset(&sa.sa_mask);
@@ -71,6 +81,7 @@ class CrashCleanup {
   }
   ~CrashCleanup() {
     for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+    g_own_dir.store(false);
     int fd = g_card_dir_fd.exchange(-1);
     if (fd >= 0) close(fd);
   }
@@ -123,7 +134,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   }
   frontends::headless::ScriptRunner runner(pc, std::move(script));
   SignalScope signals(pc);
-  CrashCleanup crash_cleanup(o.dir);
+  CrashCleanup crash_cleanup(o.dir, o.own_dir);
 
   std::string notice;
   frontends::audio::SoundOptions sound_options;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Interrupt", "--script wait.script --clock=realtime", "kill -INT", 130},
                     Ending{"Terminate", "--script wait.script --clock=realtime", "kill -TERM", 143}),
     [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
+
+TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
+  put("wait.script", "600 key Esc\n");
+  const std::string cmd = "cd '" + dir_.string() + "' && { env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
+                          "' '" SCRNLIB_BIN "' show Qmr.Qmr Bells Card --display=headless --audio=none"
+                          " --script wait.script --clock=realtime --trace t.jsonl </dev/null 2>err.txt & p=$!;"
+                          " for i in $(seq 100); do grep -q screen t.jsonl 2>/dev/null && break; sleep 0.1; done;"
+                          " kill -SEGV $p; wait $p; }";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 128 + SIGSEGV);
+  ExpectNothingLeft();
+}
 
 TEST_F(Show, AWrongPasswordIsRefusedBeforeAnythingRuns) {
   Outcome r = show("Bells --password Wrong-One --trace t.jsonl");

@@ -461,6 +461,7 @@ int show_screens(const ShowRequest& request) {
   write_file_atomic(dir.path() / kWorkingCopy, request.library);
   app::RunOptions run = request.run;
   run.dir = dir.path().string();
+  run.own_dir = true;
   const int64_t input_end_ns = script_end_ns(run.script);
   std::vector<std::string> notes;
   const int status = app::run_on_pc(run, "scrnlib", [&](pc::Pc& pc) {
