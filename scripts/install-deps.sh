@@ -5,7 +5,7 @@ packages=(
   g++ cmake make pkg-config
   libcli11-dev libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  console-data tmux ncurses-term
+  console-data tmux ncurses-term xvfb
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "frontends/window/key_map.h"
 #include "pc/pc.h"
@@ -20,7 +21,64 @@ constexpr int kWidth = 80 * raster::kCellWidth;
 constexpr int kHeight = 25 * raster::kCellHeight;
 constexpr int kHeight43 = kWidth * 3 / 4;  // 720x540: 4:3
 
+// A driver that shows nothing: SDL falls back to these when no display answers ("evdev" is
+// the dummy with the console's input devices).
+bool invisible_driver(const char* name) {
+  for (const char* invisible : {"offscreen", "dummy", "evdev"})
+    if (name != nullptr && std::strcmp(name, invisible) == 0) return true;
+  return false;
+}
+
+std::string no_display_reason() {
+  const char* x = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0'))
+    return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string names;
+  if (x && *x) names += std::string("DISPLAY=") + x;
+  if (wayland && *wayland) names += std::string(names.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + wayland;
+  return "cannot open a window: no display answers (" + names + ")";
+}
+
+// SDL's video drivers in its own order, leaving out the ones that show nothing unless
+// SDL_VIDEODRIVER asks for a driver by name: SDL would otherwise fall back to them silently.
+bool init_video(std::string& why) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    why = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || invisible_driver(name)) continue;
+    // Wayland's sockets live in XDG_RUNTIME_DIR; without it libwayland only complains.
+    if (std::strcmp(name, "wayland") == 0 && (runtime_dir == nullptr || *runtime_dir == '\0')) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    if (up) return true;
+  }
+  why = no_display_reason();
+  return false;
+}
+
 }  // namespace
+
+Size initial_window_size(Size base, Size usable, Size frame, int max_scale) {
+  Size room{usable.w - frame.w, usable.h - frame.h};
+  if (base.w <= 0 || base.h <= 0) return base;
+  int k = std::min({room.w / base.w, room.h / base.h, std::max(max_scale, 1)});
+  if (k >= 1) return {base.w * k, base.h * k};
+  // Not even once: the largest of the same shape.
+  int w = std::max(room.w, 1), h = std::max(room.h, 1);
+  if (static_cast<int64_t>(w) * base.h > static_cast<int64_t>(h) * base.w)
+    w = static_cast<int>(static_cast<int64_t>(h) * base.w / base.h);
+  else
+    h = static_cast<int>(static_cast<int64_t>(w) * base.h / base.w);
+  return {std::max(w, 1), std::max(h, 1)};
+}
 
 Window::Window(pc::Pc& pc, const WindowOptions& options)
     : pc_(&pc), options_(options), raster_(options.font_path) {}
@@ -33,17 +91,31 @@ std::unique_ptr<Window> Window::open(pc::Pc& pc, const WindowOptions& options, s
   }
   // The card handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!init_video(why)) return nullptr;
+  w->video_up_ = true;
+  Size base{kWidth, options.aspect_4_3 ? kHeight43 : kHeight};
+  SDL_Rect usable{0, 0, base.w, base.h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  Size size = initial_window_size(base, {usable.w, usable.h}, {}, options.max_scale);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!w->window_) {
     why = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  w->video_up_ = true;
-  int scale = std::clamp(options.scale, 1, 8);
-  int h = options.aspect_4_3 ? kHeight43 : kHeight;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, kWidth * scale, h * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w->window_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+  // The borders are known only once the window is shown (the window manager says them):
+  // make room for them then.
+  SDL_ShowWindow(w->window_);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w->window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+    Size framed = initial_window_size(base, {usable.w, usable.h}, {left + right, top + bottom}, options.max_scale);
+    if (framed != size) {
+      SDL_SetWindowSize(w->window_, framed.w, framed.h);
+      SDL_SetWindowPosition(w->window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
   if (!w->renderer_) {
     why = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -100,7 +172,7 @@ void Window::handle(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       SDL_Keycode key = e.key.keysym.sym;
       Uint16 mod = e.key.keysym.mod;
-      if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+      if (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
         bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         break;

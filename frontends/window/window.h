@@ -1,5 +1,5 @@
-// The window frontend: the screen in an SDL2 window at the VGA's 720x400, scaled, and the
-// host keyboard as the PC's.
+// The window frontend: the screen in an SDL2 window (the VGA's 720x400 at 4:3, as large as
+// the display allows), and the host keyboard as the PC's.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +20,29 @@ class Pc;
 
 namespace frontends::window {
 
+struct Size {
+  int w = 0, h = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// The window's inner size for a picture of `base` (720x540 at 4:3) on a display whose usable
+// area is `usable`, less `frame` for the window's borders and title: the largest whole
+// multiple of base, up to max_scale, that fits; base scaled down to fit, shape kept, when
+// not even one does.
+Size initial_window_size(Size base, Size usable, Size frame, int max_scale);
+
 struct WindowOptions {
   std::string font_path = raster::kDefaultFontPath;
   std::string title = "qmr92";
-  int scale = 2;          // initial size: the picture's pixels times this
+  int max_scale = 8;       // initial size: the largest multiple of the picture, up to this, that fits
   bool aspect_4_3 = true;  // stretch to 4:3 as the VGA's monitor shows its 400 lines
 };
 
 class Window : public pc::Frontend {
  public:
   // Opens the window (initialising SDL's video only now) for `pc`, whose keyboard it
-  // feeds; nullptr and why when the font or the window cannot be had.
+  // feeds; nullptr and why when the font or the window cannot be had. SDL's drivers that
+  // show nothing (offscreen, dummy) are taken only when SDL_VIDEODRIVER names them.
   static std::unique_ptr<Window> open(pc::Pc& pc, const WindowOptions& options, std::string& why);
   ~Window() override;
   Window(const Window&) = delete;

@@ -5,6 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -106,6 +111,89 @@ TEST_F(WindowTest, FramesAreDrawnThroughTheRasteriser) {
   EXPECT_EQ(px[0], 0xFF);
   EXPECT_EQ(px[1], 0xFF);
   EXPECT_EQ(px[2], 0x55);
+}
+
+TEST(WindowSizeTest, TheLargestWholeMultipleThatFitsElseScaledDown) {
+  const Size vga43{720, 540}, vga{720, 400};
+  struct Case {
+    Size base, usable, frame;
+    int max_scale;
+    Size want;
+  } cases[] = {
+      {vga43, {1920, 1080}, {0, 0}, 8, {1440, 1080}},  // twice, exactly
+      {vga43, {1920, 1080}, {2, 30}, 8, {720, 540}},    // a title bar: once
+      {vga43, {3840, 2160}, {0, 40}, 8, {2160, 1620}},  // three times
+      {vga43, {3840, 2160}, {0, 40}, 2, {1440, 1080}},  // no more than asked
+      {vga43, {1280, 800}, {0, 0}, 8, {720, 540}},
+      {vga43, {1280, 1024}, {0, 0}, 8, {720, 540}},
+      {vga43, {640, 480}, {0, 0}, 8, {640, 480}},       // smaller than once: same shape
+      {vga43, {800, 500}, {0, 20}, 8, {640, 480}},
+      {vga43, {600, 900}, {0, 0}, 8, {600, 450}},
+      {vga, {1600, 900}, {0, 0}, 8, {1440, 800}},
+      {vga43, {0, 0}, {0, 0}, 8, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    Size got = initial_window_size(c.base, c.usable, c.frame, c.max_scale);
+    EXPECT_EQ(got, c.want) << c.usable.w << "x" << c.usable.h << " less " << c.frame.w << "x" << c.frame.h
+                           << ": " << got.w << "x" << got.h;
+  }
+}
+
+// An X server of its own (Xvfb) of the given size; skipped where Xvfb is not installed.
+class XServer {
+ public:
+  XServer(int w, int h) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]), screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the display number, once it listens
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(WindowOpenTest, OpensWithinTheScreen) {
+  XServer x(1280, 800);
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  pc::Pc pc;
+  std::string why;
+  auto window = Window::open(pc, WindowOptions{}, why);
+  ASSERT_TRUE(window) << why;
+  SDL_Window* sdl = SDL_RenderGetWindow(window->renderer());
+  int x0 = 0, y0 = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(sdl, &x0, &y0);
+  SDL_GetWindowSize(sdl, &w, &h);
+  SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
+  EXPECT_EQ(w * 3, h * 4) << w << "x" << h;
+  EXPECT_GE(x0 - left, 0);
+  EXPECT_GE(y0 - top, 0);
+  EXPECT_LE(x0 + w + right, 1280) << w << "x" << h << "+" << x0 << "+" << y0;
+  EXPECT_LE(y0 + h + bottom, 800) << w << "x" << h << "+" << x0 << "+" << y0;
 }
 
 TEST(WindowOpenTest, AMissingFontIsAnError) {
