@@ -46,6 +46,7 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--time-of-day", t.time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
   cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
       ->check(CLI::PositiveNumber);
+  cli.add_flag("--ascii", o.ascii, "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
 }
 
 bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& error) {
@@ -79,8 +80,9 @@ const char* kKeysAndStatus =
     "terminal) stops the greeting show and returns to the menu.\n"
     "\nExit status: 0 left through the menu; 2 usage error; 3 no colour display (or /B);\n"
     "4 the screen library Qmr.Qmr is missing; 5 the working library could not be prepared;\n"
-    "6 a host file (trace, WAV) could not be written; 128+n after signal n (the script's quit\n"
-    "and --max-time end the run as a hang-up does: 129).\n"
+    "6 a host file (trace, WAV) could not be written; 7 a display that cannot be shown on\n"
+    "(a terminal that cannot move its cursor, a window that cannot open); 128+n after\n"
+    "signal n (the script's quit and --max-time end the run as a hang-up does: 129).\n"
     "\nThe library's password comes from --password, else QMR92_PASSWORD, else the card's own.\n";
 
 }  // namespace

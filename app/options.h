@@ -27,6 +27,7 @@ struct RunOptions {
   std::string trace;
   std::string wav;
   bool audio = true;  // --audio=auto
+  bool ascii = false;  // the terminal draws ASCII stand-ins for the PC's glyphs
   int volume = 80;
   std::vector<std::string> play;
   std::optional<int64_t> time_of_day_ns;
@@ -43,7 +44,7 @@ struct RunOptionText {
 };
 
 // Adds --display, --adapter, --clock, --machine, --script, --trace, --wav, --audio, --volume,
-// --time-of-day and --max-time to a command line.
+// --time-of-day, --max-time and --ascii to a command line.
 void add_run_options(CLI::App& cli, RunOptions& options, RunOptionText& text);
 // Checks what add_run_options read and completes the options; false with a one-line error.
 bool finish_run_options(const RunOptionText& text, RunOptions& options, std::string& error);

@@ -152,6 +152,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   if (display == Display::terminal) {
     frontends::terminal::TerminalOptions t;
     t.program = program;
+    t.ascii = o.ascii;
     t.on_suspend = [&sound](bool suspended) {
       if (suspended)
         sound->pause();
@@ -161,14 +162,14 @@ int run_on_pc(const RunOptions& o, const std::string& program,
     terminal = std::make_unique<frontends::terminal::TerminalFrontend>(std::move(t));
     if (!terminal->start(error)) {
       say(error);
-      return qmr92::kExitHostError;
+      return qmr92::kExitDisplayUnusable;
     }
     pc.set_frontend(terminal.get());
   } else if (display == Display::window) {
     window = frontends::window::Window::open(pc, {}, error);
     if (!window) {
       say(error);
-      return qmr92::kExitHostError;
+      return qmr92::kExitDisplayUnusable;
     }
     pc.set_frontend(window.get());
   }

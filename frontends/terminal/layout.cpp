@@ -54,6 +54,17 @@ Layout layout_for(int lines, int cols, int rows) {
   return {Layout::Kind::notice, 0};
 }
 
+bool last_row_laid_over(const Layout& layout, int rows, int cursor_row) {
+  return layout.kind == Layout::Kind::without_last && cursor_row == rows - 1;
+}
+
+int line_of_row(const Layout& layout, int rows, int cursor_row, int row) {
+  if (row < 0 || row >= rows || layout.kind == Layout::Kind::notice) return -1;
+  if (!last_row_laid_over(layout, rows, cursor_row)) return row < layout.shown_rows ? row : -1;
+  if (row == rows - 1) return layout.shown_rows - 1;
+  return row < layout.shown_rows - 1 ? row : -1;
+}
+
 std::vector<std::string> size_notice(const std::string& program, int rows, int lines, int cols,
                                      bool unicode) {
   std::string dash = unicode ? "\u2014" : "-";

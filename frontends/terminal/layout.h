@@ -21,6 +21,13 @@ struct Layout {
 
 Layout layout_for(int lines, int cols, int rows);
 
+// One row short, the screen's last row takes the place of the terminal's last line while the
+// cursor is on it: the card puts it there to write a press-a-key line and wait. The rest of
+// the picture stays where it is.
+bool last_row_laid_over(const Layout& layout, int rows, int cursor_row);
+// The terminal line on which a row of the screen is shown, or -1 when it is not.
+int line_of_row(const Layout& layout, int rows, int cursor_row, int row);
+
 // The notice of the size needed, wrapped to the terminal's width, one entry per line.
 std::vector<std::string> size_notice(const std::string& program, int rows, int lines, int cols,
                                      bool unicode);

@@ -75,6 +75,20 @@ bool utf8_locale() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// LC_CTYPE from the environment; when that names no locale at all (nothing set, "C" or
+// "POSIX", as in minimal containers) a UTF-8 one where the system has it: nearly every
+// terminal takes UTF-8, and the ASCII stand-ins make the pictures hard to read.
+bool take_locale() {
+  const char* name = std::setlocale(LC_CTYPE, "");
+  if (utf8_locale()) return true;
+  std::string_view n = name ? name : "C";
+  if (n != "C" && n != "POSIX") return false;  // a real locale of another code set
+  for (const char* utf8 : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, utf8) != nullptr && utf8_locale()) return true;
+  std::setlocale(LC_CTYPE, "");
+  return false;
+}
+
 int display_width(const std::string& s, bool unicode) {
   if (!unicode) return static_cast<int>(s.size());
   int n = 0;
@@ -143,8 +157,7 @@ bool TerminalFrontend::start(std::string& error) {
     error = "the terminal display needs a terminal on standard input and output";
     return false;
   }
-  std::setlocale(LC_CTYPE, "");
-  s->unicode = utf8_locale();
+  s->unicode = take_locale() && !options_.ascii;
   for (int code = 0; code < 256; ++code) {
     char32_t g = glyph_for(static_cast<uint8_t>(code), s->unicode);
     s->glyph_ok[code] = !s->unicode || wcwidth(static_cast<wchar_t>(g)) == 1;
@@ -384,7 +397,8 @@ void TerminalFrontend::paint() {
 void TerminalFrontend::paint_picture() {
   State& s = *s_;
   int shown = s.layout.shown_rows;
-  bool hint = s.layout.kind == Layout::Kind::without_last && SteadyClock::now() < s.hint_until;
+  bool over = last_row_laid_over(s.layout, s.rows, s.cursor_row);
+  bool hint = s.layout.kind == Layout::Kind::without_last && !over && SteadyClock::now() < s.hint_until;
   int drawn_rows = hint ? shown - 1 : shown;
   if (s.hint_drawn && !hint) {
     // The row under the hint was marked unknown and is drawn again below; clear what the
@@ -394,14 +408,17 @@ void TerminalFrontend::paint_picture() {
     s.touched = true;
   }
 
-  for (int row = 0; row < drawn_rows; ++row) {
+  // s.drawn is indexed by terminal line: the last line shows one row or another.
+  for (int line = 0; line < drawn_rows; ++line) {
+    int row = over && line == shown - 1 ? s.rows - 1 : line;
     for (int col = 0; col < kColumns; ++col) {
       size_t i = static_cast<size_t>(row) * kColumns + static_cast<size_t>(col);
+      size_t at = static_cast<size_t>(line) * kColumns + static_cast<size_t>(col);
       CellLook look = look_of(s.cells[i], s.kind, s.mode, s.blink_on, s.unicode);
       uint8_t code = static_cast<uint8_t>(s.cells[i]);
       if (!s.glyph_ok[code] && look.glyph != U' ') look.glyph = static_cast<char32_t>(ascii_for(code));
-      if (look == s.drawn[i]) continue;
-      s.drawn[i] = look;
+      if (look == s.drawn[at]) continue;
+      s.drawn[at] = look;
       attr_t attrs = A_NORMAL;
       if (look.bold) attrs |= A_BOLD;
       if (look.underline) attrs |= A_UNDERLINE;
@@ -411,7 +428,7 @@ void TerminalFrontend::paint_picture() {
       wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
       cchar_t cc;
       setcchar(&cc, text, attrs, 0, &pair);
-      mvwadd_wch(stdscr, row, col, &cc);  // ERR in the last corner only; the cell is set
+      mvwadd_wch(stdscr, line, col, &cc);  // ERR in the last corner only; the cell is set
       s.touched = true;
     }
   }
@@ -426,12 +443,13 @@ void TerminalFrontend::paint_picture() {
     s.hint_drawn = true;
     s.touched = true;
   }
-  bool show = s.cursor_visible && s.cursor_row < drawn_rows && s.cursor_column < kColumns;
+  int cursor_line = line_of_row(s.layout, s.rows, s.cursor_row, s.cursor_row);
+  bool show = s.cursor_visible && cursor_line >= 0 && cursor_line < drawn_rows && s.cursor_column < kColumns;
   if (show) {
-    int at = s.cursor_row * kColumns + s.cursor_column;
+    int at = cursor_line * kColumns + s.cursor_column;
     if (at != s.cursor_at) s.touched = true;
     s.cursor_at = at;
-    wmove(stdscr, s.cursor_row, s.cursor_column);
+    wmove(stdscr, cursor_line, s.cursor_column);
   }
   place_cursor(show);
 }

@@ -15,6 +15,7 @@ struct TerminalOptions {
   // Called with true before Ctrl-Z stops the process (silence the sound), with false after
   // it has been continued.
   std::function<void(bool suspended)> on_suspend;
+  bool ascii = false;  // ASCII stand-ins for the PC's glyphs whatever the locale
 };
 
 // Runs on standard input and output, which must be the terminal. Ctrl-C stays SIGINT, and
@@ -30,7 +31,8 @@ class TerminalFrontend final : public pc::Frontend {
 
   // Takes the terminal over; false with a one-line message when it cannot (not a terminal,
   // a type the terminfo database lacks or that cannot move its cursor, another one active).
-  // Sets the process's LC_CTYPE from the environment, as ncursesw needs for Unicode.
+  // Sets the process's LC_CTYPE from the environment, as ncursesw needs for Unicode (a
+  // UTF-8 locale where the environment names none).
   bool start(std::string& error);
   // Gives the terminal back as it was: curses mode ended, cursor shown, alternate screen left,
   // echo on. Safe to call again and on any path; later frames are ignored.

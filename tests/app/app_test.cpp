@@ -117,6 +117,31 @@ TEST(CommandLine, TheTailIsWhatIsNotOursAndSlashBRefuses) {
   EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
 }
 
+TEST(CommandLine, DisplaysThatCannotBeShownOnAreStatusSevenWithOneLine) {
+  struct Case {
+    const char* display;
+    const char* x_display;  // nullptr: DISPLAY unset
+    const char* says;
+  } cases[] = {
+      {"--display=window", nullptr, "no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+      {"--display=window", ":3917", "no display answers (DISPLAY=:3917)"},
+      {"--display=terminal", nullptr, "needs a terminal"},
+  };
+  Dir d;
+  d.copy_library();
+  for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY"}) unsetenv(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.display) + " DISPLAY=" + (c.x_display ? c.x_display : "(unset)"));
+    if (c.x_display) setenv("DISPLAY", c.x_display, 1);
+    Outcome o = run({"--dir=" + d.path.string(), c.display, "--audio=none"});
+    unsetenv("DISPLAY");
+    EXPECT_EQ(o.status, 7) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr"}));
+  }
+}
+
 TEST(CommandLine, PlayWritesTheSoundAndExits) {
   Dir d;
   auto wav = d.path / "scale.wav";

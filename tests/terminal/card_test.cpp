@@ -67,12 +67,13 @@ class CardInTerminal : public ::testing::Test {
   }
 
   // The card under a shell that reports how it ended and how it left the terminal; the
-  // card's own process id goes to a file.
-  std::string command() const {
+  // card's own process id goes to a file. env replaces the locale and terminal type.
+  std::string command(const std::string& env = "LC_ALL=C.UTF-8 TERM=tmux-256color", const std::string& args = "") const {
     std::string d = dir_.string();
-    std::string card = "echo $$ > " + terminal_test::quoted(d + "/pid") + "; exec env -u COLORTERM -u NO_COLOR " +
-                       "LC_ALL=C.UTF-8 TERM=tmux-256color " + terminal_test::quoted(QMR92_BIN) +
-                       " --display=terminal --audio=none --dir=" + terminal_test::quoted(d);
+    std::string card = "echo $$ > " + terminal_test::quoted(d + "/pid") +
+                       "; exec env -u COLORTERM -u NO_COLOR -u LANG -u LC_ALL -u LC_CTYPE " + env + " " +
+                       terminal_test::quoted(QMR92_BIN) + " --display=terminal --audio=none --dir=" +
+                       terminal_test::quoted(d) + " " + args;
     return "sh -c " + terminal_test::quoted(card) +
            "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
   }
@@ -183,6 +184,89 @@ TEST_F(CardInTerminal, SignalsDuringTheShowRestoreAndClean) {
     expect_restored(t);
     EXPECT_FALSE(working_copy_left());
   }
+}
+
+TEST_F(CardInTerminal, At80x24ThePressAKeyLineIsReadWhileTheCardWaits) {
+  TmuxSession t(command(), 80, 24);
+  ASSERT_TRUE(t.started());
+  auto waiting_on = [&t](const std::string& label) {
+    return t.wait_for([&label](const std::string& s) {
+      // The line is the terminal's last, and the picture above it stays in place.
+      size_t last = s.rfind("Press Any Key To Continue");
+      return s.find(label) != std::string::npos && last != std::string::npos &&
+             s.find('\n', last) == s.size() - 1;
+    });
+  };
+  ASSERT_TRUE(bar_on(t, "Read This First")) << t.screen();
+  for (const char* page : {"[Read]", "[ThisCard]", "[WANTED]"}) {
+    t.keys({"Enter"});
+    EXPECT_TRUE(waiting_on(page)) << page << "\n" << t.screen();
+    EXPECT_EQ(t.lines().at(2).find(page == std::string("[WANTED]") ? "[Menu]" : page), 2u) << t.screen();
+    t.keys({"Space"});
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen();
+  }
+  t.keys({"Enter"});  // the greeting: its title screen waits for a key
+  EXPECT_TRUE(waiting_on("[Cmas1992]")) << t.screen();
+  t.keys({"Space"});
+  EXPECT_TRUE(t.wait_for([](const std::string& s) { return s.find("Press Any Key") == std::string::npos; }))
+      << "the picture's own last rows come back\n" << t.screen();
+  t.keys({"F10"});
+  EXPECT_TRUE(bar_on(t, "Run The Holiday Greeting For 1992")) << t.screen(true);
+  t.keys({"Escape"});
+  EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+}
+
+TEST_F(CardInTerminal, WithoutALocaleTheShippedMenuIsDrawnInBlocks) {
+  std::filesystem::copy_file(std::filesystem::path(QMR92_RUN_DIR) / "Qmr.Qmr", dir_ / "Qmr.Qmr",
+                             std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    const char* env;
+    const char* args;
+    bool blocks;
+  } cases[] = {
+      {"TERM=tmux-256color", "", true},  // LANG, LC_ALL and LC_CTYPE unset
+      {"LANG=C TERM=tmux-256color", "", true},
+      {"LC_ALL=POSIX TERM=tmux-256color", "", true},
+      {"LC_ALL=C.UTF-8 TERM=tmux-256color", "--ascii", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + " " + c.args);
+    TmuxSession t(command(c.env, c.args), 80, 25);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen();
+    std::string s = t.screen();
+    bool blocks = false;
+    for (const char* glyph : {"\u2580", "\u2584", "\u2588", "\u2591"}) blocks |= s.find(glyph) != std::string::npos;
+    EXPECT_EQ(blocks, c.blocks) << s;
+    EXPECT_EQ(s.find("\u2550") != std::string::npos, c.blocks) << "the menu's double frame\n" << s;
+    t.keys({"Escape"});
+    EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+  }
+}
+
+TEST_F(CardInTerminal, ATerminalThatCannotMoveItsCursorIsStatusSeven) {
+  for (const char* args : {"", "--adapter=vga"}) {
+    SCOPED_TRACE(args);
+    TmuxSession t(command("LC_ALL=C.UTF-8 TERM=dumb", args), 80, 25);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for_text("EXIT 7")) << t.screen();
+    EXPECT_TRUE(t.wait_for_text("qmr92: the terminal type \"dumb\" cannot move its cursor")) << t.screen();
+    EXPECT_FALSE(working_copy_left());
+  }
+}
+
+TEST_F(CardInTerminal, NoColourIsTheMonochromeDisplayTheCardRefusesUnlessTold) {
+  TmuxSession refused(command("LC_ALL=C.UTF-8 TERM=tmux-256color NO_COLOR=1"), 80, 25);
+  ASSERT_TRUE(refused.started());
+  EXPECT_TRUE(refused.wait_for_text("Sorry, You Must Have A Color Monitor")) << refused.screen();
+  refused.keys({"Space"});
+  EXPECT_TRUE(refused.wait_for_text("EXIT 3")) << refused.screen();
+
+  TmuxSession told(command("LC_ALL=C.UTF-8 TERM=tmux-256color NO_COLOR=1", "--adapter=vga"), 80, 25);
+  ASSERT_TRUE(told.started());
+  EXPECT_TRUE(told.wait_for(menu_shown)) << told.screen();
+  told.keys({"Escape"});
+  EXPECT_TRUE(told.wait_for_text("EXIT 0")) << told.screen();
 }
 
 TEST_F(CardInTerminal, SmallWindowShowsTheSizeNeededThenTheCard) {

@@ -66,6 +66,26 @@ TEST(Layout, WhatFitsWhere) {
     EXPECT_EQ(layout_for(c.lines, c.cols, c.rows), c.want) << c.cols << "x" << c.lines << " for " << c.rows;
 }
 
+TEST(Layout, OneRowShortTheLastRowTakesTheLastLineWhileTheCursorIsOnIt) {
+  const Layout full{Layout::Kind::picture, 25}, short_one{Layout::Kind::without_last, 24};
+  const Layout notice{Layout::Kind::notice, 0}, short_50{Layout::Kind::without_last, 49};
+  struct Case {
+    Layout layout;
+    int rows, cursor_row, row, want_line;
+  } cases[] = {
+      {full, 25, 24, 24, 24},       {full, 25, 0, 23, 23},        // everything fits
+      {short_one, 25, 0, 0, 0},     {short_one, 25, 0, 23, 23},   // rows 1-24, row 25 unseen
+      {short_one, 25, 0, 24, -1},   {short_one, 25, 23, 24, -1},
+      {short_one, 25, 24, 24, 23},  {short_one, 25, 24, 23, -1},  // cursor on row 25: laid over
+      {short_one, 25, 24, 0, 0},    {short_one, 25, 24, 22, 22},  // the rest stays in place
+      {short_50, 50, 49, 49, 48},   {short_50, 50, 10, 49, -1},
+      {notice, 25, 24, 24, -1},     {full, 25, 0, 25, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(line_of_row(c.layout, c.rows, c.cursor_row, c.row), c.want_line)
+        << c.layout.shown_rows << " lines, cursor on " << c.cursor_row << ", row " << c.row;
+}
+
 TEST(Layout, NoticeSaysWhatIsNeededAndFitsTheWidth) {
   auto wide = size_notice("qmr92", 25, 20, 70, true);
   ASSERT_EQ(wide.size(), 2u);

@@ -106,13 +106,15 @@ std::u32string glyph_rows(const std::vector<std::string>& lines) {
 }
 
 TEST_F(TerminalTest, AllCp437GlyphsAppearOneCellEach) {
+  // "C" names no locale, so a UTF-8 one is taken; the stand-ins only when asked for.
   struct Case {
     const char* locale;
+    const char* args;
     bool unicode;
-  } cases[] = {{"C.UTF-8", true}, {"C", false}};
+  } cases[] = {{"C.UTF-8", "", true}, {"C", "", true}, {"C.UTF-8", "--ascii", false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    TmuxSession t(demo_command(std::string("LC_ALL=") + c.locale), 80, 25);
+    SCOPED_TRACE(std::string(c.locale) + " " + c.args);
+    TmuxSession t(demo_command(std::string("LC_ALL=") + c.locale, c.args), 80, 25);
     ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();
     std::u32string want;

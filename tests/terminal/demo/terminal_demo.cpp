@@ -31,6 +31,7 @@ struct Options {
   std::string program = "terminal_demo";
   double max_seconds = 0;
   bool animate = false;
+  bool ascii = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -45,6 +46,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (auto p = value("--name=")) o.program = *p;
     else if (auto m = value("--max-seconds=")) o.max_seconds = std::atof(m->c_str());
     else if (a == "--animate") o.animate = true;
+    else if (a == "--ascii") o.ascii = true;
     else return false;
   }
   return true;
@@ -100,7 +102,7 @@ std::string hex4(uint16_t w) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: terminal_demo [--adapter=NAME] [--rows=N] [--name=PROGRAM] [--max-seconds=S] [--animate]\n");
+    std::fprintf(stderr, "usage: terminal_demo [--adapter=NAME] [--rows=N] [--name=PROGRAM] [--max-seconds=S] [--animate] [--ascii]\n");
     return 2;
   }
   std::string adapter_name = o.adapter;
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
   int suspends = 0, resumes = 0;
   frontends::terminal::TerminalFrontend terminal({o.program, [&](bool suspended) {
                                                     ++(suspended ? suspends : resumes);
-                                                  }});
+                                                  }, o.ascii});
   std::string error;
   if (!terminal.start(error)) {
     std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
