@@ -132,6 +132,17 @@ TEST_F(Cli, BuildsListsAndExtracts) {
   for (const char* out : {"x.bin", "x.xb", "x.ans"}) {
     EXPECT_EQ(run(std::string("extract lib.qmr WIDE-PIC -o ") + out).status, 0) << out;
   }
+
+  // Over another screen, as the card draws it: the whole screen, the one below round it.
+  r = run("extract lib.qmr wide-pic --over b --press-key -o over.scr");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Screen over = parse_source(get("over.scr"), "over.scr");
+  EXPECT_EQ(over.name, "WIDE-PIC");
+  EXPECT_EQ(over.rect, (Rect{1, 1, 43, 80}));
+  EXPECT_EQ(over.cells[0], make_cell(0x1E, 0x1E));
+  EXPECT_EQ(over.cells[2 * 80], make_cell(' ', 0x07));
+  EXPECT_EQ(over.cells[42 * 80 + 29], make_cell('P', 0x0F));
+  EXPECT_EQ(run("extract lib.qmr wide-pic --over angel-01 -o x.png").status, 1);
 }
 
 TEST_F(Cli, EnciphersWithThePasswordFromOptionEnvironmentOrCard) {
@@ -212,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CliError{"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
                     CliError{"extract lib.qmr Nobody -o x.png", 1, "no screen named \"Nobody\""},
                     CliError{"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
+                    CliError{"extract lib.qmr Angel-01 --over Nobody -o x.png", 1, "no screen named \"Nobody\""},
                     CliError{"import a.ans a.scr -o out", 2, "import reads"},
                     CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},
                     CliError{"import a.ans -o out --name ../evil", 1, "cannot be a file name"},

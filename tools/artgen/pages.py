@@ -31,31 +31,38 @@ def body(a, row, lines, col=7, fg=WHITE, hi=YELLOW):
         a.rich(row + i, col, line, fg, hi)
 
 
+def keys(a, row, table, col=9, desc=21):
+    """A table of keys, each in yellow, and what it does in white from column desc on."""
+    for i, (key, what) in enumerate(table):
+        a.text(row + i, col, key, YELLOW)
+        a.text(row + i, desc, what, WHITE)
+
+
 @screen("Read")
 def read():
     a = page("Read", 11, "Read This First")
     body(a, 6, [
         "Welcome to the [Quillmere Holiday Greeting for 1992]!",
-        "",
-        "This is a Christmas card you can put in your PC. It shows a series of",
-        "pictures on your screen while the carols play on the PC's own speaker.",
-        "Turn the lights down, sit back and enjoy the show.",
+        "This is a Christmas card you can put in your PC: a show of pictures",
+        "on your screen, with carols on the PC's own speaker. Enjoy it!",
     ])
-    a.text(12, 7, "IN THE MENU", LCYAN)
-    a.fill(12, 19, 12, 74, "─", CYAN)
-    body(a, 13, [
-        "[↑] [↓]          move the bar up and down the list",
-        "[Enter]        choose the entry under the bar",
-        "[A letter]     jump to the entry that starts with it",
-        "[Esc]          leave the card and go back to DOS",
-    ], col=9)
-    a.text(18, 7, "DURING THE GREETING", LCYAN)
-    a.fill(18, 27, 18, 74, "─", CYAN)
-    body(a, 19, [
-        "[F10]          stop the show and return to the menu",
-        "[Any key]      go on when the card asks you to",
-    ], col=9)
-    body(a, 22, ["Start with [Run The Holiday Greeting For 1992] - and Merry Christmas!"],
+    a.text(10, 7, "IN THE MENU", LCYAN)
+    a.fill(10, 19, 10, 74, "─", CYAN)
+    keys(a, 11, [
+        ("↑ ↓", "move the bar up and down the list"),
+        ("Enter", "choose the entry under the bar"),
+        ("A letter", "jump to the entry that starts with it"),
+        ("Esc", "leave the card and go back to DOS"),
+    ])
+    a.text(16, 7, "DURING THE GREETING", LCYAN)
+    a.fill(16, 27, 16, 74, "─", CYAN)
+    keys(a, 17, [
+        ("F10", "return to the menu when the tune now playing ends"),
+        ("F12", "the same, in a terminal that keeps F10 for itself"),
+        ("Any key", "go on when the card asks you to"),
+        ("Ctrl-C", "end the card at once, wherever it is"),
+    ])
+    body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
     return a
 

@@ -1,5 +1,7 @@
 #include "tools/scrnlib/screen.h"
 
+#include <algorithm>
+
 #include "pc/cp437.h"
 
 namespace scrnlib {
@@ -64,6 +66,35 @@ std::vector<Cell> full_screen(const Screen& s) {
     }
   }
   return out;
+}
+Screen composed(const std::vector<const Screen*>& layers) {
+  if (layers.empty()) throw Error("nothing to compose");
+  const Screen& last = *layers.back();
+  std::vector<Cell> cells(static_cast<size_t>(last.rows) * kColumns, kBlankCell);
+  for (const Screen* s : layers) {
+    if (s->rows != last.rows) {
+      throw Error("screen \"" + pc::cp437_to_utf8(s->name) + "\" wants " + std::to_string(s->rows) +
+                  " rows, \"" + pc::cp437_to_utf8(last.name) + "\" " + std::to_string(last.rows));
+    }
+    if (s->effect == 1 || s->effect >= 12) std::fill(cells.begin(), cells.end(), kBlankCell);
+    const Rect& r = s->rect;
+    for (int y = 0; y < r.height(); ++y) {
+      for (int x = 0; x < r.width(); ++x) {
+        cells[static_cast<size_t>(r.top - 1 + y) * kColumns + (r.left - 1 + x)] =
+            s->cells[static_cast<size_t>(y) * r.width() + x];
+      }
+    }
+  }
+  return Screen{last.name, last.effect, last.rows, Rect{1, 1, last.rows, kColumns}, std::move(cells), {}};
+}
+
+void put_press_key_line(Screen& full) {
+  // 26 blanks, the text with its three leading blanks, 26 blanks: 80 columns.
+  const std::string line = std::string(26, ' ') + "   Press Any Key To Continue" + std::string(26, ' ');
+  const size_t row = static_cast<size_t>(full.rect.bottom - full.rect.top);
+  for (size_t x = 0; x < line.size(); ++x) {
+    full.cells[row * kColumns + x] = make_cell(static_cast<uint8_t>(line[x]), 0x0F);
+  }
 }
 
 }  // namespace scrnlib

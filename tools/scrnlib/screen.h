@@ -72,4 +72,14 @@ bool valid_rows(int rows);
 // the rectangle.
 std::vector<Cell> full_screen(const Screen& screen);
 
+// What the card leaves on the screen after drawing the screens one after another, the last on
+// top: a screen whose effect clears (1, or 12 and above) starts from a cleared screen, any other
+// keeps what lies round its rectangle. A full-screen result under the last one's name, effect
+// and rows; every screen must want the same rows.
+Screen composed(const std::vector<const Screen*>& layers);
+
+// The line the card writes across the bottom row of its pages: the press-key text centred, in
+// white on black.
+void put_press_key_line(Screen& full);
+
 }  // namespace scrnlib

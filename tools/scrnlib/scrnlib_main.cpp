@@ -159,6 +159,8 @@ struct ShowCommand {
 struct Options {
   std::string lib, name, out;
   std::vector<std::string> files;
+  std::vector<std::string> over;  // extract: the screens drawn first, bottom one first
+  bool press_key = false;         // extract: with the pages' press-key line on the bottom row
   std::optional<std::string> password;
   std::optional<std::string> screen_name;
   int effect = 0;
@@ -214,26 +216,41 @@ int run_extract(const Options& o) {
     throw UsageError(o.out + ": extract writes .scr, .bin, .xb, .ans, .txt or .png");
   }
   std::vector<Entry> entries = load_library(o.lib, o.password);
-  const Entry* e = find_entry(entries, to_cp437(o.name, "the screen name"));
-  if (!e) throw Error(o.lib + ": no screen named \"" + o.name + "\"");
+  auto lookup = [&](const std::string& name) {
+    const Entry* e = find_entry(entries, to_cp437(name, "the screen name"));
+    if (!e) throw Error(o.lib + ": no screen named \"" + name + "\"");
+    return &e->screen;
+  };
+  const Screen* picked = lookup(o.name);
+  // With --over or --press-key, the whole screen as the card leaves it.
+  Screen whole;
+  if (!o.over.empty() || o.press_key) {
+    std::vector<const Screen*> layers;
+    for (const std::string& name : o.over) layers.push_back(lookup(name));
+    layers.push_back(picked);
+    whole = composed(layers);
+    if (o.press_key) put_press_key_line(whole);
+    picked = &whole;
+  }
+  const Screen& s = *picked;
   if (kind == Kind::kPng) {
     // As the card shows it on a cleared screen of the rows it asks for.
     std::string error;
-    if (!frontends::raster::write_screen_png(full_screen(e->screen), e->screen.rows, o.out, error)) throw Error(error);
-    std::printf("wrote %s: %s\n", o.out.c_str(), shown(e->screen.name).c_str());
+    if (!frontends::raster::write_screen_png(full_screen(s), s.rows, o.out, error)) throw Error(error);
+    std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
     return 0;
   }
   std::vector<uint8_t> bytes;
-  auto text = [&bytes](const std::string& s) { bytes.assign(s.begin(), s.end()); };
+  auto text = [&bytes](const std::string& t) { bytes.assign(t.begin(), t.end()); };
   switch (kind) {
-    case Kind::kScr: text(format_source(e->screen)); break;
-    case Kind::kTxt: text(export_txt(e->screen)); break;
-    case Kind::kBin: bytes = export_bin(e->screen); break;
-    case Kind::kXb: bytes = export_xb(e->screen); break;
-    default: bytes = export_ans(e->screen); break;
+    case Kind::kScr: text(format_source(s)); break;
+    case Kind::kTxt: text(export_txt(s)); break;
+    case Kind::kBin: bytes = export_bin(s); break;
+    case Kind::kXb: bytes = export_xb(s); break;
+    default: bytes = export_ans(s); break;
   }
   write_file_atomic(o.out, bytes);
-  std::printf("wrote %s: %s\n", o.out.c_str(), shown(e->screen.name).c_str());
+  std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
   return 0;
 }
 
@@ -518,6 +535,9 @@ int main(int argc, char** argv) {
   extract->add_option("NAME", o.name, "The screen's name, as the card looks it up")->required();
   extract->add_option("-o,--output", o.out, "The file to write; its extension chooses the format")->required();
   extract->add_option("--password", o.password, password_help);
+  extract->add_option("--over", o.over,
+                      "A screen drawn first, as the card draws NAME over it (repeatable, bottom one first)");
+  extract->add_flag("--press-key", o.press_key, "Add the pages' press-key line on the bottom row");
 
   CLI::App* import = app.add_subcommand("import", "Turn .bin/.xb/.ans pictures into .scr sources");
   import->add_option("FILE", o.files, "The pictures")->required();
