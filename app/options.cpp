@@ -7,6 +7,7 @@
 
 #include "QMR92/exit_status.h"
 #include "QMR92/password.h"
+#include "app/version.h"
 
 namespace app {
 
@@ -74,16 +75,46 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
 
 namespace {
 
-const char* kKeysAndStatus =
-    "\nKeys: arrows, PgUp/PgDn, Home/End and the first letter of an entry move in the menu;\n"
-    "Enter chooses, Esc leaves the card; any key goes on from a page; F10 (or F12 in a\n"
-    "terminal) stops the greeting show and returns to the menu.\n"
-    "\nExit status: 0 left through the menu; 2 usage error; 3 no colour display (or /B);\n"
-    "4 the screen library Qmr.Qmr is missing; 5 the working library could not be prepared;\n"
-    "6 a host file (trace, WAV) could not be written; 7 a display that cannot be shown on\n"
-    "(a terminal that cannot move its cursor, a window that cannot open); 128+n after\n"
-    "signal n (the script's quit and --max-time end the run as a hang-up does: 129).\n"
-    "\nThe library's password comes from --password, else QMR92_PASSWORD, else the card's own.\n";
+// One entry a line, so that a key, file, variable or status is added by adding its line.
+const char* kKeysAndStatus = R"(
+Keys:
+  arrows, PgUp/PgDn, Home/End, a letter   move in the menu
+  Enter                        choose
+  Esc                          leave the card (through its goodbye screen)
+  any key                      go on from a page
+  F10, or F12 in a terminal    stop the greeting show (when the tune ends), back to the menu
+  F11, Alt-Enter               the window full screen, or back
+  Ctrl-C, Ctrl-Z               end the card cleanly; suspend it
+
+Files:
+  Qmr.Qmr      the enciphered screen library in the card's directory (never changed)
+  Qmr.Cpt      its deciphered working copy, made at the start, removed on the way out
+  PREFIX/share/qmr92/Qmr.Qmr   the installed library: without --dir and with no Qmr.Qmr in
+               the current folder, the card runs in a private folder holding a copy of it,
+               under XDG_RUNTIME_DIR (else TMPDIR, else /tmp), removed on every way out
+
+Environment:
+  QMR92_PASSWORD    the library's password when --password is not given (else the card's own)
+  NO_COLOR          set and not empty: the terminal is a monochrome display to the card
+  TERM              the terminal's type; one that cannot move its cursor (dumb): exit 7
+  COLORTERM         truecolor or 24bit: the PC's exact colours in the terminal
+  LANG              (LC_ALL, LC_CTYPE) the terminal's character set; unset: C.UTF-8
+  XDG_RUNTIME_DIR   where an installed card's private folder goes (else TMPDIR)
+
+Exit status:
+  0      left through the menu
+  2      a usage error, or nowhere to show the card
+  3      no colour display, or /B in the tail
+  4      the screen library Qmr.Qmr is missing
+  5      the working library could not be prepared, or is damaged
+  6      a host file (trace, WAV) could not be written
+  7      a display that cannot be shown on (a terminal that cannot move its cursor, a
+         window that cannot open)
+  8      the card already runs in that directory
+  9      a headless script ended while the card waits for a key
+  129    a hang-up, the script's quit or --max-time
+  128+n  another signal n
+)";
 
 }  // namespace
 
@@ -92,6 +123,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   ParseResult result;
   CLI::App cli(about, program);
   cli.footer(kKeysAndStatus);
+  cli.set_version_flag("--version", version_text(program));
   RunOptionText text;
   std::string password;
   cli.add_option("--dir", o.dir, "the card's directory")->check(CLI::ExistingDirectory);
@@ -102,6 +134,10 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   cli.positionals_at_end(false);
   try {
     cli.parse(argc, argv);
+  } catch (const CLI::CallForVersion& e) {
+    result.outcome = ParseResult::Outcome::exit;
+    result.output = std::string(e.what()) + "\n";
+    return result;
   } catch (const CLI::CallForHelp&) {
     result.outcome = ParseResult::Outcome::exit;
     result.output = cli.help();
@@ -123,6 +159,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     result.output = adapter_list();
     return result;
   }
+  o.dir_given = cli.count("--dir") > 0;
   std::string error;
   if (!finish_run_options(text, o, error)) return fail(error);
   if (cli.count("--password") > 0) {

@@ -18,6 +18,7 @@ enum class Display { headless, terminal, window };
 
 struct RunOptions {
   std::string dir = ".";
+  bool dir_given = false;  // --dir was on the command line
   bool own_dir = false;  // dir is the run's private temporary one: a crash removes it too
   std::optional<Display> display;     // default: terminal when stdin and stdout are terminals
   std::optional<std::string> adapter;  // name or code

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "QMR92/card.h"
 #include "QMR92/exit_status.h"
+#include "app/private_dir.h"
 #include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
 #include "frontends/terminal/terminal.h"
@@ -49,7 +52,8 @@ class SignalScope {
 
 // A crash must not leave the working copy behind either. Installed before the terminal
 // frontend, which puts the terminal back first and then hands the signal on to this.
-// A run in a directory of its own (scrnlib show) has the directory removed too.
+// A run in a directory of its own (scrnlib show, the installed card) has the directory and
+// the library's copy in it removed too.
 std::atomic<int> g_card_dir_fd{-1};
 std::atomic<bool> g_working_copy{false};
 std::atomic<bool> g_own_dir{false};
@@ -60,7 +64,10 @@ extern "C" void on_crash_signal(int sig) {
   int fd = g_card_dir_fd.load();
   bool own = g_own_dir.load();
   if (fd >= 0 && (own || g_working_copy.load())) unlinkat(fd, "Qmr.Cpt", 0);
-  if (own) rmdir(g_own_dir_path);
+  if (own) {
+    unlinkat(fd, "Qmr.Qmr", 0);
+    rmdir(g_own_dir_path);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -192,8 +199,32 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   return status;
 }
 
-int run_card(const RunOptions& o) {
+int run_card(const RunOptions& options) {
+  // Started where there is no library (from a desktop menu, in any folder), the installed
+  // card runs in a private folder of its own holding a copy of the installed library.
+  RunOptions o = options;
+  std::optional<HeldSignals> held;
+  std::optional<PrivateDir> own;  // after `held`: removed before a held signal can strike
+  if (!o.dir_given && !holds_library(o.dir)) {
+    if (std::filesystem::path library = installed_library(); !library.empty()) {
+      held.emplace();
+      try {
+        own.emplace(private_dir_base(), "qmr92");
+        std::filesystem::copy_file(library, own->path() / "Qmr.Qmr");
+      } catch (const std::filesystem::filesystem_error& e) {
+        std::fprintf(stderr, "qmr92: cannot copy %s into a private folder: %s\n", library.c_str(),
+                     e.code().message().c_str());
+        return qmr92::kExitLibraryNotPrepared;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "qmr92: %s\n", e.what());
+        return qmr92::kExitLibraryNotPrepared;
+      }
+      o.dir = own->path().string();
+      o.own_dir = true;
+    }
+  }
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
+    if (held) held->release();  // the run's handlers are in place
     qmr92::Card card(pc, dos_tail(o.tail), qmr92::CardSettings{o.password, &g_working_copy});
     return card.Run();
   });

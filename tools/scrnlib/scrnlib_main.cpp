@@ -2,12 +2,8 @@
 // other text-art formats and shows them as the card does. Exit status: 0 done, 1 a failure,
 // 2 a usage error (show: also the run's own statuses, as the card has them).
 #include <CLI/CLI.hpp>
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +19,9 @@
 #include "QMR92/password.h"
 #include "SCRNDISP/screen_display.h"
 #include "app/options.h"
+#include "app/private_dir.h"
 #include "app/run.h"
+#include "app/version.h"
 #include "frontends/headless/script.h"
 #include "frontends/raster/screen_png.h"
 #include "pc/cp437.h"
@@ -306,57 +304,6 @@ int run_crypt(const Options& o) {
 const std::string kWorkingCopy = "Qmr.Cpt";
 const std::string kWorkingCopyLookup = "qmr.cpt";
 
-// Holds off the signals that end a run until the run takes them as the card does, so that
-// none kills the process between making the working copy and the run's own handlers.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
-    pthread_sigmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~HeldSignals() { release(); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
-  void release() {
-    if (released_) return;
-    released_ = true;
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-
- private:
-  sigset_t saved_{};
-  bool released_ = false;
-};
-
-// A directory only this user can enter, removed with all it holds.
-class PrivateDir {
- public:
-  PrivateDir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string name = (base / "scrnlib-show-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-      throw Error("cannot make a temporary directory in " + base.string() + ": " + std::strerror(errno));
-    }
-    path_ = name;
-  }
-  ~PrivateDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  PrivateDir(const PrivateDir&) = delete;
-  PrivateDir& operator=(const PrivateDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The emulated time after which a script has nothing more to give: its last line's.
 int64_t script_end_ns(const std::string& path) {
   if (path.empty()) return 0;
@@ -473,8 +420,11 @@ app::RunOptions show_run_options(const ShowCommand& c) {
 // way out. A headless run whose input is used up (no script, or its last line has run) goes
 // on from a screen without waiting.
 int show_screens(const ShowRequest& request) {
-  HeldSignals held;
-  PrivateDir dir;  // after `held`: removed before a held signal can strike
+  app::HeldSignals held;
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  // After `held`: removed before a held signal can strike.
+  app::PrivateDir dir(ec ? fs::path("/tmp") : base, "scrnlib-show");
   write_file_atomic(dir.path() / kWorkingCopy, request.library);
   app::RunOptions run = request.run;
   run.dir = dir.path().string();
@@ -513,6 +463,7 @@ int main(int argc, char** argv) {
   CLI::App app{"The screen library tool of the Quillmere holiday greeting card.", "scrnlib"};
   app.require_subcommand(1);
   app.footer("Exit status: 0 done, 1 a failure, 2 a usage error.");
+  app.set_version_flag("--version", app::version_text("scrnlib"));
   Options o;
   const std::string password_help =
       "Password of an enciphered library (else $QMR92_PASSWORD, else the card's own)";

@@ -1,0 +1,13 @@
+# cmake --install: the two programs, the shipped library, and the licences.
+install(TARGETS qmr92 scrnlib RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QMR92_RUN_DIR}/Qmr.Qmr DESTINATION ${CMAKE_INSTALL_DATADIR}/qmr92)
+
+# Both licences in one file, under Debian's name for it: the project's, and the font's (the
+# window and PNG export read it from Debian's console-data).
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE project_licence)
+file(READ ${CMAKE_SOURCE_DIR}/third_party/console-data/README font_licence)
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+     "qmr92: the Quillmere holiday greeting card of 1992\n\n${project_licence}\n"
+     "------------------------------------------------------------------------------------------\n\n"
+     "${font_licence}")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
