@@ -9,7 +9,7 @@
 
 #include "SCRNDISP/band.h"
 #include "SCRNDISP/screen_display.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "toolkit/dos_files.h"
 
 namespace scrndisp {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/adapter.h"
+#include "pc/chips/adapter.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/keys.h"
 
 namespace pc {

@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "pc/adapter.h"
-#include "pc/bios_data.h"
+#include "pc/chips/adapter.h"
+#include "pc/bios/bios_data.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/machine_profile.h"
-#include "pc/speaker.h"
+#include "pc/chips/speaker.h"
 #include "pc/trace.h"
 
 namespace pc {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/pc.h"
 
 namespace toolkit {

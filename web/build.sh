@@ -48,7 +48,7 @@ else
 fi
 
 sources=()
-for dir in pc toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web; do
+for dir in pc pc/chips pc/bios pc/dos toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web; do
   sources+=("$root/$dir"/*.cpp)
 done
 sources+=("$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp")

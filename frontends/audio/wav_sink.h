@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontends/audio/square_wave.h"
-#include "pc/speaker.h"
+#include "pc/chips/speaker.h"
 
 namespace frontends::audio {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontends/raster/font.h"
-#include "pc/adapter.h"
+#include "pc/chips/adapter.h"
 #include "pc/host.h"
 
 namespace frontends::raster {

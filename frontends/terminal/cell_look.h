@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pc/adapter.h"
+#include "pc/chips/adapter.h"
 
 namespace frontends::terminal {
 

@@ -7,7 +7,7 @@
 
 #include "frontends/raster/raster.h"
 #include "pc/host.h"
-#include "pc/speaker.h"
+#include "pc/chips/speaker.h"
 
 namespace pc {
 class Pc;

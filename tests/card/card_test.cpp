@@ -4,7 +4,7 @@
 
 #include "QMR92/exit_status.h"
 #include "QMR92/song_book.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/card/harness.h"
 
 namespace cardtest {

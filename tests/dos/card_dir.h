@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/pc.h"
 #include "toolkit/dos_files.h"
 

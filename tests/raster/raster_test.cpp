@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "pc/adapter.h"
+#include "pc/chips/adapter.h"
 
 namespace frontends::raster {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/scrndisp/rig.h"
 
 namespace scrndisp_test {

@@ -1,4 +1,4 @@
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "pc/adapter.h"
+#include "pc/chips/adapter.h"
 
 #include <charconv>
 
