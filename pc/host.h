@@ -1,14 +1,19 @@
-// The one narrow interface between the emulated PC and whatever shows its screen.
+// The narrow interface between the emulated PC and whatever shows it: frames out; keys, a
+// hang-up and a resize in; the pacing sleep. Frontends see the machine only through this.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pc/chips/adapter.h"
+#include "pc/chips/display_memory.h"
+#include "pc/chips/speaker.h"
+#include "pc/clock.h"
 
 namespace pc {
 
-class Pc;
+inline constexpr int kHangupStatus = 128 + 1;
 
 // What the display shows at one refresh: rows x 80 cells, each character | attribute << 8.
 struct Frame {
@@ -20,7 +25,36 @@ struct Frame {
   bool cursor_visible = true;
   bool blink_on = true;  // phase of the blink attribute: true while blinking cells are shown
   const AdapterProfile* adapter = nullptr;
-  uint64_t serial = 0;  // counts presented frames
+  // Rows that may look different from the frame presented before: cells written, or the
+  // blink phase turned on a row holding a blinking cell. Every row in the first frame, after
+  // a change of the row count, a resize and a stall. The cursor is told apart, above.
+  RowSet damaged = 0;
+  bool row_damaged(int row) const { return row >= 0 && row < 64 && (damaged >> row & 1) != 0; }
+};
+
+// The machine as its host reaches it.
+class HostPort {
+ public:
+  // A key word (scan code << 8 | ASCII) as the keyboard delivers it.
+  virtual void key_press(uint16_t word) = 0;
+  // The display went away (a closed window, a hung-up terminal): the run ends as on SIGHUP.
+  virtual void hang_up() = 0;
+  // The display must be painted anew: the next frame has every row damaged.
+  virtual void resized() = 0;
+  // Emulated time, and its mapping to the wall clock (for sound that keeps pace).
+  virtual int64_t now_ns() const = 0;
+  virtual const Clock& clock() const = 0;
+  // Realtime pacing starts again from the present wall instant (after a slow set-up).
+  virtual void anchor_pacing() = 0;
+  // Where the speaker's tones go.
+  virtual Speaker& speaker() = 0;
+  // Scripted input: called at each step boundary of the card's code, in the order added.
+  virtual void add_boundary_hook(std::function<void()> hook) = 0;
+  // The cells shown now (free of cost; for dumps).
+  virtual std::vector<uint16_t> visible_cells() const = 0;
+
+ protected:
+  ~HostPort() = default;
 };
 
 class Frontend {
@@ -29,8 +63,8 @@ class Frontend {
   // A refresh at which something changed.
   virtual void present(const Frame& frame) = 0;
   // Realtime pacing: the PC has nothing to do for up to wall_ns of wall time. Sleep, read
-  // input (deliver keys with Pc::key_press) and return; returning early is fine.
-  virtual void idle(Pc& pc, int64_t wall_ns) = 0;
+  // input (deliver it through the port) and return; returning early is fine.
+  virtual void idle(HostPort& port, int64_t wall_ns) = 0;
   // The clock re-anchored after a stall (suspend, slow host): repaint everything next time.
   virtual void resumed() {}
 };

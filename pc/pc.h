@@ -1,5 +1,6 @@
-// The emulated PC under the card: clock, display memory and CRT ports, BIOS data area,
-// video and keyboard BIOS, keyboard, speaker and DOS. One object per machine; nothing global.
+// The emulated PC under the card. It owns and composes the chips (display memory, CRT status,
+// keyboard, speaker), the BIOS services over them, DOS and the trace; it schedules the
+// machine's events and charges each access its cost. One object per machine; nothing global.
 #pragma once
 
 #include <array>
@@ -11,12 +12,17 @@
 #include <optional>
 #include <vector>
 
-#include "pc/chips/adapter.h"
 #include "pc/bios/bios_data.h"
+#include "pc/bios/keyboard_bios.h"
+#include "pc/bios/video_bios.h"
+#include "pc/chips/adapter.h"
+#include "pc/chips/crt_status.h"
+#include "pc/chips/display_memory.h"
+#include "pc/chips/keyboard.h"
+#include "pc/chips/speaker.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/machine_profile.h"
-#include "pc/chips/speaker.h"
 #include "pc/trace.h"
 
 namespace pc {
@@ -38,17 +44,8 @@ struct PcConfig {
   std::optional<int64_t> max_time_ns;     // end the run (as a hang-up would) at this time
 };
 
-inline constexpr int kHangupStatus = 128 + 1;
 
-// Answers of the video BIOS services the toolkit uses.
-struct DisplayCombination {
-  uint8_t al, bl;
-};
-struct EgaInfo {
-  uint8_t bh, bl, cl;
-};
-
-class Pc {
+class Pc final : public HostPort {
  public:
   explicit Pc(PcConfig config = {});
   ~Pc();
@@ -63,7 +60,7 @@ class Pc {
   Clock& clock() { return clock_; }
   // Emulated instant at which the next BIOS timer tick begins.
   int64_t next_tick_ns() const { return next_tick_ns_; }
-  int64_t now_ns() const { return clock_.now_ns(); }
+  int64_t now_ns() const override { return clock_.now_ns(); }
   // Spend emulated time on work of the card (the cost of an access, a call, a loop pass).
   void spend(int64_t ns) {
     clock_.advance(ns);
@@ -79,7 +76,7 @@ class Pc {
   // Between two calls of the card's routines: scripted input, the key trap and the end of
   // the run are taken here. Hooks run in the order they were added.
   void boundary();
-  void add_boundary_hook(std::function<void()> hook) { boundary_hooks_.push_back(std::move(hook)); }
+  void add_boundary_hook(std::function<void()> hook) override { boundary_hooks_.push_back(std::move(hook)); }
   int call_depth() const { return call_depth_; }
 
   // Ends the run at the next chance (safe from a signal handler).
@@ -94,37 +91,34 @@ class Pc {
 
   // --- Display memory (the 64 KiB window at B000:0000) ------------------------------------
   static uint32_t vram_offset(uint16_t segment, uint16_t offset) {
-    return (static_cast<uint32_t>(segment - 0xB000) * 16 + offset) & 0xFFFF;
+    return DisplayMemory::offset_of(segment, offset);
   }
   uint16_t vram_read16(uint32_t off) {
     spend(config_.machine.vram_access_ns);
-    return static_cast<uint16_t>(vram_[off & 0xFFFF] | vram_[(off + 1) & 0xFFFF] << 8);
+    return vram_.read16(off);
   }
   void vram_write16(uint32_t off, uint16_t v) {
     spend(config_.machine.vram_access_ns);
-    vram_[off & 0xFFFF] = static_cast<uint8_t>(v);
-    vram_[(off + 1) & 0xFFFF] = static_cast<uint8_t>(v >> 8);
-    display_dirty_ = true;
+    vram_.write16(off, v);
   }
   uint8_t vram_read8(uint32_t off) {
     spend(config_.machine.vram_access_ns);
-    return vram_[off & 0xFFFF];
+    return vram_.read8(off);
   }
   void vram_write8(uint32_t off, uint8_t v) {
     spend(config_.machine.vram_access_ns);
-    vram_[off & 0xFFFF] = v;
-    display_dirty_ = true;
+    vram_.write8(off, v);
   }
   // Offset of the displayed page 0 within the window (0 for B000h, 8000h for B800h).
-  uint32_t display_base() const { return config_.adapter.mono_memory() ? 0x0000 : 0x8000; }
+  uint32_t display_base() const { return vram_.display_base(); }
   // The cells shown now: rows x 80, character | attribute << 8 (free of cost; for tests,
   // dumps and frontends).
-  std::vector<uint16_t> visible_cells() const;
-  uint16_t visible_cell(int row, int column) const;  // 1-based
+  std::vector<uint16_t> visible_cells() const override { return vram_.visible_cells(); }
+  uint16_t visible_cell(int row, int column) const { return vram_.visible_cell(row - 1, column - 1); }  // 1-based
 
   // --- I/O ports ----------------------------------------------------------------------
   uint8_t in(uint16_t port);
-  uint8_t crt_status_at(uint16_t port, int64_t t_ns) const;  // no cost
+  uint8_t crt_status_at(uint16_t port, int64_t t_ns) const { return crt_.read(port, t_ns); }  // no cost
   uint64_t port_reads() const { return port_reads_; }
 
   // --- BIOS data area and BIOS services -----------------------------------------------
@@ -134,44 +128,58 @@ class Pc {
     spend(config_.machine.bda_read_ns);
     return bda_.byte(off);
   }
-  // Video BIOS (INT 10h).
-  struct VideoModeInfo {
-    uint8_t mode, columns, page;
-  };
-  VideoModeInfo bios_get_mode();                            // 0Fh
-  struct CursorInfo {
-    uint8_t row, column;  // 0-based
-    uint16_t shape;
-  };
-  CursorInfo bios_get_cursor(uint8_t page);                 // 03h
-  void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 02h
-  void bios_set_cursor_shape(uint16_t shape);               // 01h (bit 13 set: hidden)
-  DisplayCombination bios_display_combination();            // 1Ah, AL=00h
-  EgaInfo bios_ega_info();                                  // 12h, BL=10h
+  // Video BIOS (INT 10h), each call at its cost.
+  using VideoModeInfo = pc::VideoModeInfo;
+  using CursorInfo = pc::CursorInfo;
+  VideoModeInfo bios_get_mode() {                           // 0Fh
+    spend(config_.machine.bios_call_ns);
+    return video_bios_.get_mode();
+  }
+  CursorInfo bios_get_cursor(uint8_t page) {                // 03h
+    spend(config_.machine.bios_call_ns);
+    return video_bios_.get_cursor(page);
+  }
+  void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {  // 02h
+    spend(config_.machine.bios_call_ns);
+    video_bios_.set_cursor(page, row, column);
+  }
+  void bios_set_cursor_shape(uint16_t shape) {              // 01h (bit 13 set: hidden)
+    spend(config_.machine.bios_call_ns);
+    video_bios_.set_cursor_shape(shape);
+  }
+  DisplayCombination bios_display_combination() {           // 1Ah, AL=00h
+    spend(config_.machine.bios_call_ns);
+    return video_bios_.display_combination();
+  }
+  EgaInfo bios_ega_info() {                                 // 12h, BL=10h
+    spend(config_.machine.bios_call_ns);
+    return video_bios_.ega_info();
+  }
   // Sets the text row count (25, 43 or 50) where the adapter allows it; false otherwise.
   // The mode is set anew: the screen is cleared and the cursor goes home.
-  bool bios_set_text_rows(int rows);
-  int text_rows() const { return text_rows_; }
-  bool cursor_visible() const { return (bda_.word(bda::kCursorShape) & 0x2000) == 0; }
-  // Keyboard BIOS (INT 16h AH=01h then 00h): the next key word, if one waits.
-  std::optional<uint16_t> bios_read_key();
-  bool bios_key_waiting() const {
-    return bda_.word(bda::kKeyboardHead) != bda_.word(bda::kKeyboardTail);
+  bool bios_set_text_rows(int rows) {
+    spend(10 * config_.machine.bios_call_ns);
+    return video_bios_.set_text_rows(rows);
   }
+  int text_rows() const { return vram_.rows(); }
+  bool cursor_visible() const { return video_bios_.cursor_visible(); }
+  // Keyboard BIOS (INT 16h AH=01h then 00h): the next key word, if one waits.
+  std::optional<uint16_t> bios_read_key() {
+    spend(config_.machine.bios_call_ns);
+    return keyboard_bios_.read_key();
+  }
+  bool bios_key_waiting() const { return keyboard_bios_.key_waiting(); }
 
   // --- Keyboard -----------------------------------------------------------------------
-  // A key as the keyboard interrupt sees it: scan code << 8 | ASCII (ASCII 0 for extended
-  // keys). A trapped function key sets its trap flag; otherwise the word enters the BIOS
-  // buffer, unless the buffer is full.
-  void key_press(uint16_t word);
-  void set_key_trap(int key_number, bool on);     // 1..10 = F1..F10
-  bool key_trap_on(int key_number) const;
-  bool take_key_trap(int key_number);             // clears and returns the trap flag
-  bool any_key_trap_pending() const { return traps_pending_ != 0; }
-  void set_key_observer(std::function<void(uint16_t)> f) { key_observer_ = std::move(f); }
+  // A key as the keyboard interrupt sees it (see Keyboard::press), logged in the trace.
+  void key_press(uint16_t word) override;
+  void set_key_trap(int key_number, bool on) { keyboard_.set_trap(key_number, on); }  // 1..10 = F1..F10
+  bool key_trap_on(int key_number) const { return keyboard_.trap_on(key_number); }
+  bool take_key_trap(int key_number) { return keyboard_.take_trap(key_number); }  // clears it
+  bool any_key_trap_pending() const { return keyboard_.any_trap_pending(); }
 
   // --- Speaker, DOS, trace, frontend ----------------------------------------------------
-  Speaker& speaker() { return speaker_; }
+  Speaker& speaker() override { return speaker_; }
   Dos& dos() { return *dos_; }
   Trace& trace() { return trace_; }
   void trace_event(std::string_view name, std::initializer_list<Trace::Field> fields) {
@@ -179,8 +187,12 @@ class Pc {
   }
   void set_frontend(Frontend* f);
   Frontend* frontend() const { return frontend_; }
-  // Builds the frame shown now (no cost).
-  Frame current_frame() const;
+
+  // --- What the host may do (HostPort) ---------------------------------------------------
+  void hang_up() override { request_end(kHangupStatus); }
+  void resized() override { vram_.damage_all(); }
+  const Clock& clock() const override { return clock_; }
+  void anchor_pacing() override { clock_.anchor(); }
 
  private:
   friend class Call;
@@ -200,19 +212,17 @@ class Pc {
   int64_t next_pace_ns_ = 0;
   int64_t next_input_poll_ns_ = 0;
   int64_t frame_ns_ = 0;
-  std::array<uint8_t, 0x10000> vram_{};
+  DisplayMemory vram_;
+  CrtStatus crt_;
   BiosDataArea bda_;
-  int text_rows_ = 25;
-  bool display_dirty_ = true;
+  VideoBios video_bios_;
+  Keyboard keyboard_;
+  KeyboardBios keyboard_bios_;
+  Frame frame_;  // the last frame presented, updated row by row
   bool last_blink_on_ = true;
-  uint64_t frame_serial_ = 0;
   uint64_t port_reads_ = 0;
   uint16_t last_cursor_ = 0xFFFF;
   uint16_t last_shape_ = 0xFFFF;
-  std::array<bool, 11> trap_on_{};
-  std::array<bool, 11> trap_pending_{};
-  int traps_pending_ = 0;
-  std::function<void(uint16_t)> key_observer_;
   Speaker speaker_;
   std::unique_ptr<Dos> dos_;
   Trace trace_;

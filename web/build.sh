@@ -51,7 +51,7 @@ sources=()
 for dir in pc pc/chips pc/bios pc/dos toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web; do
   sources+=("$root/$dir"/*.cpp)
 done
-sources+=("$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp")
+sources+=("$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp" "$root/frontends/raster/canvas.cpp")
 
 flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter
        -Werror -I"$root" -I"$root/frontends/web/no_zlib" -I"$out/gen")

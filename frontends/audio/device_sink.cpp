@@ -52,7 +52,7 @@ class QuietStderr {
 
 }  // namespace
 
-std::unique_ptr<DeviceSink> DeviceSink::open(pc::Pc& pc, int volume, std::string& why) {
+std::unique_ptr<DeviceSink> DeviceSink::open(pc::HostPort& pc, int volume, std::string& why) {
   QuietStderr quiet;
   // The card handles its own signals; SDL must not turn SIGINT into an event queue entry.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -85,7 +85,7 @@ std::unique_ptr<DeviceSink> DeviceSink::open(pc::Pc& pc, int volume, std::string
   return sink;
 }
 
-DeviceSink::DeviceSink(pc::Pc& pc, uint32_t device, int rate_hz, int buffer_samples, int volume)
+DeviceSink::DeviceSink(pc::HostPort& pc, uint32_t device, int rate_hz, int buffer_samples, int volume)
     : pc_(pc),
       device_(device),
       wave_(rate_hz, volume),

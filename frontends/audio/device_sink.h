@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "frontends/audio/square_wave.h"
-#include "pc/pc.h"
+#include "pc/host.h"
 
 namespace frontends::audio {
 
@@ -36,7 +36,7 @@ class DeviceSink : public pc::SpeakerSink {
 
   // Opens the default audio device (initialising SDL's audio only now); nullptr and why
   // when none can be opened.
-  static std::unique_ptr<DeviceSink> open(pc::Pc& pc, int volume, std::string& why);
+  static std::unique_ptr<DeviceSink> open(pc::HostPort& pc, int volume, std::string& why);
   ~DeviceSink() override;
   DeviceSink(const DeviceSink&) = delete;
   DeviceSink& operator=(const DeviceSink&) = delete;
@@ -53,12 +53,12 @@ class DeviceSink : public pc::SpeakerSink {
   Stats stats() const { return stats_; }
 
  private:
-  DeviceSink(pc::Pc& pc, uint32_t device, int rate_hz, int buffer_samples, int volume);
+  DeviceSink(pc::HostPort& pc, uint32_t device, int rate_hz, int buffer_samples, int volume);
   double queued_ns() const;
   void push(const int16_t* samples, size_t n);
   void push_silence(size_t n);
 
-  pc::Pc& pc_;
+  pc::HostPort& pc_;
   uint32_t device_;
   SquareWave wave_;
   double nominal_step_ns_;

@@ -7,7 +7,7 @@
 
 namespace frontends::audio {
 
-SoundOutput::SoundOutput(pc::Pc& pc, std::unique_ptr<WavSink> wav, std::unique_ptr<DeviceSink> device)
+SoundOutput::SoundOutput(pc::HostPort& pc, std::unique_ptr<WavSink> wav, std::unique_ptr<DeviceSink> device)
     : pc_(pc), wav_(std::move(wav)), device_(std::move(device)) {
   if (wav_) pc_.speaker().add_sink(wav_.get());
   if (device_) pc_.speaker().add_sink(device_.get());
@@ -39,7 +39,7 @@ void SoundOutput::resume() {
 
 std::string SoundOutput::wav_error() const { return wav_ ? wav_->error() : std::string(); }
 
-std::unique_ptr<SoundOutput> open_sound(pc::Pc& pc, const SoundOptions& options, std::string& error,
+std::unique_ptr<SoundOutput> open_sound(pc::HostPort& pc, const SoundOptions& options, std::string& error,
                                         std::string& notice) {
   error.clear();
   notice.clear();
@@ -60,7 +60,7 @@ std::unique_ptr<SoundOutput> open_sound(pc::Pc& pc, const SoundOptions& options,
     device = DeviceSink::open(pc, volume, why);
     // Opening a sound card can take a good part of a second; the run starts now, rather
     // than racing to catch up with the time spent.
-    pc.clock().anchor();
+    pc.anchor_pacing();
     if (!device) notice = why.empty() ? "no audio device, running silent"
                                       : "no audio device (" + why + "), running silent";
   }

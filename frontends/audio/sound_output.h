@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/pc.h"
+#include "pc/host.h"
 
 namespace frontends::audio {
 
@@ -26,7 +26,7 @@ struct SoundOptions {
 
 class SoundOutput {
  public:
-  SoundOutput(pc::Pc& pc, std::unique_ptr<WavSink> wav, std::unique_ptr<DeviceSink> device);
+  SoundOutput(pc::HostPort& pc, std::unique_ptr<WavSink> wav, std::unique_ptr<DeviceSink> device);
   ~SoundOutput();  // finishes if that has not been done; leaves the speaker
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
@@ -44,7 +44,7 @@ class SoundOutput {
   DeviceSink* device() { return device_.get(); }
 
  private:
-  pc::Pc& pc_;
+  pc::HostPort& pc_;
   std::unique_ptr<WavSink> wav_;
   std::unique_ptr<DeviceSink> device_;
   bool finished_ = false;
@@ -53,7 +53,7 @@ class SoundOutput {
 // Sets up the run's sound on pc's speaker. nullptr with error set when the WAV file cannot
 // be created. A sound card that cannot be opened is no error: the run goes on silent and
 // notice holds a one-line remark for the user.
-std::unique_ptr<SoundOutput> open_sound(pc::Pc& pc, const SoundOptions& options, std::string& error,
+std::unique_ptr<SoundOutput> open_sound(pc::HostPort& pc, const SoundOptions& options, std::string& error,
                                         std::string& notice);
 
 }  // namespace frontends::audio

@@ -104,7 +104,7 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
   return parse_script(ss.str(), path, script, error);
 }
 
-bool write_dump(const pc::Pc& pc, const std::string& path, std::string& error) {
+bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error) {
   std::vector<uint16_t> cells = pc.visible_cells();
   std::vector<unsigned char> bytes;
   bytes.reserve(cells.size() * 2);
@@ -123,7 +123,7 @@ bool write_dump(const pc::Pc& pc, const std::string& path, std::string& error) {
   return ok;
 }
 
-ScriptRunner::ScriptRunner(pc::Pc& pc, Script script) : pc_(pc), script_(std::move(script)) {
+ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script) : pc_(pc), script_(std::move(script)) {
   pc_.add_boundary_hook([this] { run_due(); });
 }
 
@@ -141,7 +141,7 @@ void ScriptRunner::run_due() {
         break;
       }
       case ScriptAction::Kind::quit:
-        pc_.request_end(pc::kHangupStatus);
+        pc_.hang_up();
         return;
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/host.h"
 
 namespace frontends::headless {
 
@@ -28,19 +28,19 @@ bool parse_script(const std::string& text, const std::string& name, Script& scri
 bool load_script(const std::string& path, Script& script, std::string& error);
 
 // Writes the visible screen: rows x 80 cells, character then attribute.
-bool write_dump(const pc::Pc& pc, const std::string& path, std::string& error);
+bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error);
 
 // Runs a script's actions on a PC at its step boundaries. Dumps cost no emulated time.
 class ScriptRunner {
  public:
-  ScriptRunner(pc::Pc& pc, Script script);
+  ScriptRunner(pc::HostPort& pc, Script script);
   // Problems met while running (a dump that could not be written), one line each.
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   void run_due();
 
-  pc::Pc& pc_;
+  pc::HostPort& pc_;
   Script script_;
   size_t next_ = 0;
   std::vector<std::string> problems_;

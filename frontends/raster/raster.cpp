@@ -121,18 +121,19 @@ const Rasteriser::LookTable& Rasteriser::looks(pc::DisplayKind kind, bool blink_
   return looks_[2 * kind_index(kind) + (blink_on ? 1 : 0)];
 }
 
-void Rasteriser::render(const pc::Frame& frame, Image& out, bool cursor_on) const {
+void Rasteriser::render(const pc::Frame& frame, Image& out, bool cursor_on, pc::RowSet only) const {
   pc::DisplayKind kind = frame.adapter ? frame.adapter->kind : pc::DisplayKind::colour;
   bool cursor = cursor_on && frame.cursor_visible;
   render_cells(frame.cells, frame.rows, frame.columns, kind, frame.blink_on, out,
-               cursor ? frame.cursor_row : -1, cursor ? frame.cursor_column : -1);
+               cursor ? frame.cursor_row : -1, cursor ? frame.cursor_column : -1, only);
 }
 
 void Rasteriser::render_cells(const std::vector<uint16_t>& cells, int rows, int columns,
                               pc::DisplayKind kind, bool blink_on, Image& out, int cursor_row,
-                              int cursor_column) const {
+                              int cursor_column, pc::RowSet only) const {
   rows = std::clamp(rows, 0, kMaxDimension);
   columns = std::clamp(columns, 0, kMaxDimension);
+  if (out.width != columns * kCellWidth || out.height != rows * kCellHeight) only = ~pc::RowSet{0};
   out.width = columns * kCellWidth;
   out.height = rows * kCellHeight;
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
@@ -144,6 +145,7 @@ void Rasteriser::render_cells(const std::vector<uint16_t>& cells, int rows, int 
   std::vector<uint16_t> dots(static_cast<size_t>(columns) * kCellHeight);
   std::vector<uint32_t> bg(static_cast<size_t>(columns)), diff(static_cast<size_t>(columns));
   for (int row = 0; row < rows; ++row) {
+    if (row < 64 && !(only >> row & 1)) continue;
     for (int col = 0; col < columns; ++col) {
       size_t i = static_cast<size_t>(row) * columns + col;
       uint16_t cell = i < cells.size() ? cells[i] : 0;

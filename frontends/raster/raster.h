@@ -58,12 +58,14 @@ class Rasteriser {
 
   // The frame as its adapter shows it; the cursor is drawn when both the frame has it
   // visible and cursor_on (the frontend's own blink phase for it) is set.
-  void render(const pc::Frame& frame, Image& out, bool cursor_on = true) const;
+  // Only the rows in `only` are drawn, unless out has another size than the frame's.
+  void render(const pc::Frame& frame, Image& out, bool cursor_on = true,
+              pc::RowSet only = ~pc::RowSet{0}) const;
   // rows x columns cells (character | attribute << 8); cells missing from a short vector
   // are drawn black. cursor_row < 0 means no cursor.
   void render_cells(const std::vector<uint16_t>& cells, int rows, int columns,
                     pc::DisplayKind kind, bool blink_on, Image& out, int cursor_row = -1,
-                    int cursor_column = -1) const;
+                    int cursor_column = -1, pc::RowSet only = ~pc::RowSet{0}) const;
 
  private:
   // How one attribute looks: colours, and whether the glyph is drawn or underlined.

@@ -23,7 +23,6 @@
 #include "frontends/terminal/probe.h"
 #include "frontends/terminal/tty_guard.h"
 #include "pc/keys.h"
-#include "pc/pc.h"
 
 // After the project's headers: ncurses' names would collide with theirs.
 #define NCURSES_NOMACROS
@@ -114,6 +113,8 @@ struct TerminalFrontend::State {
   bool blink_on = true;
   int cursor_row = 0, cursor_column = 0;
   bool cursor_visible = false;
+  pc::RowSet pending = ~pc::RowSet{0};  // rows changed since they were last compared
+  bool painted_over = false;            // the last line showed the last row
 
   // What the terminal shows.
   Layout layout{Layout::Kind::notice, -1};
@@ -240,9 +241,16 @@ void TerminalFrontend::restore() {
 void TerminalFrontend::present(const pc::Frame& frame) {
   if (!s_) return;
   State& s = *s_;
+  if (frame.rows != s.rows) s.pending = ~pc::RowSet{0};
   s.rows = frame.rows;
-  s.cells = frame.cells;
   s.cells.resize(static_cast<size_t>(frame.rows) * kColumns, 0x0720);
+  // Only the damaged rows are taken and compared; the others are as they were drawn.
+  for (int row = 0; row < frame.rows; ++row) {
+    if (!frame.row_damaged(row)) continue;
+    auto first = frame.cells.begin() + static_cast<std::ptrdiff_t>(row) * kColumns;
+    std::copy(first, first + kColumns, s.cells.begin() + static_cast<std::ptrdiff_t>(row) * kColumns);
+  }
+  s.pending |= frame.damaged;
   s.kind = frame.adapter ? frame.adapter->kind : pc::DisplayKind::colour;
   s.blink_on = frame.blink_on;
   s.cursor_row = frame.cursor_row;
@@ -256,7 +264,7 @@ void TerminalFrontend::resumed() {
   if (s_) s_->force = true;
 }
 
-void TerminalFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
+void TerminalFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
   auto deadline = SteadyClock::now() + std::chrono::nanoseconds(wall_ns);
   if (!s_) {
     std::this_thread::sleep_until(deadline);
@@ -264,7 +272,7 @@ void TerminalFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
   }
   take_signals();
   for (;;) {
-    read_keys(pc);
+    read_keys(port);
     if (!s_) return;
     State& s = *s_;
     auto now = SteadyClock::now();
@@ -286,7 +294,7 @@ void TerminalFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The terminal went away: end the run as a hang-up does.
       s.hung_up = true;
-      pc.request_end(pc::kHangupStatus);
+      port.hang_up();
     }
   }
 }
@@ -310,14 +318,14 @@ void TerminalFrontend::take_signals() {
   if (s.force) paint();
 }
 
-void TerminalFrontend::read_keys(pc::Pc& pc) {
+void TerminalFrontend::read_keys(pc::HostPort& port) {
   if (!s_) return;
   auto take_key_code = [&](wint_t code) {
     if (code == KEY_RESIZE) {
       s_->force = true;
       paint();
     } else if (auto w = word_for_key_code(static_cast<int>(code))) {
-      pc.key_press(*w);
+      port.key_press(*w);
     }
   };
   // What follows an Esc: nothing (Esc alone), a letter (Alt with it), or the rest of a
@@ -334,11 +342,11 @@ void TerminalFrontend::read_keys(pc::Pc& pc) {
     }
     if (r == OK) {
       if (auto w = word_for_alt(static_cast<char32_t>(next))) {
-        pc.key_press(*w);
+        port.key_press(*w);
         return std::nullopt;
       }
     }
-    pc.key_press(pc::kKeyEsc);
+    port.key_press(pc::kKeyEsc);
     if (r == KEY_CODE_YES) take_key_code(next);
     if (r != OK) return std::nullopt;
     return next;
@@ -354,7 +362,7 @@ void TerminalFrontend::read_keys(pc::Pc& pc) {
     std::optional<wint_t> c = ch;
     while (c && *c == 0x1B) c = after_escape();
     if (c) {
-      if (auto w = word_for_char(static_cast<char32_t>(*c))) pc.key_press(*w);
+      if (auto w = word_for_char(static_cast<char32_t>(*c))) port.key_press(*w);
     }
   }
 }
@@ -379,6 +387,7 @@ void TerminalFrontend::paint() {
     s.painted_kind = s.kind;
     s.force = false;
     s.touched = true;
+    s.pending = ~pc::RowSet{0};
   }
   if (layout.kind != Layout::Kind::picture && !s.size_asked.contains(s.rows)) {
     // xterm and its kin make room when asked; other terminals ignore the request.
@@ -408,9 +417,16 @@ void TerminalFrontend::paint_picture() {
     s.touched = true;
   }
 
+  if (over != s.painted_over) {
+    // The last line changes which row it shows: look at both again.
+    s.painted_over = over;
+    if (shown > 0) s.pending |= pc::RowSet{1} << (shown - 1) | pc::RowSet{1} << (s.rows - 1);
+  }
   // s.drawn is indexed by terminal line: the last line shows one row or another.
   for (int line = 0; line < drawn_rows; ++line) {
     int row = over && line == shown - 1 ? s.rows - 1 : line;
+    if (!(s.pending >> row & 1)) continue;
+    s.pending &= ~(pc::RowSet{1} << row);
     for (int col = 0; col < kColumns; ++col) {
       size_t i = static_cast<size_t>(row) * kColumns + static_cast<size_t>(col);
       size_t at = static_cast<size_t>(line) * kColumns + static_cast<size_t>(col);
@@ -436,6 +452,7 @@ void TerminalFrontend::paint_picture() {
     std::string text = last_row_hint(s.rows, s.unicode, s.cols);
     int row = shown - 1;
     for (int col = 0; col < kColumns; ++col) s.drawn[static_cast<size_t>(row) * kColumns + col] = kUnknown;
+    s.pending |= pc::RowSet{1} << row;  // drawn again once the hint has gone
     wattrset(stdscr, A_REVERSE);
     mvwhline(stdscr, row, 0, ' ', s.cols);
     mvwaddstr(stdscr, row, std::max(0, (s.cols - display_width(text, s.unicode)) / 2), text.c_str());

@@ -44,13 +44,13 @@ class TerminalFrontend final : public pc::Frontend {
   static std::string preferred_adapter();
 
   void present(const pc::Frame& frame) override;
-  void idle(pc::Pc& pc, int64_t wall_ns) override;
+  void idle(pc::HostPort& port, int64_t wall_ns) override;
   void resumed() override;
 
  private:
   struct State;
   void take_signals();
-  void read_keys(pc::Pc& pc);
+  void read_keys(pc::HostPort& port);
   void paint();
   void paint_picture();
   void paint_notice();

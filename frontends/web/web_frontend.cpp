@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "pc/pc.h"
 
 namespace frontends::web {
 
@@ -41,8 +40,7 @@ bool WebFrontend::cursor_phase() const {
 }
 
 void WebFrontend::present(const pc::Frame& frame) {
-  frame_ = frame;
-  have_frame_ = true;
+  canvas_.take(frame);
   dirty_ = true;
   double now = emscripten_get_now();
   if (now - last_yield_ms_ >= kMaxBusyMs) {
@@ -52,10 +50,11 @@ void WebFrontend::present(const pc::Frame& frame) {
   }
 }
 
-void WebFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
-  take_keys(pc);
+void WebFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
+  take_keys(port);
   double now = emscripten_get_now();
-  bool cursor_due = have_frame_ && frame_.cursor_visible && cursor_phase() != drawn_cursor_phase_;
+  bool cursor_due = canvas_.has_frame() && canvas_.frame().cursor_visible &&
+                    cursor_phase() != drawn_cursor_phase_;
   if ((dirty_ || cursor_due) && now - last_draw_ms_ >= kDrawIntervalMs) draw();
   // Behind the wall clock the PC only asks for a look at input: give the page the thread
   // only now and then, or falling behind would feed on itself.
@@ -64,32 +63,33 @@ void WebFrontend::idle(pc::Pc& pc, int64_t wall_ns) {
   double wait_ms = std::clamp(static_cast<double>(wall_ns) / 1e6, 0.0, kDrawIntervalMs);
   emscripten_sleep(static_cast<unsigned>(wait_ms));
   last_yield_ms_ = emscripten_get_now();
-  take_keys(pc);
+  take_keys(port);
 }
 
 void WebFrontend::flush() {
-  if (have_frame_) draw();
+  if (canvas_.has_frame()) draw();
 }
 
-void WebFrontend::take_keys(pc::Pc& pc) {
+void WebFrontend::take_keys(pc::HostPort& port) {
   for (int word = page_next_key(); word >= 0; word = page_next_key())
-    pc.key_press(static_cast<uint16_t>(word));
+    port.key_press(static_cast<uint16_t>(word));
 }
 
 void WebFrontend::draw() {
   last_draw_ms_ = emscripten_get_now();
   dirty_ = false;
   drawn_cursor_phase_ = cursor_phase();
-  if (!have_frame_) return;
-  raster_.render(frame_, image_, drawn_cursor_phase_);
-  page_draw(image_.bytes(), image_.width, image_.height);
-  page_cells(frame_.cells.data(), frame_.rows, frame_.columns);
+  if (!canvas_.has_frame()) return;
+  canvas_.draw(drawn_cursor_phase_);
+  const raster::Image& image = canvas_.image();
+  page_draw(image.bytes(), image.width, image.height);
+  page_cells(canvas_.frame().cells.data(), canvas_.frame().rows, canvas_.frame().columns);
 }
 
 void WebSpeaker::tone(int64_t t_ns, double freq_hz) {
   // The clock's own wall mapping, taken relative to the present so that it does not
   // matter which epoch the host's steady clock counts from.
-  auto ahead = pc_.clock().wall_time_of(t_ns) - pc::Clock::WallClock::now();
+  auto ahead = port_.clock().wall_time_of(t_ns) - pc::Clock::WallClock::now();
   double ahead_ms = std::chrono::duration<double, std::milli>(ahead).count();
   page_tone(emscripten_get_now() + ahead_ms, freq_hz);
 }

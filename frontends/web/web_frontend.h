@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
+#include "frontends/raster/canvas.h"
 #include "frontends/raster/raster.h"
 #include "pc/host.h"
 #include "pc/chips/speaker.h"
-
-namespace pc {
-class Pc;
-}
 
 namespace frontends::web {
 
@@ -22,21 +19,22 @@ class WebFrontend : public pc::Frontend {
   void present(const pc::Frame& frame) override;
   // Draws what changed, hands the page's queued keys to the PC and gives the browser the
   // thread until the time is up (emscripten_sleep unwinds the card's stack meanwhile).
-  void idle(pc::Pc& pc, int64_t wall_ns) override;
-  void resumed() override { dirty_ = true; }
+  void idle(pc::HostPort& port, int64_t wall_ns) override;
+  void resumed() override {
+    canvas_.damage_all();
+    dirty_ = true;
+  }
 
   // Draws the last frame now (the card has ended: its last picture stays on the page).
   void flush();
 
  private:
   void draw();
-  void take_keys(pc::Pc& pc);
+  void take_keys(pc::HostPort& port);
   bool cursor_phase() const;
 
   raster::Rasteriser raster_;
-  raster::Image image_;
-  pc::Frame frame_;
-  bool have_frame_ = false;
+  raster::Canvas canvas_{raster_};
   bool dirty_ = false;
   bool drawn_cursor_phase_ = true;
   double last_draw_ms_ = 0;
@@ -47,12 +45,12 @@ class WebFrontend : public pc::Frontend {
 // which the emulated instant falls; the page schedules them on its AudioContext.
 class WebSpeaker : public pc::SpeakerSink {
  public:
-  explicit WebSpeaker(pc::Pc& pc) : pc_(pc) {}
+  explicit WebSpeaker(const pc::HostPort& port) : port_(port) {}
   void tone(int64_t t_ns, double freq_hz) override;
   void finish(int64_t now_ns) override;
 
  private:
-  pc::Pc& pc_;
+  const pc::HostPort& port_;
 };
 
 }  // namespace frontends::web

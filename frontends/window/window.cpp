@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "frontends/window/key_map.h"
-#include "pc/pc.h"
 
 namespace frontends::window {
 
@@ -80,11 +80,11 @@ Size initial_window_size(Size base, Size usable, Size frame, int max_scale) {
   return {std::max(w, 1), std::max(h, 1)};
 }
 
-Window::Window(pc::Pc& pc, const WindowOptions& options)
-    : pc_(&pc), options_(options), raster_(options.font_path) {}
+Window::Window(pc::HostPort& port, const WindowOptions& options)
+    : port_(&port), options_(options), raster_(options.font_path) {}
 
-std::unique_ptr<Window> Window::open(pc::Pc& pc, const WindowOptions& options, std::string& why) {
-  std::unique_ptr<Window> w(new Window(pc, options));
+std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& options, std::string& why) {
+  std::unique_ptr<Window> w(new Window(port, options));
   if (!w->raster_.ok()) {
     why = w->raster_.error();
     return nullptr;
@@ -137,17 +137,17 @@ Window::~Window() {
 bool Window::cursor_phase() const { return (SDL_GetTicks64() / kCursorHalfPeriodMs) % 2 == 0; }
 
 void Window::present(const pc::Frame& frame) {
-  frame_ = frame;
-  have_frame_ = true;
+  canvas_.take(frame);
   dirty_ = true;
   pump();
   if (SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
 }
 
-void Window::idle(pc::Pc& pc, int64_t wall_ns) {
-  pc_ = &pc;
+void Window::idle(pc::HostPort& port, int64_t wall_ns) {
+  port_ = &port;
   pump();
-  bool cursor_due = have_frame_ && frame_.cursor_visible && cursor_phase() != drawn_cursor_phase_;
+  bool cursor_due = canvas_.has_frame() && canvas_.frame().cursor_visible &&
+                    cursor_phase() != drawn_cursor_phase_;
   if ((dirty_ || cursor_due) && SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
   // Sleep until an event comes or the time is up, but wake for the next cursor blink.
   int wait_ms = static_cast<int>(std::clamp<int64_t>(wall_ns / 1'000'000, 0, int64_t{kDrawIntervalMs}));
@@ -167,7 +167,7 @@ void Window::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       // Closing the window ends the run as a hang-up does.
-      pc_->request_end(pc::kHangupStatus);
+      port_->hang_up();
       break;
     case SDL_KEYDOWN: {
       SDL_Keycode key = e.key.keysym.sym;
@@ -178,11 +178,11 @@ void Window::handle(const SDL_Event& e) {
         break;
       }
       if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) break;  // no shifted words for these
-      if (auto word = key_word_of(key)) pc_->key_press(*word);
+      if (auto word = key_word_of(key)) port_->key_press(*word);
       break;
     }
     case SDL_TEXTINPUT:
-      for (uint16_t word : key_words_of_text(e.text.text)) pc_->key_press(word);
+      for (uint16_t word : key_words_of_text(e.text.text)) port_->key_press(word);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -197,20 +197,32 @@ void Window::draw() {
   last_draw_ms_ = SDL_GetTicks64();
   dirty_ = false;
   drawn_cursor_phase_ = cursor_phase();
-  if (!have_frame_) return;
-  raster_.render(frame_, image_, drawn_cursor_phase_);
-  if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
+  if (!canvas_.has_frame()) return;
+  pc::RowSet rows = canvas_.draw(drawn_cursor_phase_);
+  const raster::Image& image = canvas_.image();
+  if (!texture_ || texture_w_ != image.width || texture_h_ != image.height) {
+    rows = ~pc::RowSet{0};
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                 image_.width, image_.height);
-    texture_w_ = image_.width;
-    texture_h_ = image_.height;
+                                 image.width, image.height);
+    texture_w_ = image.width;
+    texture_h_ = image.height;
     // 25 rows fill 400 lines, 43 and 50 rows more; a 4:3 monitor shows any of them as 4:3.
-    SDL_RenderSetLogicalSize(renderer_, image_.width,
-                             options_.aspect_4_3 ? image_.width * 3 / 4 : image_.height);
+    SDL_RenderSetLogicalSize(renderer_, image.width,
+                             options_.aspect_4_3 ? image.width * 3 / 4 : image.height);
   }
   if (!texture_) return;  // out of video memory: keep running, show nothing
-  SDL_UpdateTexture(texture_, nullptr, image_.bytes(), image_.width * 4);
+  // Only the band of rows that changed goes to the texture.
+  if (rows != 0) {
+    int first = std::countr_zero(rows), last = 63 - std::countl_zero(rows);
+    int top = first * raster::kCellHeight;
+    int bottom = std::min((last + 1) * raster::kCellHeight, image.height);
+    if (rows == ~pc::RowSet{0}) top = 0, bottom = image.height;
+    SDL_Rect band{0, top, image.width, bottom - top};
+    if (band.h > 0)
+      SDL_UpdateTexture(texture_, &band, image.bytes() + static_cast<size_t>(top) * image.width * 4,
+                        image.width * 4);
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

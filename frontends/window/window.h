@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/raster/canvas.h"
 #include "frontends/raster/raster.h"
 #include "pc/host.h"
 
@@ -13,10 +14,6 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
-
-namespace pc {
-class Pc;
-}
 
 namespace frontends::window {
 
@@ -40,37 +37,38 @@ struct WindowOptions {
 
 class Window : public pc::Frontend {
  public:
-  // Opens the window (initialising SDL's video only now) for `pc`, whose keyboard it
+  // Opens the window (initialising SDL's video only now) for `port`, whose keyboard it
   // feeds; nullptr and why when the font or the window cannot be had. SDL's drivers that
   // show nothing (offscreen, dummy) are taken only when SDL_VIDEODRIVER names them.
-  static std::unique_ptr<Window> open(pc::Pc& pc, const WindowOptions& options, std::string& why);
+  static std::unique_ptr<Window> open(pc::HostPort& port, const WindowOptions& options, std::string& why);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   void present(const pc::Frame& frame) override;
-  void idle(pc::Pc& pc, int64_t wall_ns) override;
-  void resumed() override { dirty_ = true; }
+  void idle(pc::HostPort& port, int64_t wall_ns) override;
+  void resumed() override {
+    canvas_.damage_all();
+    dirty_ = true;
+  }
 
   // Handles waiting window events: keys to the PC, closing the window as a hang-up.
   void pump();
   // The picture last drawn (for tests and screenshots).
-  const raster::Image& image() const { return image_; }
+  const raster::Image& image() const { return canvas_.image(); }
   SDL_Renderer* renderer() const { return renderer_; }
 
  private:
-  Window(pc::Pc& pc, const WindowOptions& options);
+  Window(pc::HostPort& port, const WindowOptions& options);
   void handle(const SDL_Event& e);
   void draw();
   bool cursor_phase() const;
 
-  pc::Pc* pc_;
+  pc::HostPort* port_;
   WindowOptions options_;
   raster::Rasteriser raster_;
-  raster::Image image_;
-  pc::Frame frame_;
-  bool have_frame_ = false;
-  bool dirty_ = false;
+  raster::Canvas canvas_{raster_};
+  bool dirty_ = false;  // the window must be presented again
   bool drawn_cursor_phase_ = true;
   uint64_t last_draw_ms_ = 0;
   bool video_up_ = false;
