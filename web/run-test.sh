@@ -6,7 +6,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-out=${1:-$here/../build-web}
+out=${1:-$here/../build-web/site}
 
 command -v chromium >/dev/null || { echo "run-test.sh: chromium not found (apt-get install chromium)" >&2; exit 1; }
 "$here/build.sh" "$out" ${2:+"$2"}

@@ -1,9 +1,9 @@
-// Browser test of the card's WebAssembly build: serves OUTDIR (default ../build-web) on
+// Browser test of the card's WebAssembly build: serves OUTDIR (default ../build-web/site) on
 // localhost, runs the page in Debian's chromium and walks the card through its menu.
 //   node test.mjs [OUTDIR]
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const outdir = resolve(process.argv[2] || process.env.QMR92_WEB_OUT || join(here, "..", "build-web"));
+const outdir = resolve(process.argv[2] || process.env.QMR92_WEB_OUT || join(here, "..", "build-web", "site"));
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".txt": "text/plain" };
 
@@ -37,8 +37,10 @@ const pageErrors = [];
 const started = {};
 
 before(async () => {
-  for (const f of ["index.html", "qmr92.js", "qmr92.wasm", "qmr92_page.js", "FONT-LICENCE.txt"])
-    assert.ok(statSync(join(outdir, f)).isFile(), `${f} in ${outdir}`);
+  // What is served and nothing else: no objects, no native build.
+  const served = ["FONT-LICENCE.txt", "index.html", "qmr92.js", "qmr92.wasm", "qmr92_page.js"];
+  assert.deepEqual(readdirSync(outdir).sort(), served, `the files of ${outdir}`);
+  for (const f of served) assert.ok(statSync(join(outdir, f)).isFile(), `${f} in ${outdir}`);
   server = await serve(outdir);
   profile = mkdtempSync(join(tmpdir(), "qmr92-chromium-"));
   // A fresh profile (Playwright's way of giving --user-data-dir); it adds --no-sandbox.
