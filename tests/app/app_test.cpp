@@ -142,6 +142,50 @@ TEST(CommandLine, DisplaysThatCannotBeShownOnAreStatusSevenWithOneLine) {
   }
 }
 
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> dumps;
+    std::vector<std::string> screens;  // in the trace, in this order
+  } cases[] = {
+      {"card.script", {"read.bin", "closing.bin"}, {"Read", "ThisCard", "WANTED", "Cmas1992", "XMAS90", "qmr2", "qmrend2", "lastone"}},
+      {"show.script", {"bells.bin"}, {"Cmas1992", "XBells2", "XMAS90", "qmrend2", "lastone"}},
+      {"page.script", {"thiscard.bin"}, {"ThisCard", "lastone"}},
+  };
+  // The README's recording example names one of them.
+  std::string readme = read_file(fs::path(QMR92_SOURCE_DIR) / "README.md");
+  EXPECT_NE(readme.find("--script=examples/card.script"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Dir d;
+    d.copy_library();
+    fs::path script = fs::path(QMR92_SOURCE_DIR) / "examples" / c.script;
+    Outcome o = run({"--dir=" + d.path.string(), "--display=headless", "--script=" + script.string(),
+                     "--trace=t.jsonl", "--audio=none"}, 0, 0, d.path);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string trace = read_file(d.path / "t.jsonl");
+    size_t at = 0;
+    for (const auto& name : c.screens) {
+      at = trace.find("\"name\":\"" + name + "\"", at);
+      EXPECT_NE(at, std::string::npos) << name << " is not shown (in this order)";
+      if (at == std::string::npos) break;
+    }
+    for (const auto& dump : c.dumps) {
+      std::string cells = read_file(d.path / dump);
+      ASSERT_EQ(cells.size(), 4000u) << dump;
+      EXPECT_NE(cells.find_first_not_of(std::string("\x20\x07\x20\x00", 4)), std::string::npos)
+          << dump << " is a blank screen";
+    }
+  }
+}
+
 TEST(CommandLine, PlayWritesTheSoundAndExits) {
   Dir d;
   auto wav = d.path / "scale.wav";
