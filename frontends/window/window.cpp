@@ -55,10 +55,17 @@ bool init_video(std::string& why) {
     if (name == nullptr || invisible_driver(name)) continue;
     // Wayland's sockets live in XDG_RUNTIME_DIR; without it libwayland only complains.
     if (std::strcmp(name, "wayland") == 0 && (runtime_dir == nullptr || *runtime_dir == '\0')) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
-    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    if (up) return true;
+    // SDL opens an X display twice, to see that it answers and then to use it; an X server
+    // without other clients (Xvfb) resets between the two and refuses for a moment.
+    const char* x = SDL_getenv("DISPLAY");
+    int tries = std::strcmp(name, "x11") == 0 && x != nullptr && *x != '\0' ? 5 : 1;
+    for (int t = 0; t < tries; ++t) {
+      if (t > 0) SDL_Delay(100);
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+      bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+      if (up) return true;
+    }
   }
   why = no_display_reason();
   return false;

@@ -139,47 +139,73 @@ TEST(WindowSizeTest, TheLargestWholeMultipleThatFitsElseScaledDown) {
   }
 }
 
-// An X server of its own (Xvfb) of the given size; skipped where Xvfb is not installed.
+// An X server of its own (Xvfb) of the given size; skipped where Xvfb is not installed. Its
+// number is picked from the process id, well above the ones that other X servers take
+// first, so that a server ending nearby cannot take its socket along.
 class XServer {
  public:
   XServer(int w, int h) {
+    int first = 300 + static_cast<int>(getpid() % 5000);
+    for (int number = first; number < first + 20 && display_.empty(); ++number) start(number, w, h);
+  }
+  ~XServer() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  void start(int number, int w, int h) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      std::string fd = std::to_string(fds[1]), screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+      std::string name = ":" + std::to_string(number), fd = std::to_string(fds[1]);
+      std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
       int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      // -noreset: with no client left the server would reset and refuse the next for a moment.
+      execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the display number, once it listens
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the number, once it listens; nothing if it failed
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+    if (n <= 0) return stop();
+    display_ = ":" + std::to_string(number);
+    // Listening is not yet answering: under load the first connections can be refused.
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    for (int i = 0; i < 200; ++i) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+      if (up) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+      }
+      SDL_Delay(25);
+    }
+    display_.clear();
+    stop();
   }
-  ~XServer() {
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  const std::string& display() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };
 
 TEST(WindowOpenTest, OpensWithinTheScreen) {
+  ::unsetenv("SDL_VIDEODRIVER");
   XServer x(1280, 800);
   if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("WAYLAND_DISPLAY");
-  ::setenv("DISPLAY", x.display().c_str(), 1);
   pc::Pc pc;
   std::string why;
   auto window = Window::open(pc, WindowOptions{}, why);
