@@ -36,7 +36,7 @@ std::vector<std::string> wrap(const std::string& message, int width) {
 }  // namespace
 
 void MessageBox(toolkit::Video& video, runtime::Console& console, const std::string& message,
-                int16_t width, const qmr92::ColorScheme& scheme) {
+                int16_t width, const toolkit::ColorScheme& scheme) {
   if (width < 1) width = 1;
   if (width > 74) width = 74;  // box and shadow stay within columns 1 to 80
   const int16_t top = console.CursorRow();

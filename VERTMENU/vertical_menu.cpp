@@ -19,7 +19,7 @@ std::string Repeat(int16_t count, char ch) { return std::string(static_cast<size
 class Menu {
  public:
   Menu(toolkit::Video& video, runtime::Console& console, std::vector<std::string>& items, int16_t& choice,
-       const qmr92::ColorScheme& scheme)
+       const toolkit::ColorScheme& scheme)
       : video_(video),
         console_(console),
         items_(items),
@@ -297,7 +297,7 @@ int16_t LastNonEmpty(std::span<const std::string> list_up_to_element, int16_t co
 
 void VerticalMenu(toolkit::Video& video, runtime::Console& console, std::vector<std::string>& items,
                   int16_t& choice, int16_t width, int16_t& limitRow, std::string& key,
-                  const qmr92::ColorScheme& scheme) {
+                  const toolkit::ColorScheme& scheme) {
   Menu menu(video, console, items, choice, scheme);
   if (!menu.Open(width, limitRow)) {
     choice = 0;

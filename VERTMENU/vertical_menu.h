@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "QMR92/color_scheme.h"
 #include "runtime/console.h"
+#include "toolkit/color_scheme.h"
 #include "toolkit/video.h"
 
 namespace vertmenu {
@@ -31,7 +31,7 @@ namespace vertmenu {
 // (neither Enter nor Esc), the screen untouched and the cursor shown.
 void VerticalMenu(toolkit::Video& video, runtime::Console& console, std::vector<std::string>& items,
                   int16_t& choice, int16_t width, int16_t& limitRow, std::string& key,
-                  const qmr92::ColorScheme& scheme);
+                  const toolkit::ColorScheme& scheme);
 
 // Looks at the last element of list_up_to_element and at the count - 1 elements before it,
 // from the last backwards, and returns the position of the first non-empty one met, counted

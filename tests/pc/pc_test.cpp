@@ -55,6 +55,14 @@ TEST(CrtStatus, CgaRetraceBitsFollowTheScan) {
   EXPECT_EQ(p.crt_status_at(0x3BA, 0), 0xFF);  // no monochrome card here
 }
 
+TEST(CrtStatus, AWaitForAStatusThePortNeverShowsIsAnError) {
+  pc::Pc p(config_with("vga"));
+  p.spin_port_until(0x3DA, 0x08, 0x08);  // the vertical retrace comes within a frame
+  EXPECT_EQ(p.crt_status_at(0x3DA, p.now_ns()) & 0x08, 0x08);
+  EXPECT_THROW(p.spin_port_until(0x3DA, 0x80, 0x80), std::logic_error);  // bit 7 is never set
+  EXPECT_THROW(p.spin_port_until(0x3BA, 0x01, 0x00), std::logic_error);  // no such port: 0FFh
+}
+
 TEST(VideoBios, RowCountsFollowTheAdapter) {
   struct Case {
     const char* adapter;
