@@ -26,12 +26,13 @@ def qmr2():
     a = Art("qmr2", 9, rect=(1, 1, 24, 80), ground=RED)
     a.frame(1, 1, 24, 80, YELLOW, RED, "double")
     a.frame(2, 3, 23, 78, BROWN, RED, "single")
-    m.centred_banner(a, 6, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    m.centred_banner(a, 22, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    a.center(19, "─── from all of us at ───", GREY)
-    a.center(20, "Q U I L L M E R E", WHITE)
-    a.center(21, "Peace, joy and good health to you and yours", YELLOW)
-    corner_holly(a, 3, 9)
+    # the words in the middle, clear of the frame, the holly and the lines below
+    m.centred_banner(a, 4, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 20, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    a.center(20, "─── from all of us at ───", GREY)
+    a.center(21, "Q U I L L M E R E", WHITE)
+    a.center(22, "Peace, joy and good health to you and yours", YELLOW)
+    corner_holly(a, 2, 7)
     return a
 
 
@@ -112,16 +113,17 @@ def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
 def lastone():
     """Goodbye, shown for a moment as the card ends."""
     a = Art("lastone", 3, ground=BLUE)
-    m.moon(a, 67, 14, 9, color=WHITE, shade=GREY)
+    m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
     m.snow_ground(a, 41, amp=2.0)
     for cx, top, hgt, w in ((8, 28, 16, 10), (16, 36, 8, 7), (71, 30, 14, 9), (63, 34, 10, 7)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
-    m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=0, x1=57)
-    m.night_sky(a, 1, 11, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 58)])
-    a.center(13, "Thank you for stopping by.", WHITE, left=1, right=58)
-    a.center(15, "Merry Christmas, and a Happy", LCYAN, left=1, right=58)
-    a.center(16, "New Year from Quillmere!", LCYAN, left=1, right=58)
-    a.center(18, "Returning you to DOS ...", GREY, left=1, right=58)
+    # the word clear of the screen's edge and of the moon
+    m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
+    m.night_sky(a, 1, 11, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 64)])
+    a.center(13, "Thank you for stopping by.", WHITE, left=3, right=63)
+    a.center(15, "Merry Christmas, and a Happy", LCYAN, left=3, right=63)
+    a.center(16, "New Year from Quillmere!", LCYAN, left=3, right=63)
+    a.center(18, "Returning you to DOS ...", GREY, left=3, right=63)
     return a
 
 
@@ -154,7 +156,7 @@ def medallion(a, cx=40, cy=25):
     a.fill(6, 29, 19, 52, " ", RED, RED)
     a.frame(6, 29, 19, 52, YELLOW, RED, "double")
     a.shadow(6, 29, 19, 52)
-    m.wreath(a, cx, cy - 2, 9.5, 5, seed=7, bow_size=3)
+    m.wreath(a, cx, cy - 3, 9.5, 5.2, seed=7, bow_size=2.4)
     a.center(12, "1992", YELLOW, RED, left=29, right=52)
 
 
@@ -195,7 +197,8 @@ def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=LM
             return light
         if d < 0.24:
             return glint
-        return shade if dx * 0.6 + dy * 0.8 > 0.5 else body
+        # the shadow a crescent along the lower right, following the outline
+        return shade if math.hypot(dx + 0.2, dy + 0.25) > 1.0 else body
     a.fill_px(lambda x, y: ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r, colour,
               (cx - r, cy - r, cx + r, cy + r))
     a.rect_px(round(cx - 2), round(cy - r - 1), round(cx + 1), round(cy - r), YELLOW)
@@ -287,7 +290,8 @@ def xcard2a():
     copy_px(sub, a, vignette)
     oval_edge(a, cx, cy, rx, ry, YELLOW)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
-    m.centred_banner(a, 35, "GREETINGS", RED, (1, 1), bold=False, shadow=DGREY,
+    # the word and its shadow end on row 21, the line under it has row 22 to itself
+    m.centred_banner(a, 33, "GREETINGS", RED, (1, 1), bold=False, shadow=DGREY,
                    x0=left - 1, x1=right - 1)
     a.center(22, "for a very Merry Christmas", BLUE, left=left, right=right)
     return a
@@ -324,10 +328,10 @@ def xcard2b():
     # left page: a candle in a holly ring
     lc = (left + mid) // 2
     m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
-    m.glow(a, 6, lc, GREY, rx=6, ry=3, inner=BROWN)
-    for dx in (-7, -3, 3, 7):
-        m.holly_leaf(a, lc - 1 + dx // 2, 37, 8, math.pi if dx < 0 else 0.0)
-    m.berries(a, lc - 1, 36, 3)
+    m.glow(a, 7, lc, GREY, rx=6, ry=3, inner=BROWN, outer=BROWN, rays=True)
+    m.holly(a, lc - 7, 37, size=8, n_berries=0)
+    m.holly(a, lc + 4, 37, size=8, n_berries=0)
+    m.berries(a, lc - 1, 37, 3)
     a.center(21, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),

@@ -129,9 +129,10 @@ def flame(art, x, y, size=1.0):
         art.px(x, y - 5, YELLOW)
 
 
-def glow(art, row, col, on, rx=6.0, ry=3.0, inner=BROWN, outer=None):
+def glow(art, row, col, on, rx=6.0, ry=3.0, inner=BROWN, outer=None, rays=False):
     """Light spreading round a bright point at (row, col): light shade over the plain cells
-    of background on within an ellipse, stronger near the middle."""
+    of background on within an ellipse, stronger near the middle. With rays, only a few short
+    beams up, down and to the sides, in outer (else inner), in place of a haze."""
     for r in range(int(row - ry) - 1, int(row + ry) + 2):
         for c in range(int(col - rx) - 1, int(col + rx) + 2):
             d = math.hypot((c - col) / rx, (r - row) / ry)
@@ -139,6 +140,14 @@ def glow(art, row, col, on, rx=6.0, ry=3.0, inner=BROWN, outer=None):
             if d > 1 or not art.inside(rr, cc):
                 continue
             if art.ch[rr][cc] != 0x20 or art.bg[rr][cc] != on:
+                continue
+            if rays:
+                if d < 0.3:
+                    continue
+                if round(r) == round(row) and d < 0.95:
+                    art.cell(r, c, "─" if d < 0.6 else "·", outer or inner, on)
+                elif round(c) == round(col) and d < 0.95:
+                    art.cell(r, c, "│" if d < 0.6 else "·", outer or inner, on)
                 continue
             if d < 0.4:
                 art.cell(r, c, "▒", inner, on)
@@ -165,9 +174,11 @@ def candle(art, x, y_top, y_bottom, width=4, wax=LRED, wax_shade=RED, flame_size
         glow(art, (y_top - 4) // 2 + 1, mid + 1, glow_on, rx=5 + width / 2, ry=3)
 
 
-def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, mouth=BLACK):
-    """A church bell hanging from (cx, top), swung by tilt radians: a rounded crown, a waist
-    that flares to the lip, the dark mouth and the clapper under it. Lit from the left."""
+def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, mouth=BLACK,
+         clapper=DGREY):
+    """A hand bell hanging from (cx, top), swung by tilt radians: a round crown, a waist that
+    flares to a thick rolled lip, the dark mouth under the lip and the clapper's ball hanging
+    out of it. Lit from the left."""
     ca, sa = math.cos(tilt), math.sin(tilt)
 
     def local(px, py):
@@ -177,33 +188,46 @@ def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, 
         return u / height, v / height
 
     def half(v):
-        if v < 0 or v > 1.0:
+        if v < 0 or v > 0.96:
             return -1
-        if v < 0.16:
-            return 0.2 * math.sqrt(max(0.0, 1 - ((0.16 - v) / 0.16) ** 2))
-        return 0.2 + 0.28 * ((v - 0.16) / 0.84) ** 2.4
+        if v < 0.22:
+            return 0.22 * math.sqrt(max(0.0, 1 - ((0.22 - v) / 0.22) ** 2))
+        if v < 0.68:
+            return 0.22 + 0.02 * (v - 0.22) / 0.46
+        if v < 0.86:
+            return 0.24 + 0.2 * ((v - 0.68) / 0.18) ** 1.7
+        return 0.46
+
+    def in_mouth(u, v):
+        return ((u / 0.42) ** 2 + ((v - 0.96) / 0.09) ** 2) <= 1 and v >= 0.96
+
+    def in_clapper(u, v):
+        return math.hypot(u, v - 1.08) <= 0.11
 
     def colour(px, py):
         u, v = local(px, py)
+        if in_clapper(u, v) and not (abs(u) <= half(v)):
+            return light if u < -0.03 and v < 1.06 else clapper
+        if in_mouth(u, v):
+            return mouth
         h = half(v)
         k = u / h if h > 0 else 0
-        if v > 0.9:
-            # the lip: a rounded rim, the mouth's dark inside showing under it
-            return shade if k > 0.3 or v > 0.97 else body
-        if -0.62 < k < -0.4 and 0.1 < v < 0.85:
+        if v > 0.86:
+            # the rolled lip: lit on top, its underside in shade
+            return shade if v > 0.93 or k > 0.55 else body
+        if -0.7 < k < -0.42 and 0.08 < v < 0.84:
             return light
-        if k > 0.45 or (0.84 < v <= 0.9):
+        if k > 0.5:
             return shade
         return body
 
     def inside(px, py):
         u, v = local(px, py)
-        return abs(u) <= half(v)
+        return abs(u) <= half(v) or in_mouth(u, v) or in_clapper(u, v)
     r = height * 1.3
     art.fill_px(inside, colour, (cx - r, top - 2, cx + r, top + r))
-    bx = cx + (-sa * 1.03 * height) / ASPECT
-    by = top + ca * 1.03 * height
-    art.disc(bx, by, max(1.2, height * 0.06), shade)
+    # the loop it hangs by
+    art.px(round(cx), top - 1, shade)
 
 
 def bow(art, cx, cy, size=4, color=LRED, shade=RED, tails=True):
@@ -261,9 +285,13 @@ def fir(art, cx, top, height, width, color=GREEN, edge=LGREEN, snow=None, trunk=
             else color
     base = spans[-1][1]
     tw = max(2, round(width / 9))
-    art.rect_px(round(cx - tw / 2), int(base) - 1, round(cx - tw / 2) + tw - 1,
-                int(top + height), trunk)
     art.fill_px(inside, colour, (cx - width / 2 - 1, top, cx + width / 2 + 1, base))
+    # the trunk goes up under the snow of the lowest branches to meet the green
+    x0 = round(cx - tw / 2)
+    for y in range(int(base) - 2, int(top + height) + 1):
+        for x in range(x0, x0 + tw):
+            if art.getpx(x, y) not in (color, edge):
+                art.px(x, y, trunk)
     return base
 
 
@@ -406,11 +434,18 @@ def reindeer(art, x, y, nose=BLACK, body=BROWN, antler=YELLOW, leap=0):
     art.line(x + 10, y - 4, x + 9, y - 8, antler)
     art.line(x + 9, y - 6, x + 7, y - 8, antler)
     art.line(x + 11, y - 4, x + 12, y - 7, antler)
-    # legs
-    art.line(x + 7, y + 2, x + 10, y + 4 - leap, body)
-    art.line(x + 6, y + 2, x + 8, y + 5 - leap, body)
-    art.line(x + 2, y + 2, x - 1, y + 4 + leap, body)
-    art.line(x + 1, y + 2, x - 2, y + 3 + leap, body)
+    # legs in the flying gallop: the forelegs bent at the knee and reaching ahead, the hind
+    # legs stretched out behind, each pair a pixel apart, dark hooves at their ends
+    for knee, foot in (((x + 9, y + 3), (x + 11, y + 3 - leap)),
+                       ((x + 7, y + 4), (x + 9, y + 5 - leap))):
+        art.line(x + 7, y + 2, *knee, body)
+        art.line(*knee, *foot, body)
+        art.px(*foot, DGREY)
+    for knee, foot in (((x, y + 3), (x - 3, y + 3 + leap)),
+                       ((x + 2, y + 4), (x - 1, y + 5 + leap))):
+        art.line(x + 2, y + 2, *knee, body)
+        art.line(*knee, *foot, body)
+        art.px(*foot, DGREY)
     art.px(x - 1, y, WHITE)               # the tail
     art.rect_px(x + 5, y - 1, x + 5, y + 2, RED)
     art.px(x + 5, y + 3, YELLOW)
@@ -503,27 +538,45 @@ def centred_banner(a, y, text, color, scale=(1, 1), bold=False, shadow=None, sha
     return x, w
 
 
-def wreath(a, cx, cy, r_out, r_in, seed=3, bow_size=4):
-    """A wreath of fir: a ring of needles light and dark, clusters of berries and pine cones
-    round it, a red bow at its foot."""
+def wreath(a, cx, cy, r_out, r_in, seed=3, bow_size=4, bow_color=YELLOW, bow_shade=BROWN):
+    """A wreath of fir: a ring of needles twisted round it in light and dark bands, its outer
+    edge tufted, clusters of berries round it and a bow at its foot."""
     rng = random.Random(seed)
 
+    def polar(x, y):
+        dx, dy = (x - cx) * ASPECT, y - cy
+        return math.hypot(dx, dy), math.atan2(dy, dx)
+
+    def inside(x, y):
+        d, t = polar(x, y)
+        return r_in < d <= r_out + 0.7 * math.sin(14 * t)
+
     def colour(x, y):
-        d = math.hypot((x - cx) * 1.125, y - cy)
-        t = (d - r_in) / (r_out - r_in)
-        v = rng.random()
-        if t < 0.25 or t > 0.8:
-            return GREEN if v < 0.8 else LGREEN
-        return LGREEN if v < 0.45 else GREEN
-    a.fill_px(lambda x, y: r_in < math.hypot((x - cx) * 1.125, y - cy) <= r_out, colour,
-              (cx - r_out - 1, cy - r_out - 1, cx + r_out + 1, cy + r_out + 1))
+        d, t = polar(x, y)
+        u = (d - r_in) / (r_out - r_in)
+        band = (t * 14 / (2 * math.pi) + u * 1.2) % 1.0
+        if u > 0.85 or u < 0.12:
+            return GREEN
+        return LGREEN if band < 0.45 else GREEN
+    a.fill_px(inside, colour, (cx - r_out - 2, cy - r_out - 2, cx + r_out + 2, cy + r_out + 2))
     rm = (r_out + r_in) / 2
-    for i in range(8):
-        t = math.pi / 8 + i * 2 * math.pi / 8
-        x, y = cx + rm * math.cos(t) / 1.125, cy + rm * math.sin(t)
-        if i % 2:
-            berries(a, round(x), round(y), 3)
-        else:
-            a.rect_px(round(x), round(y), round(x) + 1, round(y) + 1, BROWN)
-            a.px(round(x), round(y) + 2, BROWN)
-    bow(a, cx, cy + r_out - 1, size=bow_size, color=YELLOW, shade=BROWN)
+    for i in range(5):
+        t = -math.pi / 2 + (i + 0.5) * 2 * math.pi / 6
+        x, y = cx + rm * math.cos(t) / ASPECT, cy + rm * math.sin(t)
+        berries(a, round(x), round(y), 3 if rng.random() < 0.5 else 2)
+    bow_tie(a, cx, cy + r_out - 0.5, bow_size, bow_color, bow_shade)
+
+
+def bow_tie(a, cx, cy, size, color, shade):
+    """A ribbon bow seen flat: two loops as triangles meeting at the knot, their insides in
+    shade, and two tails falling from the knot."""
+    s = size
+    for side in (-1, 1):
+        tip = cx + side * 2.2 * s / ASPECT
+        a.polygon([(cx, cy - 0.3), (tip, cy - 1.1 * s), (tip, cy + 0.9 * s)], color)
+        a.polygon([(cx + side * 0.9 * s / ASPECT, cy - 0.1), (tip - side * 0.6, cy - 0.5 * s),
+                   (tip - side * 0.6, cy + 0.4 * s)], shade)
+        for i in range(1, round(1.8 * s) + 1):
+            a.px(round(cx + side * (0.5 + i * 0.45)), round(cy + 0.6 + i), color)
+    a.rect_px(round(cx) - 1, round(cy) - 1, round(cx), round(cy), color)
+    a.px(round(cx), round(cy) - 1, shade)

@@ -106,6 +106,10 @@ def menu_backdrop():
     m.snowman(a, 71, 31, k=0.7)
     a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                bold=True)
+    # the Q's tail, a bold gold stroke breaking out of its bowl below the line
+    for dx in (0, 1):
+        a.line(12 + dx, 18, 15 + dx, 21, BLACK)
+        a.line(11 + dx, 17, 14 + dx, 20, YELLOW)
     m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
     m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
     a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
@@ -173,22 +177,27 @@ def wanted():
     return a
 
 
+QUILL = [
+    # W white vane, G grey shaft and barbs, D the dark inkwell, L its lit rim, . the box
+    ".....WWW.",
+    "....WWGW.",
+    "...WWGWW.",
+    "...WGWW..",
+    "..WGWW...",
+    "..WGW....",
+    "...G.....",
+    ".LLGLL...",
+    ".DDDDD...",
+    ".DDDDD...",
+]
+
+
 def quill(a, col, row):
     """A feather pen standing in an inkwell, inside the likeness box whose top left corner
     is at (row, col)."""
     x0, y0 = col, 2 * row              # the box's first inside pixel
-    yb = y0 + 9                        # the inside's last pixel row
-    # inkwell
-    a.rect_px(x0 + 2, yb - 2, x0 + 6, yb, DGREY)
-    a.rect_px(x0 + 3, yb - 3, x0 + 5, yb - 3, DGREY)
-    a.rect_px(x0 + 3, yb - 1, x0 + 3, yb - 1, GREY)
-    # the quill, leaning right, its vane on the left of the shaft
-    for i in range(10):
-        x = x0 + 4 + i * 0.5
-        y = yb - 3 - i
-        a.px(round(x), y, WHITE)
-        if 1 < i < 9:
-            a.px(round(x) - 1, y, GREY if i % 2 else WHITE)
-        if 3 < i < 8:
-            a.px(round(x) - 2, y, GREY)
-    a.px(x0 + 9, y0, WHITE)
+    colours = {"W": WHITE, "G": GREY, "D": DGREY, "L": GREY}
+    for dy, line in enumerate(QUILL):
+        for dx, ch in enumerate(line):
+            if ch in colours:
+                a.px(x0 + dx, y0 + dy, colours[ch])

@@ -1,24 +1,27 @@
 """The pictures of the greeting show."""
 
 import math
+import random
 
 import motifs as m
 from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LBLUE, LGREEN,
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
+from draw import ASPECT
 from registry import screen
 
 
 @screen("XBells2")
 def xbells2():
     a = Art("XBells2", 3, ground=BLUE)
-    for x, y, ang in ((37, 9, math.pi + 0.7), (36, 11, math.pi - 0.2),
-                      (43, 9, -0.7), (44, 11, 0.2)):
-        m.holly_leaf(a, x, y, 13, ang)
-    a.line(39, 12, 32, 15, LRED)
-    a.line(41, 12, 48, 15, LRED)
-    m.bell(a, 31, 15, 20, tilt=0.3)
-    m.bell(a, 49, 15, 20, tilt=-0.3)
-    m.bow(a, 40, 11, size=4)
+    for x, y, ang in ((37, 5, math.pi + 0.7), (36, 7, math.pi - 0.2),
+                      (43, 5, -0.7), (44, 7, 0.2)):
+        m.holly_leaf(a, x, y, 12, ang)
+    # the ribbons from the bow to each bell's loop
+    a.line(39, 8, 32, 12, LRED)
+    a.line(41, 8, 48, 12, LRED)
+    m.bell(a, 31, 13, 23, tilt=0.25)
+    m.bell(a, 49, 13, 23, tilt=-0.25)
+    m.bow(a, 40, 7, size=4)
     a.big_text(5, 41, "JINGLE BELLS", YELLOW, shadow=BROWN)
     m.night_sky(a, 6, 19, BLACK, BLUE, base=BLUE, stars=45, seed=11)
     for r, c, ch, fg in ((10, 8, "♪", LCYAN), (13, 14, "♫", WHITE), (17, 6, "♪", WHITE),
@@ -138,7 +141,8 @@ def xmas0016():
         m.holly(a, x + 5, 22, size=8, n_berries=0)
         m.berries(a, x, 21, 3)
     for x, top in ((16, 13), (37, 9), (58, 11)):
-        m.glow(a, (top - 4) // 2 + 1, x + 3, BLACK, rx=7, ry=3.5, inner=BROWN)
+        m.glow(a, (top - 3) // 2 + 1, x + 3, BLACK, rx=6, ry=3, inner=BROWN, outer=YELLOW,
+               rays=True)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
 
@@ -163,31 +167,58 @@ def angel_scene(name, effect):
     cx = 30
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
     wing(a, cx + 3, 19, 50, 6, 46, 32, 1)
-    # the robe, its folds and gold hem
-    a.polygon([(cx - 5, 18), (cx + 5, 18), (cx + 15, 47), (cx - 15, 47)], WHITE)
-    for dx in (-8, -3, 3, 8):
-        a.line(cx + dx * 0.4, 24, cx + dx, 46, GREY)
-    a.rect_px(cx - 15, 46, cx + 15, 47, YELLOW)
-    a.rect_px(cx - 5, 25, cx + 5, 25, YELLOW)
-    # sleeves raised to the trumpet
-    a.polygon([(cx + 3, 19), (cx + 6, 18), (cx + 11, 16), (cx + 11, 19), (cx + 5, 23)], WHITE)
-    # head, hair and halo
-    a.disc(cx - 0.5, 13, 4.4, YELLOW)
-    a.rect_px(cx - 4, 15, cx - 3, 18, YELLOW)
-    a.disc(cx + 1, 14, 2.6, LRED)
-    a.px(cx + 2, 13, BLACK)
-    a.px(cx + 2, 15, LMAGENTA)
+    # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
+    # fall in soft curves, the side away from the star in grey
+    def robe_half(y):
+        if y < 25:
+            return 4.2 + (25 - y) * 0.15
+        return 4.2 + (y - 25) ** 1.15 * 0.35
+
+    def in_robe(x, y):
+        hem = 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2)
+        return 17.5 <= y <= hem and abs(x - cx) <= robe_half(y)
+
+    def robe_colour(x, y):
+        d = (x - cx) / robe_half(y)
+        if y > 46 and y <= 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2):
+            return YELLOW
+        if d < -0.8:
+            return GREY
+        for f in (-0.45, -0.05, 0.38):
+            if y > 27 and abs(d - f - 0.12 * math.sin((y - 27) / 6)) < 0.08:
+                return GREY
+        return WHITE
+    a.fill_px(in_robe, robe_colour, (cx - 18, 17, cx + 18, 49))
+    a.rect_px(cx - 4, 25, cx + 4, 25, YELLOW)
+    a.px(cx - 1, 26, YELLOW)
+    a.px(cx - 1, 27, YELLOW)
+    # the near arm raised to the trumpet: a wide sleeve, the hand holding the horn
+    a.polygon([(cx + 2, 18), (cx + 5, 17), (cx + 10, 15), (cx + 11, 18), (cx + 6, 22),
+               (cx + 2, 22)], WHITE)
+    a.line(cx + 3, 22, cx + 10, 18, GREY)
+    # head: golden hair falling behind to the shoulder, the face turned toward the star
+    a.disc(cx - 0.5, 12.5, 4.2, YELLOW)
+    a.polygon([(cx - 4, 12), (cx - 1, 14), (cx - 1, 18), (cx - 4, 19), (cx - 5, 16)], YELLOW)
+    a.px(cx - 5, 18, BROWN)
+    a.px(cx - 3, 16, BROWN)
+    face = LMAGENTA
+    a.fill_px(lambda x, y: ((x - cx - 1.2) * ASPECT) ** 2 + (y - 13.2) ** 2 <= 7.5 and x > cx - 0.2,
+              face, (cx - 2, 9, cx + 5, 17))
+    a.px(cx + 4, 13, face)          # the nose
+    a.px(cx + 1, 12, BLACK)         # the eye, looking up
+    a.px(cx + 3, 15, LRED)          # the mouth at the mouthpiece
+    a.px(cx, 16, face)              # the neck
     for x in range(cx - 4, cx + 5):
         a.px(x, 6, YELLOW)
     a.px(cx - 5, 7, YELLOW)
     a.px(cx + 5, 7, YELLOW)
-    # the trumpet, raised toward the star
+    # the trumpet, raised toward the star, a hand upon it
     a.line(cx + 4, 15, cx + 20, 8, YELLOW)
-    a.line(cx + 4, 16, cx + 20, 9, BROWN)
+    a.line(cx + 5, 16, cx + 20, 9, BROWN)
     a.polygon([(cx + 19, 8.5), (cx + 24, 4), (cx + 26, 9), (cx + 21, 10)], YELLOW)
     a.px(cx + 24, 6, WHITE)
-    a.px(cx + 11, 17, LRED)
-    a.px(cx + 12, 17, LRED)
+    a.rect_px(cx + 10, 13, cx + 11, 14, face)
+    a.px(cx + 12, 13, face)
     m.night_sky(a, 11, 22, BLACK, BLUE, base=BLUE, stars=40, seed=17, avoid=[(1, 52, 12, 80)])
     m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80)])
     a.center(24, "Hark! the herald angels sing", YELLOW, left=44, right=80)
@@ -396,18 +427,29 @@ def xmas0018():
                    (peak + half * 0.3, 40 - height * 0.7), (peak + 2, 40 - height * 0.62),
                    (peak - 1, 40 - height * 0.68), (peak - 3, 40 - height * 0.62)], WHITE)
     m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
-    for cx, top, h, w in ((6, 24, 20, 11), (15, 30, 14, 8), (63, 28, 16, 9), (74, 22, 22, 11),
-                          (52, 35, 9, 6)):
+    # two stands of firs framing the field, tall at the edges and smaller toward the middle
+    for cx, top, h, w in ((7, 22, 22, 12), (18, 28, 16, 9), (28, 32, 12, 8),
+                          (52, 32, 12, 8), (62, 28, 16, 9), (73, 22, 22, 12)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
     big = lambda x, y: a.big_text(x, y, "LET IT SNOW!", lambda px, py: WHITE if py < 4 else LCYAN,
                                  scale=(1, 1), shadow=BLUE)
     x = (80 - a.big_width("LET IT SNOW!")) // 2
     big(x, 2)
-    for x, y in ((5, 12), (30, 14), (55, 10), (75, 14), (20, 26), (46, 30), (36, 33), (68, 34),
-                 (25, 36)):
-        flake(a, x, y)
     m.night_sky(a, 6, 20, BLACK, BLUE, base=BLUE, stars=0)
-    m.snowflakes(a, 70, 1, 25, seed=15, chars="*∙·", fgs=(WHITE, WHITE, GREY, LCYAN))
+    # the snow falling: big flakes and small ones, over sky, mountains and field alike
+    rng = random.Random(18)
+    for _ in range(150):
+        r, c = rng.randint(5, 24), rng.randint(1, 80)
+        if a.ch[r - 1][c - 1] not in (0x20, 0xB0):
+            continue
+        if r >= 19 and a.ground(r, c) == WHITE:
+            continue
+        ch = rng.choice("**☼∙∙··")
+        a.mark(r, c, ch, WHITE if ch in "*☼" or a.ground(r, c) != CYAN else LCYAN)
+    for r in range(1, 5):
+        for c in range(1, 81):
+            if a.ch[r - 1][c - 1] == 0x20 and rng.random() < 0.08:
+                a.mark(r, c, rng.choice("∙··*"), rng.choice((WHITE, GREY, LCYAN)))
     return a
 
 
@@ -457,6 +499,7 @@ def church(a, x0, base, w=14, h=10, wall=GREY, roof=BLACK, snow=WHITE):
     a.polygon([(tx - 0.5, base - h - 8), (tx + 3, base - h - 20), (tx + 6.5, base - h - 8)], roof)
     a.rect_px(tx + 2, base - h - 5, tx + 3, base - h - 3, YELLOW)
     a.rect_px(tx + 2, base - 4, tx + 3, base, BROWN)
+    # the gold cross on the spire's tip
     a.line(tx + 3, base - h - 24, tx + 3, base - h - 20, YELLOW)
     a.line(tx + 2, base - h - 23, tx + 4, base - h - 23, YELLOW)
     return tx + 3, base - h - 24
@@ -464,25 +507,28 @@ def church(a, x0, base, w=14, h=10, wall=GREY, roof=BLACK, snow=WHITE):
 
 @screen("XMAS0013")
 def xmas0013():
-    """The village on Christmas Eve: lit windows, smoke rising, the church on the hill."""
+    """The village on Christmas Eve: lit windows, smoke rising, the church on the hill, the
+    carol's first line in the sky between the steeple and the moon."""
     a = Art("XMAS0013", 2, ground=BLUE)
     m.moon(a, 70, 8, 5, color=WHITE, shade=GREY)
     a.disc(72.5, 7, 4.5, BLUE)
-    # the hill behind, the church upon it
-    a.fill_px(lambda x, y: y > 33 - 6 * math.exp(-((x - 30) / 16) ** 2), WHITE,
+    # the hill behind, the church upon it, its whole spire and cross under the sky
+    a.fill_px(lambda x, y: y > 33 - 6 * math.exp(-((x - 22) / 16) ** 2), WHITE,
               (0, 20, 79, 49))
-    church(a, 30, 30, w=14, h=8, roof=DGREY)
+    church(a, 22, 32, w=14, h=8, roof=DGREY)
     m.snow_ground(a, 40, amp=1.0, waves=((0.09, 0.7), (0.21, 2.0)))
     # the row of houses
-    for x0, w, h, wall, rh in ((3, 12, 7, RED, 6), (18, 9, 6, BROWN, 5), (48, 12, 8, RED, 6),
-                               (64, 10, 6, BROWN, 5)):
+    for x0, w, h, wall, rh in ((3, 12, 7, RED, 6), (40, 9, 6, BROWN, 5), (52, 12, 8, RED, 6),
+                               (67, 10, 6, BROWN, 5)):
         m.house(a, x0, 44, w, h, wall=wall, roof=DGREY, windows=2, roof_h=rh)
-    for cx, top, h, w in ((30, 33, 11, 8), (40, 32, 12, 9), (77, 31, 13, 7)):
+    for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8), (79, 31, 13, 7)):
         m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
     # the lane with footprints
     for x in range(0, 80):
         if x % 3 == 0:
             a.px(x, 47 + (x // 3) % 2, GREY)
-    m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=55, seed=61, stars_to=12)
-    a.center(2, "O little town of Bethlehem, how still we see thee lie ...", GREY)
+    m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=50, seed=61, stars_to=12,
+                avoid=[(2, 34, 6, 62)])
+    a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
+    a.center(5, "how still we see thee lie!", GREY, left=34, right=62)
     return a
