@@ -1,8 +1,12 @@
 #include "QMR92/card.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "MSGBOX/message_box.h"
 #include "QMR92/exit_status.h"
 #include "VERTMENU/vertical_menu.h"
+#include "pc/dos.h"
 
 namespace qmr92 {
 
@@ -124,6 +128,10 @@ void Card::RequiredFiles() {
   scheme_.attribute = kWorkingSet;
   video_.PrintAtCursor(std::string(2000, static_cast<char>(176)), 2);
   console_.MoveCursor(12, std::nullopt, 0);
+  // A second card in the same directory would spoil this one's working copy: it touches
+  // nothing and says so.
+  if (settings_.claim_directory && !settings_.claim_directory())
+    Fatal("The Card Is Already Running In This Directory -- Press A Key", kExitAlreadyRunning);
   msgbox::MessageBox(video_, console_, "Verifying Files", 15, scheme_);
 
   std::string buffer(8192, ' ');
@@ -142,6 +150,13 @@ void Card::RequiredFiles() {
     RemoveWorkingCopy();
     Fatal("Working Library Could Not Be Prepared -- Press A Key", kExitLibraryNotPrepared);
   }
+  bool verified = VerifyLibrary();
+  pc_.trace_event("file", {{"op", "verify"}, {"name", kWorkingLibrary}, {"ok", verified}});
+  if (!verified) {
+    // A damaged library or a wrong password deciphers into noise: blank screens all along.
+    RemoveWorkingCopy();
+    Fatal("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key", kExitLibraryNotPrepared);
+  }
 
   MenuItems_[1] = "Read This First";
   MenuItems_[2] = "About This Greeting Card";
@@ -150,6 +165,64 @@ void Card::RequiredFiles() {
   MenuItems_[5] = "Exit To DOS";
   MenuChoice_ = 0;
   MenuLoop();
+}
+
+// The deciphered copy must be a screen library: the marker, a directory that fits in the
+// file, and every entry's picture inside the file, after the directory, with a sound
+// rectangle and a row count the display knows.
+bool Card::VerifyLibrary() {
+  int16_t handle = -1;
+  dos_.FileOpen(kWorkingLibrary, handle);
+  if (dos_.DosError() != 0) return false;
+  struct Closer {  // a run ending meanwhile unwinds through here: no DOS call then
+    pc::Pc& pc;
+    toolkit::DosFiles& dos;
+    int16_t& handle;
+    ~Closer() {
+      if (std::uncaught_exceptions() > 0)
+        pc.dos().close_quietly(static_cast<uint16_t>(handle));
+      else
+        dos.FileClose(handle);
+    }
+  } closer{pc_, dos_, handle};
+  auto word_at = [](const std::string& b, size_t i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
+  };
+  const int64_t length = dos_.FileLength(handle);
+  if (dos_.DosError() != 0 || length < 21) return false;
+  std::string head(4, ' ');
+  dos_.FileSeek(handle, 7);
+  dos_.FileRead(handle, head);
+  if (dos_.DosError() != 0) return false;
+  const int16_t count = word_at(head, 0);
+  if (word_at(head, 2) != 0x1A || count < 0) return false;
+  const int64_t first_image = 21 + 14 * static_cast<int64_t>(count);
+  if (first_image > length) return false;
+
+  constexpr int kEntriesAtOnce = 4096;
+  std::string entries, image_head(4, ' ');
+  for (int first = 0; first < count; first += kEntriesAtOnce) {
+    const int n = std::min(kEntriesAtOnce, count - first);
+    entries.assign(static_cast<size_t>(n) * 14, ' ');
+    dos_.FileSeek(handle, 21 + 14 * first);
+    dos_.FileRead(handle, entries);
+    if (dos_.DosError() != 0) return false;
+    for (int i = 0; i < n; ++i) {
+      const size_t at = static_cast<size_t>(i) * 14;
+      const int64_t start = word_at(entries, at), words = word_at(entries, at + 2);
+      const int rows = static_cast<uint8_t>(entries[at + 5]);
+      const int64_t from = 7 + 2 * start;
+      if (start < 0 || words < 2 || from < first_image || from + 2 * words > length) return false;
+      if (rows != 25 && rows != 43 && rows != 50) return false;
+      dos_.FileSeek(handle, static_cast<int32_t>(from));
+      dos_.FileRead(handle, image_head);
+      if (dos_.DosError() != 0) return false;
+      const auto top = static_cast<uint8_t>(image_head[0]), left = static_cast<uint8_t>(image_head[1]);
+      const auto bottom = static_cast<uint8_t>(image_head[2]), right = static_cast<uint8_t>(image_head[3]);
+      if (top < 1 || top > bottom || bottom > 80 || left < 1 || left > right || right > 80) return false;
+    }
+  }
+  return true;
 }
 
 // --- Menu loop ---------------------------------------------------------------------------------

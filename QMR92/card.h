@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct CardSettings {
   std::string password;  // the library's password (a setting; never printed)
   // Set while the working copy exists, for a crash handler that must remove it.
   std::atomic<bool>* working_copy_flag = nullptr;
+  // Claims the card's directory for this run before the working copy is made; false when
+  // another card holds it. Unset: nothing to claim.
+  std::function<bool()> claim_directory = nullptr;
 };
 
 // CenterText: text with (width - length) / 2 blanks before it (a half rounds to even) and
@@ -47,6 +51,7 @@ class Card {
   void StartUp();
   [[noreturn]] void Refuse();
   void RequiredFiles();
+  bool VerifyLibrary();
   void PresentScreen();
   void ShowPage();
   [[noreturn]] void MenuLoop();

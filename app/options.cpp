@@ -69,7 +69,12 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
       return false;
     }
   }
-  if (t.max_time > 0) o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
+  if (!std::isfinite(t.max_time)) {
+    error = "--max-time: a finite number of seconds is needed";
+    return false;
+  }
+  // Beyond what the clock can count, a limit is no limit.
+  if (t.max_time > 0 && t.max_time * 1e9 < 9.2e18) o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
   return true;
 }
 

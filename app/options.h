@@ -20,6 +20,8 @@ struct RunOptions {
   std::string dir = ".";
   bool dir_given = false;  // --dir was on the command line
   bool own_dir = false;  // dir is the run's private temporary one: a crash removes it too
+  // Headless: once the script has run out, a wait for a key ends the run (nothing can come).
+  bool end_when_input_ends = false;
   std::optional<Display> display;     // default: terminal when stdin and stdout are terminals
   std::optional<std::string> adapter;  // name or code
   std::optional<pc::Pacing> clock;     // default: fast headless, realtime otherwise

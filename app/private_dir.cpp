@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/end_signals.h"
+
 namespace fs = std::filesystem;
 
 namespace app {
@@ -18,7 +20,7 @@ namespace app {
 HeldSignals::HeldSignals() {
   sigset_t held;
   sigemptyset(&held);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  for (int sig : kEndSignals) sigaddset(&held, sig);
   pthread_sigmask(SIG_BLOCK, &held, &saved_);
 }
 

@@ -14,6 +14,8 @@
 
 #include "QMR92/card.h"
 #include "QMR92/exit_status.h"
+#include "app/dir_lock.h"
+#include "app/end_signals.h"
 #include "app/private_dir.h"
 #include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
@@ -28,9 +30,14 @@ namespace {
 // The one place where host signals meet the machine: the handler asks the running PC to
 // end; the run then unwinds at its next step and the way out removes the working copy.
 std::atomic<pc::Pc*> g_running_pc{nullptr};
+constexpr int kInputEndedStatus = qmr92::kExitScriptEnded;
 std::atomic<int> g_pending_signal{0};
 
-extern "C" void on_end_signal(int sig) {
+extern "C" void on_end_signal(int sig, siginfo_t* info, void*) {
+  // A write to a closed pipe or past the file size limit raises its signal in this very
+  // process: the failing write reports it as that host file's failure.
+  if ((sig == SIGPIPE || sig == SIGXFSZ) && info && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
   g_pending_signal.store(sig);
   if (pc::Pc* p = g_running_pc.load()) p->request_end(128 + sig);
 }
@@ -39,9 +46,10 @@ class SignalScope {
  public:
   explicit SignalScope(pc::Pc& pc) {
     struct sigaction sa {};
-    sa.sa_handler = on_end_signal;
+    sa.sa_sigaction = on_end_signal;
+    sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
     g_running_pc.store(&pc);
     if (int sig = g_pending_signal.load()) pc.request_end(128 + sig);
   }
@@ -135,11 +143,25 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   config.max_time_ns = o.max_time_ns;
 
   pc::Pc pc(config);
+  // A host file that cannot be written ends the run as a hang-up would, with its own status.
+  std::string host_error;
+  auto host_failure = [&pc, &host_error](const std::string& why) {
+    if (host_error.empty()) host_error = why;
+    pc.request_end(qmr92::kExitHostError);
+  };
   if (!o.trace.empty() && !pc.trace().open(o.trace)) {
     say("cannot write the trace " + o.trace);
     return qmr92::kExitHostError;
   }
+  pc.trace().set_failure_report(host_failure);
   frontends::headless::ScriptRunner runner(pc, std::move(script));
+  if (o.end_when_input_ends) {
+    // Without a frontend the script is the only input: once it has run out, a wait for a
+    // key would never end.
+    pc.add_boundary_hook([&pc, &runner] {
+      if (runner.done() && pc.frontend() == nullptr && pc.waiting_for_key()) pc.request_end(kInputEndedStatus);
+    });
+  }
   SignalScope signals(pc);
   CrashCleanup crash_cleanup(o.dir, o.own_dir);
 
@@ -148,6 +170,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   sound_options.wav_path = o.wav;
   sound_options.device = o.audio;
   sound_options.volume = o.volume;
+  sound_options.on_error = [&pc](const std::string&) { pc.request_end(qmr92::kExitHostError); };
   auto sound = frontends::audio::open_sound(pc, sound_options, error, notice);
   if (!sound) {
     say(error);
@@ -193,9 +216,15 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   pc.set_frontend(nullptr);
   if (terminal) terminal->restore();
   window.reset();
-  if (!sound->finish()) say(sound->wav_error());
+  bool wav_ok = sound->finish();
+  if (!wav_ok) say(sound->wav_error());
+  if (!host_error.empty()) say(host_error);
   if (!notice.empty()) say(notice);
   for (const auto& problem : runner.problems()) say(problem);
+  if (status == kInputEndedStatus)
+    say("the script has no more actions and the card waits for a key; the run ends here");
+  // A recording that is not whole is a failure, unless a signal ended the run first.
+  if ((!wav_ok || !host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
   return status;
 }
 
@@ -203,6 +232,13 @@ int run_card(const RunOptions& options) {
   // Started where there is no library (from a desktop menu, in any folder), the installed
   // card runs in a private folder of its own holding a copy of the installed library.
   RunOptions o = options;
+  if (!o.display && o.script.empty() && choose_display(o) == Display::headless) {
+    std::fprintf(stderr,
+                 "qmr92: no terminal to show the card on; use --display=window, or record a run "
+                 "with --display=headless --script=FILE\n");
+    return qmr92::kExitUsage;
+  }
+  o.end_when_input_ends = true;
   std::optional<HeldSignals> held;
   std::optional<PrivateDir> own;  // after `held`: removed before a held signal can strike
   if (!o.dir_given && !holds_library(o.dir)) {
@@ -223,9 +259,11 @@ int run_card(const RunOptions& options) {
       o.own_dir = true;
     }
   }
+  DirLock lock(o.dir);
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
     if (held) held->release();  // the run's handlers are in place
-    qmr92::Card card(pc, dos_tail(o.tail), qmr92::CardSettings{o.password, &g_working_copy});
+    qmr92::CardSettings settings{o.password, &g_working_copy, [&lock] { return lock.claim(); }};
+    qmr92::Card card(pc, dos_tail(o.tail), std::move(settings));
     return card.Run();
   });
 }

@@ -163,6 +163,7 @@ void Pc::take_end() { throw RunEnded{pending_end_.load(std::memory_order_relaxed
 // --- Step boundaries ------------------------------------------------------------------------
 
 void Pc::boundary() {
+  ++boundary_serial_;
   if (in_boundary_ || ending_) return;
   in_boundary_ = true;
   struct Reset {
@@ -214,6 +215,7 @@ void Pc::spin_port_until(uint16_t port, uint8_t mask, uint8_t want) {
 // --- Keyboard ---------------------------------------------------------------------------------
 
 void Pc::key_press(uint16_t word) {
+  empty_polls_in_a_row_ = 0;
   trace_event("key", {{"key", key_name(word)}});
   keyboard_.press(word);
 }

@@ -166,9 +166,20 @@ class Pc final : public HostPort {
   // Keyboard BIOS (INT 16h AH=01h then 00h): the next key word, if one waits.
   std::optional<uint16_t> bios_read_key() {
     spend(config_.machine.bios_call_ns);
-    return keyboard_bios_.read_key();
+    auto word = keyboard_bios_.read_key();
+    if (word) {
+      empty_polls_in_a_row_ = 0;
+    } else {
+      empty_polls_in_a_row_ = last_empty_poll_ + 1 == boundary_serial_ ? empty_polls_in_a_row_ + 1 : 1;
+      last_empty_poll_ = boundary_serial_;
+    }
+    return word;
   }
   bool bios_key_waiting() const { return keyboard_bios_.key_waiting(); }
+  // True while the card waits for a key: the keyboard was found empty by two key polls with
+  // no other step between them, and no key has come since (a poll among other work, like
+  // the ticker's, is no wait).
+  bool waiting_for_key() const { return empty_polls_in_a_row_ >= 2 && !bios_key_waiting(); }
 
   // --- Keyboard -----------------------------------------------------------------------
   // A key as the keyboard interrupt sees it (see Keyboard::press), logged in the trace.
@@ -229,6 +240,9 @@ class Pc final : public HostPort {
   Frontend* frontend_ = nullptr;
   std::vector<std::function<void()>> boundary_hooks_;
   bool in_boundary_ = false;
+  uint64_t boundary_serial_ = 0;  // counts the steps of the card's code
+  uint64_t last_empty_poll_ = 0;  // the step of the last poll that found no key
+  int empty_polls_in_a_row_ = 0;
   int call_depth_ = 0;
   std::atomic<int> pending_end_{0};
   bool ending_ = false;

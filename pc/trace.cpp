@@ -1,5 +1,8 @@
 #include "pc/trace.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "pc/cp437.h"
 
 namespace pc {
@@ -8,6 +11,8 @@ Trace::~Trace() { close(); }
 
 bool Trace::open(const std::string& path) {
   close();
+  path_ = path;
+  error_.clear();
   file_ = std::fopen(path.c_str(), "w");
   return file_ != nullptr;
 }
@@ -60,8 +65,13 @@ void Trace::event(int64_t t_ns, std::string_view name, std::initializer_list<Fie
     }
   }
   line += "}\n";
-  std::fputs(line.c_str(), file_);
-  std::fflush(file_);
+  errno = 0;
+  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    error_ = "cannot write the trace '" + path_ + "': " + std::strerror(errno ? errno : EIO);
+    std::fclose(file_);
+    file_ = nullptr;
+    if (report_) report_(error_);
+  }
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,11 +27,18 @@ class Trace {
   // Opens the log; false when the file cannot be created.
   bool open(const std::string& path);
   bool enabled() const { return file_ != nullptr; }
+  // A line that cannot be written (a full disk, a closed pipe) closes the log; report then
+  // hears once which file and why, and error() keeps it.
+  void set_failure_report(std::function<void(const std::string&)> report) { report_ = std::move(report); }
+  const std::string& error() const { return error_; }
   void event(int64_t t_ns, std::string_view name, std::initializer_list<Field> fields);
   void close();
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+  std::function<void(const std::string&)> report_;
 };
 
 // Byte strings of the card (code page 437) as JSON text: printable ASCII as is, other

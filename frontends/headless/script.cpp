@@ -53,7 +53,8 @@ bool parse_script(const std::string& text, const std::string& name, Script& scri
     if (!parse_seconds(relative ? time.substr(1) : time, seconds))
       return fail("bad time \"" + time + "\" (seconds, or +seconds after the previous line)");
     int64_t t = static_cast<int64_t>(std::llround(seconds * 1e9));
-    if (relative) t += previous;
+    if (relative && __builtin_add_overflow(t, previous, &t))
+      return fail("time \"" + time + "\" is past the end of the emulated clock");
     if (t < previous) return fail("time goes backwards");
     previous = t;
 

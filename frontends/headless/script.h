@@ -36,6 +36,8 @@ class ScriptRunner {
   ScriptRunner(pc::HostPort& pc, Script script);
   // Problems met while running (a dump that could not be written), one line each.
   const std::vector<std::string>& problems() const { return problems_; }
+  // Every action has run: no more input can come from the script.
+  bool done() const { return next_ == script_.actions.size(); }
 
  private:
   void run_due();

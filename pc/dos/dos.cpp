@@ -336,24 +336,22 @@ DosStatus Dos::create(const std::string& name, uint16_t attributes, uint16_t& ha
   const std::string host = r.host_name.value_or(r.given);
   struct stat st{};
   if (r.host_name && ::fstatat(dir_fd_, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    // Never through a symbolic link, never over a directory or a device, never over a
-    // read-only file, and (as with SHARE loaded) never over a file that is open.
-    if (!S_ISREG(st.st_mode) || read_only(st)) return fail(dos_err::kAccessDenied);
+    // Never over a directory or a read-only file, and (as with SHARE loaded) never over a
+    // file that is open. Anything else under the name is not ours to write through (a hard
+    // link, a symbolic link, a FIFO): the name goes and a fresh file takes its place.
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
     if (is_open_elsewhere(st.st_dev, st.st_ino)) return fail(dos_err::kSharingViolation);
+    if (::unlinkat(dir_fd_, host.c_str(), 0) != 0 && errno != ENOENT) return from_errno(errno);
   }
-  int fd = ::openat(dir_fd_, host.c_str(),
-                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) return from_errno(errno);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Private to the owner: a working copy holds the deciphered pictures.
+  int fd = ::openat(dir_fd_, host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return from_errno(errno == EEXIST ? EACCES : errno);
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return fail(dos_err::kAccessDenied);
   }
-  if (::ftruncate(fd, 0) != 0) {
-    int e = errno;
-    ::close(fd);
-    return from_errno(e);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  forget_made(host);
+  made_.push_back({host, st.st_dev, st.st_ino});
   files_[*h] = OpenFile{fd, 2};
   handle = *h;
   return {};
@@ -458,7 +456,10 @@ DosStatus Dos::remove(const std::string& name) {
   struct stat st{};
   if (::fstatat(dir_fd_, r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
+  // A file made in this run is deleted only while the name still holds it.
+  if (!still_made(*r.host_name, st)) return fail(dos_err::kAccessDenied);
   if (::unlinkat(dir_fd_, r.host_name->c_str(), 0) != 0) return from_errno(errno);
+  forget_made(*r.host_name);
   return {};
 }
 
@@ -582,9 +583,19 @@ void Dos::remove_quietly(const std::string& name) {
   struct stat st{};
   if (r.error || !r.host_name ||
       ::fstatat(dir_fd_, r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
-      (S_ISREG(st.st_mode) && read_only(st)))
+      (S_ISREG(st.st_mode) && read_only(st)) || !still_made(*r.host_name, st))
     return;
-  ::unlinkat(dir_fd_, r.host_name->c_str(), 0);
+  if (::unlinkat(dir_fd_, r.host_name->c_str(), 0) == 0) forget_made(*r.host_name);
+}
+
+bool Dos::still_made(const std::string& host_name, const struct stat& st) const {
+  for (const Made& m : made_)
+    if (m.host_name == host_name) return m.dev == st.st_dev && m.ino == st.st_ino;
+  return true;  // not made here: an ordinary delete
+}
+
+void Dos::forget_made(const std::string& host_name) {
+  std::erase_if(made_, [&](const Made& m) { return m.host_name == host_name; });
 }
 
 }  // namespace pc

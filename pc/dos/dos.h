@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace pc {
@@ -203,6 +204,14 @@ class Dos {
   OpenFile* file(uint16_t handle);
   std::optional<uint16_t> free_handle() const;
   bool is_open_elsewhere(dev_t dev, ino_t ino) const;
+  // Files created in this run, by host name and identity.
+  struct Made {
+    std::string host_name;
+    dev_t dev;
+    ino_t ino;
+  };
+  bool still_made(const std::string& host_name, const struct stat& st) const;
+  void forget_made(const std::string& host_name);
 
   Pc& pc_;
   std::filesystem::path dir_;
@@ -216,6 +225,7 @@ class Dos {
   CriticalHandler critical_handler_;
   std::array<std::optional<OpenFile>, kHandleCount> files_;
   std::vector<PendingFault> faults_;
+  std::vector<Made> made_;
   std::array<int64_t, 256> calls_{};
 };
 

@@ -43,14 +43,33 @@ struct Outcome {
   std::string err;
 };
 
-// Runs qmr92 with the arguments, no terminal; signal (if any) is sent after delay.
-Outcome run(const std::vector<std::string>& args, int signal_no = 0, double delay_s = 0, const fs::path& cwd = {}) {
-  fs::path err_file = fs::temp_directory_path() / ("qmr92_app_err_" + std::to_string(getpid()));
-  pid_t pid = fork();
-  if (pid == 0) {
+// qmr92 started with the arguments, no terminal; finish() waits for it.
+struct Started {
+  pid_t pid = -1;
+  fs::path err_file;
+  Outcome finish() const {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    Outcome o;
+    o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    std::ifstream in(err_file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    o.err = ss.str();
+    fs::remove(err_file);
+    return o;
+  }
+};
+
+Started start(const std::vector<std::string>& args, const fs::path& cwd = {}, int stdout_fd = -1) {
+  static int n = 0;
+  Started s;
+  s.err_file = fs::temp_directory_path() / ("qmr92_app_err_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+  s.pid = fork();
+  if (s.pid == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(99);
-    FILE* e = std::freopen(err_file.c_str(), "w", stderr);
-    FILE* o = std::freopen("/dev/null", "w", stdout);
+    FILE* e = std::freopen(s.err_file.c_str(), "w", stderr);
+    FILE* o = stdout_fd >= 0 ? (dup2(stdout_fd, 1) >= 0 ? stdout : nullptr) : std::freopen("/dev/null", "w", stdout);
     FILE* i = std::freopen("/dev/null", "r", stdin);
     (void)e, (void)o, (void)i;
     std::vector<char*> argv{const_cast<char*>(QMR92_BIN)};
@@ -59,20 +78,17 @@ Outcome run(const std::vector<std::string>& args, int signal_no = 0, double dela
     execv(QMR92_BIN, argv.data());
     _exit(98);
   }
+  return s;
+}
+
+// Runs qmr92 with the arguments, no terminal; signal (if any) is sent after delay.
+Outcome run(const std::vector<std::string>& args, int signal_no = 0, double delay_s = 0, const fs::path& cwd = {}) {
+  Started s = start(args, cwd);
   if (signal_no) {
     std::this_thread::sleep_for(std::chrono::duration<double>(delay_s));
-    kill(pid, signal_no);
+    kill(s.pid, signal_no);
   }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  Outcome o;
-  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  std::ifstream in(err_file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  o.err = ss.str();
-  fs::remove(err_file);
-  return o;
+  return s.finish();
 }
 
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
@@ -103,7 +119,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
 TEST(CommandLine, TheTailIsWhatIsNotOursAndSlashBRefuses) {
   Dir d;
   d.copy_library();
-  d.write("s", "1 key Enter\n");
+  d.write("s", "1 key Enter\n60 key Esc\n");
   std::string script = "--script=" + (d.path / "s").string();
   EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "/b"}).status, 3);
   EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "--", "x/bx"}).status, 3);
@@ -195,15 +211,169 @@ TEST(CommandLine, PlayWritesTheSoundAndExits) {
   EXPECT_GT(fs::file_size(wav), 200000u);
 }
 
+// Every signal that would end the process ends the run cleanly with its number, wherever
+// it comes: while the working copy is made, in the menu, in the show. The runs go at once.
 TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
-    Dir d;
+  struct Phase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;
+    double delay_s;
+  };
+  const Phase phases[] = {
+      {"copy", {"--machine=8088"}, "3600 key Esc\n", 0.25},
+      {"menu", {}, "3600 key Esc\n", 0.8},
+      {"show", {}, "0.3 key Down\n0.4 key Down\n0.5 key Down\n0.6 key Enter\n0.9 key Enter\n3600 key Esc\n", 2.5},
+  };
+  const int all[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV};
+  struct Run {
+    std::unique_ptr<Dir> dir;
+    Started started;
+    int sig;
+    const Phase* phase;
+  };
+  for (const Phase& phase : phases) {
+    std::vector<Run> runs;
+    for (int sig : all) {
+      if (std::string(phase.name) != "menu" && sig != SIGQUIT && sig != SIGPIPE && sig != SIGUSR1 && sig != SIGTERM)
+        continue;
+      auto d = std::make_unique<Dir>();
+      d->copy_library();
+      d->write("s", phase.script);
+      std::vector<std::string> args = {"--dir=" + d->path.string(), "--display=headless", "--clock=realtime",
+                                        "--audio=none", "--script=" + (d->path / "s").string()};
+      args.insert(args.end(), phase.args.begin(), phase.args.end());
+      runs.push_back({std::move(d), start(args), sig, &phase});
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(phase.delay_s));
+    for (const Run& r : runs) kill(r.started.pid, r.sig);
+    for (const Run& r : runs) {
+      Outcome o = r.started.finish();
+      EXPECT_EQ(o.status, 128 + r.sig) << phase.name << " " << strsignal(r.sig) << ": " << o.err;
+      EXPECT_EQ(r.dir->files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << phase.name << " " << strsignal(r.sig);
+    }
+  }
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A trace or a WAV that cannot be written ends the run with 6 and says which file and why.
+TEST(HostFiles, AFailedWriteEndsTheRunWithSixAndTheFileNamed) {
+  Dir d;
+  d.copy_library();
+  d.write("s", "1 key Down\n1.1 key Down\n1.2 key Down\n1.3 key Enter\n2 key Enter\n3600 key Esc\n");
+  const std::string dir = "--dir=" + d.path.string(), script = "--script=" + (d.path / "s").string();
+  for (const char* option : {"--trace=/dev/full", "--wav=/dev/full"}) {
+    Outcome o = run({dir, "--display=headless", script, option});
+    EXPECT_EQ(o.status, 6) << option << ": " << o.err;
+    EXPECT_NE(o.err.find("/dev/full"), std::string::npos) << o.err;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << option;
+  }
+  // A closed pipe is a write failure of that file, not a silent death.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  Started s = start({dir, "--display=headless", script, "--wav=/dev/stdout"}, {}, fds[1]);
+  close(fds[1]);
+  Outcome o = s.finish();
+  EXPECT_EQ(o.status, 6) << o.err;
+  EXPECT_NE(o.err.find("/dev/stdout"), std::string::npos) << o.err;
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "s"}));
+}
+
+// Nothing to show on and nothing more to come: the run ends at once instead of spinning.
+TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
+  Dir d;
+  d.copy_library();
+  d.write("menu", "0.5 key Enter\n");  // "Read This First", then its key wait
+  const std::string dir = "--dir=" + d.path.string();
+  Outcome nowhere = run({dir});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("--script"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "menu"}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{dir, "--display=headless"},
+        std::vector<std::string>{dir, "--display=headless", "--clock=realtime", "--audio=none"},
+        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string()},
+        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string(), "--wav=" + (d.path / "w.wav").string()}}) {
+    Outcome o = run(args);
+    EXPECT_EQ(o.status, 9) << args.back() << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+    if (fs::exists(d.path / "w.wav")) {
+      EXPECT_LT(fs::file_size(d.path / "w.wav"), 1u << 20);
+    }
+  }
+}
+
+TEST(CommandLine, TimesOutOfRangeAreUsageErrorsOrNoLimit) {
+  Dir d;
+  d.copy_library();
+  std::string long_script;
+  for (int i = 0; i < 923; ++i) long_script += "+9999999 key Down\n";
+  d.write("long", long_script);
+  d.write("esc", "1 key Esc\n");
+  const std::string dir = "--dir=" + d.path.string(), esc = "--script=" + (d.path / "esc").string();
+  for (const char* bad : {"--max-time=nan", "--max-time=inf", "--max-time=-inf"}) {
+    Outcome o = run({dir, esc, bad});
+    EXPECT_EQ(o.status, 2) << bad;
+    EXPECT_NE(o.err.find("--max-time"), std::string::npos) << o.err;
+  }
+  Outcome o = run({dir, "--script=" + (d.path / "long").string()});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find(":923:"), std::string::npos) << o.err;
+  // Beyond the clock's reach a limit is no limit: the card runs to its own end.
+  EXPECT_EQ(run({dir, esc, "--max-time=1e10"}).status, 0);
+  EXPECT_EQ(run({dir, esc, "--max-time=1e300"}).status, 0);
+}
+
+// Two cards started together in one directory: one runs, the other says so and leaves
+// everything as it was.
+TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
+  Dir d;
+  d.copy_library();
+  d.write("s", "0.2 key Esc\n");
+  const std::string library = slurp(d.path / "Qmr.Qmr");
+  for (int pair = 0; pair < 20; ++pair) {
+    std::vector<Started> both;
+    for (int k = 0; k < 2; ++k)
+      both.push_back(start({"--dir=" + d.path.string(), "--script=" + (d.path / "s").string(),
+                            "--trace=" + (d.path / ("t" + std::to_string(k))).string()}));
+    for (int k = 0; k < 2; ++k) {
+      Outcome o = both[static_cast<size_t>(k)].finish();
+      std::string trace = slurp(d.path / ("t" + std::to_string(k)));
+      EXPECT_TRUE(o.status == 0 || o.status == 8) << pair << ": " << o.status << " " << o.err;
+      if (o.status == 0) {
+        EXPECT_NE(trace.find("\"name\":\"lastone\",\"code\":0"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("\"code\":1"), std::string::npos) << trace;
+      }
+      if (o.status == 8) {
+        EXPECT_EQ(trace.find("\"event\":\"file\""), std::string::npos) << trace;
+      }
+    }
+    EXPECT_EQ(slurp(d.path / "Qmr.Qmr"), library);
+    EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+  }
+}
+
+TEST(OneRunPerDirectory, LeftoverLinksAreReplacedAndWhatTheyPointToKept) {
+  for (bool hard : {true, false}) {
+    Dir d, outside;
     d.copy_library();
-    // Realtime pacing: the card sits in its menu when the signal comes.
-    Outcome o = run({"--dir=" + d.path.string(), "--display=headless", "--clock=realtime", "--audio=none"},
-                    sig, 0.8);
-    EXPECT_EQ(o.status, 128 + sig) << sig;
-    EXPECT_EQ(d.files(), std::vector<std::string>{"Qmr.Qmr"}) << sig;
+    d.write("s", "0.2 key Esc\n");
+    outside.write("precious", "not a library");
+    if (hard)
+      fs::create_hard_link(outside.path / "precious", d.path / "Qmr.Cpt");
+    else
+      fs::create_symlink(outside.path / "precious", d.path / "Qmr.Cpt");
+    Outcome o = run({"--dir=" + d.path.string(), "--script=" + (d.path / "s").string()});
+    EXPECT_EQ(o.status, 0) << hard << o.err;
+    EXPECT_EQ(slurp(outside.path / "precious"), "not a library") << hard;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << hard;
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(WholeRun, WorkingLibraryStepsAreTraced) {
   std::vector<std::string> ops;
   for (const auto& e : result_->trace)
     if (e.event == "file") ops.push_back(e.fields.at("op") + ":" + e.fields.at("ok"));
-  EXPECT_EQ(ops, (std::vector<std::string>{"copy:true", "decipher:true", "delete:true"}));
+  EXPECT_EQ(ops, (std::vector<std::string>{"copy:true", "decipher:true", "verify:true", "delete:true"}));
 }
 
 TEST(Menu, EscLeavesThroughLastone) {
@@ -463,6 +463,62 @@ TEST(WorkingLibrary, AFailedCopyOrDecipherIsReportedAndLeavesNoCopy) {
     EXPECT_TRUE(r.library_unchanged);
     EXPECT_TRUE(names_of(r.trace, "screen").empty());
   }
+}
+
+// The characters of a screen row, for reading a box's text.
+std::string row_text(const std::vector<uint16_t>& cells, int row) {
+  std::string out;
+  for (int c = 0; c < 80; ++c) out += static_cast<char>(cells[static_cast<size_t>((row - 1) * 80 + c)] & 0xFF);
+  return out;
+}
+
+TEST(WorkingLibrary, ADamagedLibraryOrAWrongPasswordIsBoxedAndLeavesNoCopy) {
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* password;
+  };
+  auto flip_table = [](std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < 100; ++i) b[21 + 3 * i] ^= 0xFF;  // spread over the directory
+  };
+  for (const Case& c : {Case{"truncated", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, nullptr},
+                        Case{"cut inside the directory", [](std::vector<uint8_t>& b) { b.resize(60); }, nullptr},
+                        Case{"100 bytes of the directory flipped", flip_table, nullptr},
+                        Case{"wrong password", nullptr, "12345678"},
+                        Case{"empty", [](std::vector<uint8_t>& b) { b.clear(); }, nullptr}}) {
+    RunSetup setup;
+    setup.damage = c.damage;
+    if (c.password) setup.password = c.password;
+    setup.on_boundary = [](pc::Pc& p) {
+      if (p.now_ns() > pc::kNsPerSecond && !p.bios_key_waiting()) p.key_press(pc::kKeyEnter);
+    };
+    RunResult r = run_card(setup);
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(r.status, qmr92::kExitLibraryNotPrepared);
+    size_t at = row_text(r.final_screen, 13).find("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(r.final_screen[12 * 80 + at] >> 8, 0x4A);  // the working set's text
+    EXPECT_FALSE(r.working_copy_left);
+    EXPECT_TRUE(r.library_unchanged);
+    EXPECT_TRUE(names_of(r.trace, "screen").empty());
+  }
+}
+
+TEST(WorkingLibrary, ASecondCardInTheDirectoryTouchesNothing) {
+  RunSetup setup;
+  setup.prepare = [](TempDir& d) { d.write("Qmr.Cpt", std::vector<uint8_t>{'m', 'i', 'n', 'e'}); };
+  setup.claim_directory = [] { return false; };
+  setup.on_boundary = [](pc::Pc& p) {
+    if (p.now_ns() > pc::kNsPerSecond && !p.bios_key_waiting()) p.key_press(pc::kKeyEnter);
+  };
+  RunResult r = run_card(setup);
+  EXPECT_EQ(r.status, qmr92::kExitAlreadyRunning);
+  size_t at = row_text(r.final_screen, 13).find("The Card Is Already Running In This Directory -- Press A Key");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(r.final_screen[12 * 80 + at] >> 8, 0x4A);
+  EXPECT_TRUE(r.working_copy_left);  // the other card's copy, untouched
+  EXPECT_TRUE(r.library_unchanged);
+  for (const auto& e : r.trace) EXPECT_NE(e.event, "file");
 }
 
 }  // namespace

@@ -209,11 +209,15 @@ struct RunSetup {
   std::function<void(TempDir&)> prepare;  // after the library is written
   bool with_library = true;
   int64_t time_of_day_ns = 12 * 3600 * pc::kNsPerSecond;
+  std::function<void(std::vector<uint8_t>&)> damage;  // done to the enciphered library
+  std::string password = std::string(qmr92::kDefaultPassword);
+  std::function<bool()> claim_directory;
 };
 
 inline RunResult run_card(const RunSetup& setup) {
   TempDir dir;
   auto library = fixture_library(setup.omit);
+  if (setup.damage) setup.damage(library);
   if (setup.with_library) dir.write("Qmr.Qmr", library);
   if (setup.prepare) setup.prepare(dir);
   RunResult r;
@@ -228,7 +232,7 @@ inline RunResult run_card(const RunSetup& setup) {
     p.trace().open(trace.string());
     Autopilot pilot(p, setup.menu_keys);
     pilot.on_boundary = setup.on_boundary;
-    qmr92::Card card(p, setup.tail, qmr92::CardSettings{std::string(qmr92::kDefaultPassword)});
+    qmr92::Card card(p, setup.tail, qmr92::CardSettings{setup.password, nullptr, setup.claim_directory});
     r.status = card.Run();
     r.letter_count = card.letter_count();
     p.trace().close();

@@ -235,13 +235,12 @@ TEST_F(DosFiles, FileCopyKeepsTheStampAndEmptiesTheTypeAhead) {
   EXPECT_EQ(dos().open_handles(), 0);
 }
 
-TEST_F(DosFiles, CreatedFilesAreNotWorldWritable) {
+TEST_F(DosFiles, CreatedFilesArePrivateToTheOwner) {
   put("Source.Dat", "x");
   mode_t old = ::umask(0);
   copy("Source.Dat", "Made.Dat");
   ::umask(old);
-  EXPECT_EQ(fs::status(dir_ / "Made.Dat").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(dir_ / "Made.Dat").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(DosFiles, FileCopyOntoItselfLosesNothing) {
@@ -251,23 +250,58 @@ TEST_F(DosFiles, FileCopyOntoItselfLosesNothing) {
   EXPECT_EQ(get("Data.Bin"), "precious");
 }
 
-TEST_F(DosFiles, SymbolicLinksAreNeverWrittenThrough) {
+// Whatever a leftover name is, a create never writes through it: the name is replaced by a
+// fresh regular file and the file elsewhere keeps its bytes.
+TEST_F(DosFiles, LeftoverNamesAreReplacedNeverWrittenThrough) {
   put_host(parent_ / "Target.Dat", "untouched");
   put("Source.Dat", "payload");
-  fs::create_symlink(parent_ / "Target.Dat", dir_ / "Link.Dat");
-  fs::create_symlink(parent_ / "Planted.Dat", dir_ / "Dangle.Dat");
-  for (const char* name : {"Link.Dat", "LINK.DAT", "Dangle.Dat"}) {
-    copy("Source.Dat", name);
-    EXPECT_EQ(files().DosError(), -1) << name;
-    EXPECT_EQ(open(name), -1) << name;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"symbolic link", [&](const fs::path& p) { fs::create_symlink(parent_ / "Target.Dat", p); }},
+      {"dangling link", [&](const fs::path& p) { fs::create_symlink(parent_ / "Planted.Dat", p); }},
+      {"hard link", [&](const fs::path& p) { fs::create_hard_link(parent_ / "Target.Dat", p); }},
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    c.make(dir_ / "Left.Dat");
+    copy("Source.Dat", "LEFT.DAT");
+    EXPECT_EQ(files().DosError(), 0) << c.what;
+    struct stat st{};
+    ASSERT_EQ(::lstat((dir_ / "Left.Dat").c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;
+    EXPECT_EQ(get("Left.Dat"), "payload") << c.what;
+    EXPECT_EQ(get_host(parent_ / "Target.Dat"), "untouched") << c.what;
+    EXPECT_FALSE(fs::exists(parent_ / "Planted.Dat")) << c.what;
+    fs::remove(dir_ / "Left.Dat");
   }
-  EXPECT_EQ(get_host(parent_ / "Target.Dat"), "untouched");
-  EXPECT_FALSE(fs::exists(parent_ / "Planted.Dat"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "Link.Dat"));
   // Reading through a link is allowed: a library may be linked in.
+  fs::create_symlink(parent_ / "Target.Dat", dir_ / "Link.Dat");
   uint16_t h = 0;
   EXPECT_TRUE(dos().open("Link.Dat", 0, h).ok());
   dos().close(h);
+}
+
+// A file this run made is deleted only while its name still holds that file.
+TEST_F(DosFiles, AFileMadeHereIsDeletedOnlyWhileItIsStillThere) {
+  put("Source.Dat", "payload");
+  copy("Source.Dat", "Made.Dat");
+  ASSERT_EQ(files().DosError(), 0);
+  fs::rename(dir_ / "Made.Dat", parent_ / "Moved.Dat");
+  put("Made.Dat", "someone else's");
+  files().FileDelete("Made.Dat");
+  EXPECT_EQ(files().DosError(), -1);
+  EXPECT_EQ(get("Made.Dat"), "someone else's");
+  // Files it did not make are deleted as ever; a second copy is its own again.
+  files().FileDelete("Source.Dat");
+  EXPECT_EQ(files().DosError(), 0);
+  put("Source.Dat", "again");
+  copy("Source.Dat", "Made.Dat");
+  files().FileDelete("Made.Dat");
+  EXPECT_EQ(files().DosError(), 0);
+  EXPECT_FALSE(there("Made.Dat"));
 }
 
 // A failed copy never leaves its destination behind, wherever it failed.
