@@ -6,7 +6,7 @@
 #include "MSGBOX/message_box.h"
 #include "QMR92/exit_status.h"
 #include "VERTMENU/vertical_menu.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace qmr92 {
 
