@@ -1,15 +1,19 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang-14 and runs each for a bounded time.
-#   fuzz/run.sh [seconds-per-target]      (default 30)
+# Builds the libFuzzer targets with clang-14 and runs them side by side for a bounded time.
+#   fuzz/run.sh [seconds-per-target] [target...]     (default 30 s, every target)
 # Builds and corpora go to $FUZZ_DIR (default build-fuzz/ in the source tree); anything a target
-# finds lands in $FUZZ_DIR/findings-<target>/. Exit status 1 when a target found something.
+# finds lands in $FUZZ_DIR/findings-<target>/. $FUZZ_JOBS targets run at once (default 4).
+# Exit status 1 when a target found something.
 set -eu
 
 seconds=${1:-30}
+[ $# -gt 0 ] && shift
+targets=${*:-"ans library art source reader mml script cli"}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${FUZZ_DIR:-$root/build-fuzz}
 cxx=${CXX_FUZZ:-clang++-14}
+jobs=${FUZZ_JOBS:-4}
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz/run.sh: $cxx not found (apt-get install -y clang-14 libclang-rt-14-dev)" >&2
@@ -18,25 +22,48 @@ fi
 
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -I$root"
 
-mkdir -p "$out/obj"
-# The formats once, instrumented for coverage; each target links them with its own entry point.
-objs=""
-pids=""
-for src in "$root/pc/cp437.cpp" "$root"/tools/scrnlib/*.cpp; do
-  case "$src" in */scrnlib_main.cpp | */file_io.cpp) continue ;; esac
-  obj="$out/obj/$(basename "$src" .cpp).o"
-  # shellcheck disable=SC2086
-  "$cxx" $flags -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
-  pids="$pids $!"
-  objs="$objs $obj"
+# Two sets of sources, compiled once, instrumented for coverage: the formats of the screen
+# library tool, and the emulated PC with the card's toolkit, display and run-time routines.
+formats="$root/pc/cp437.cpp"
+for src in "$root"/tools/scrnlib/*.cpp; do
+  case "$src" in */scrnlib_main.cpp | */file_io.cpp) ;; *) formats="$formats $src" ;; esac
 done
-for pid in $pids; do wait "$pid" || { echo "fuzz/run.sh: a compile failed" >&2; exit 2; }; done
+card=$(ls "$root"/pc/*.cpp "$root"/pc/*/*.cpp "$root"/toolkit/*.cpp "$root"/SCRNDISP/*.cpp "$root"/runtime/*.cpp)
 
-found=0
-for target in ans library art; do
+compile() {  # set sources...
+  set_name=$1
+  shift
+  mkdir -p "$out/obj/$set_name"
+  pids=""
+  for src in "$@"; do
+    obj="$out/obj/$set_name/$(echo "$src" | sed "s|^$root/||; s|/|_|g; s|\.cpp$|.o|")"
+    # shellcheck disable=SC2086
+    "$cxx" $flags -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+    pids="$pids $!"
+    while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  done
+  for pid in $pids; do wait "$pid" || { echo "fuzz/run.sh: a compile failed" >&2; exit 2; }; done
+}
+# shellcheck disable=SC2086
+compile formats $formats
+# shellcheck disable=SC2086
+compile card $card
+compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp"
+
+objects_for() {
+  case "$1" in
+    ans | library | art | source) ls "$out"/obj/formats/*.o ;;
+    reader | mml) ls "$out"/obj/card/*.o ;;
+    script) ls "$out"/obj/card/*.o "$out/obj/app/frontends_headless_script.o" ;;
+    cli) ls "$out"/obj/card/*.o "$out/obj/app/app_options.o" "$out/obj/app/app_version.o" ;;
+  esac
+}
+
+run_target() {
+  target=$1
   bin="$out/fuzz_$target"
-  # shellcheck disable=SC2086
-  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $objs -o "$bin"
+  # shellcheck disable=SC2046
+  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") -o "$bin"
   corpus="$out/corpus-$target"
   findings="$out/findings-$target"
   mkdir -p "$corpus" "$findings"
@@ -50,9 +77,20 @@ for target in ans library art; do
     -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | sed 's/cov: //')
   units=$(ls "$corpus" | wc -l)
   crashes=$(ls "$findings" | wc -l)
-  echo "fuzz_$target: ${runs:-?} runs in ${seconds} s, ${rate:-?} runs/s, corpus $units, findings $crashes (log $log)"
-  if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then found=1; fi
+  echo "fuzz_$target: ${runs:-?} runs in ${seconds} s, ${rate:-?} runs/s, coverage ${cov:-?} edges, corpus $units, findings $crashes (log $log)"
+  [ "$status" -eq 0 ] && [ "$crashes" -eq 0 ]
+}
+
+found=0
+pids=""
+for target in $targets; do
+  run_target "$target" > "$out/summary-$target" 2>&1 &
+  pids="$pids $!"
+  while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 1; done
 done
+for pid in $pids; do wait "$pid" || found=1; done
+for target in $targets; do cat "$out/summary-$target"; done
 exit $found

@@ -1,5 +1,8 @@
 // The scrnlib tool end to end, run in a temporary directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,10 +236,10 @@ TEST_F(Cli, AFailedBuildLeavesTheOldLibraryAndNoTemporaryFile) {
   put("a.scr", kSource);
   put("bad.scr", "name: A\n");
   put("lib.qmr", "the old library");
-  EXPECT_EQ(run("build a.scr bad.scr -o lib.qmr").status, 1);
+  EXPECT_EQ(run("build a.scr bad.scr -o lib.qmr --force").status, 1);
   EXPECT_EQ(get("lib.qmr"), "the old library");
   EXPECT_EQ(files(), (std::vector<std::string>{"a.scr", "bad.scr", "lib.qmr"}));
-  EXPECT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  EXPECT_EQ(run("build a.scr -o lib.qmr --force").status, 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"a.scr", "bad.scr", "lib.qmr"}));
   EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 1u);
 }
@@ -255,6 +258,97 @@ TEST_F(Cli, ImportWritesSourcesThatBuild) {
   EXPECT_EQ(parse_source(get("src/Xmas.scr"), "Xmas.scr").rows, 50);
   ASSERT_EQ(run("build src/snow.scr src/bells.scr src/Xmas.scr -o lib.qmr").status, 0);
   EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 3u);
+}
+
+// No command loses a file: an output is never one of the inputs, and an existing file is
+// replaced only with --force.
+TEST_F(Cli, OutputsNeverReplaceInputsAndOtherFilesOnlyWhenForced) {
+  put("a.scr", kSource);
+  ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  ASSERT_EQ(run("build a.scr -o pics.bin").status, 0);  // a library under a picture's name
+  const std::string pics = get("pics.bin");
+  put("snow.ans", "\x1B[44m*  *\r\n");
+  fs::create_directory(dir_ / "src");
+  put("src/snow.scr", "# edited by hand\n");
+  put("kept.scr", "mine");
+  const std::string library = get("lib.qmr");
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"build a.scr -o a.scr", 2, "also an input"},
+      {"build a.scr -o a.scr --force", 2, "also an input"},
+      {"build a.scr -o lib.qmr", 2, "--force"},
+      {"extract pics.bin Angel-01 -o pics.bin --force", 2, "also an input"},
+      {"extract lib.qmr Angel-01 -o kept.scr", 2, "--force"},
+      {"import snow.ans -o src", 2, "--force"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_EQ(get("a.scr"), kSource);
+  EXPECT_EQ(get("lib.qmr"), library);
+  EXPECT_EQ(get("pics.bin"), pics);
+  EXPECT_EQ(get("kept.scr"), "mine");
+  EXPECT_EQ(get("src/snow.scr"), "# edited by hand\n");
+  for (const char* forced : {"build a.scr -o lib.qmr --force", "extract lib.qmr Angel-01 -o kept.scr --force",
+                             "import snow.ans -o src --force"}) {
+    EXPECT_EQ(run(forced).status, 0) << forced;
+  }
+  EXPECT_EQ(parse_source(get("src/snow.scr"), "snow.scr").name, "snow");
+}
+
+TEST_F(Cli, AnsExportNamesTheCellsItCannotCarry) {
+  std::string source = kSource;
+  source.replace(source.find("Noel"), 4, "N\u2022o\u266a");  // 07h and 0Dh in code page 437
+  put("a.scr", source);
+  ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  Outcome r = run("extract lib.qmr Angel-01 -o a.ans");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 cells"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("row 3 column 3, row 3 column 5"), std::string::npos) << r.err;
+  // Formats that carry every code say nothing.
+  EXPECT_EQ(run("extract lib.qmr Angel-01 -o a.xb").err, "");
+}
+
+// crypt works in place: one of two hard links converts the file both name.
+TEST_F(Cli, CryptKeepsTheFilesIdentity) {
+  put("a.scr", kSource);
+  ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  const std::string plain = get("lib.qmr");
+  fs::create_hard_link(dir_ / "lib.qmr", dir_ / "other.qmr");
+  ::chmod((dir_ / "lib.qmr").c_str(), 0640);
+  struct stat before{}, after{};
+  ASSERT_EQ(::stat((dir_ / "lib.qmr").c_str(), &before), 0);
+  ASSERT_EQ(run("crypt other.qmr").status, 0);
+  ASSERT_EQ(::stat((dir_ / "lib.qmr").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_NE(get("lib.qmr"), plain);
+  EXPECT_EQ(get("other.qmr"), get("lib.qmr"));
+}
+
+// While a card holds its directory, crypt and show leave its files alone (status 8).
+TEST_F(Cli, TheCardsDirectoryIsLeftAloneWhileItRuns) {
+  put("a.scr", kSource);
+  ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
+  const std::string plain = get("lib.qmr");
+  int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // as a running card holds it
+  for (const char* args : {"crypt lib.qmr", "show lib.qmr Angel-01 --display=headless"}) {
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 8) << args << ": " << r.err;
+    EXPECT_NE(r.err.find("the card is running"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(get("lib.qmr"), plain);
+  ::close(fd);
+  EXPECT_EQ(run("crypt lib.qmr").status, 0);
 }
 
 }  // namespace

@@ -95,4 +95,21 @@ void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_
   if (::rename(temp.c_str(), path.c_str()) != 0) abandon("cannot replace", errno);
 }
 
+void write_file_in_place(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) fail(path, "cannot write", errno);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) fail(path, "cannot write", errno);
+  if (!S_ISREG(st.st_mode)) throw Error(path.string() + ": not a regular file");
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, "cannot write", errno);
+    done += static_cast<size_t>(n);
+  }
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) fail(path, "cannot write", errno);
+  if (::fsync(fd.get()) != 0) fail(path, "cannot write", errno);
+  if (::close(fd.release()) != 0) fail(path, "cannot write", errno);
+}
+
 }  // namespace scrnlib

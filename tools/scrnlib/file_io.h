@@ -20,4 +20,8 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // the file and the reason.
 void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+// Writes bytes over an existing regular file from its start, as an in-place cipher does: the
+// file keeps its inode, owner, mode and links. Throws Error naming the file and the reason.
+void write_file_in_place(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
 }  // namespace scrnlib

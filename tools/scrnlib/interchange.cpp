@@ -161,6 +161,25 @@ std::vector<uint8_t> export_xb(const Screen& s) {
   return with_sauce(std::move(out), s, Sauce::kXBin, 0);
 }
 
+namespace {
+// Codes that ANSI.SYS acts on rather than shows.
+bool ans_acts_on(uint8_t ch) {
+  return ch == 0x00 || ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D || ch == kEof || ch == 0x1B;
+}
+}  // namespace
+
+std::vector<CellPosition> ans_uncarried(const Screen& s) {
+  std::vector<CellPosition> out;
+  const std::vector<Cell> cells = full_screen(s);
+  for (int y = 0; y < s.rows; ++y)
+    for (int x = 0; x < kColumns; ++x) {
+      const Cell c = cells[static_cast<size_t>(y) * kColumns + static_cast<size_t>(x)];
+      // 00h shows as a blank itself; a blank on black is skipped, whatever its foreground.
+      if (cell_char(c) != 0x00 && ans_acts_on(cell_char(c))) out.push_back({y + 1, x + 1});
+    }
+  return out;
+}
+
 std::vector<uint8_t> export_ans(const Screen& s) {
   const std::vector<Cell> cells = full_screen(s);
   std::string out = "\x1B[0m";
@@ -212,11 +231,7 @@ std::vector<uint8_t> export_ans(const Screen& s) {
       }
       set_attr(cell_attr(row[x]));
       uint8_t ch = cell_char(row[x]);
-      // Codes that ANSI.SYS acts on rather than shows go out as blanks.
-      if (ch == 0x00 || ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D || ch == kEof ||
-          ch == 0x1B) {
-        ch = ' ';
-      }
+      if (ans_acts_on(ch)) ch = ' ';
       out += static_cast<char>(ch);
       ++x;
     }

@@ -43,6 +43,13 @@ SauceSplit split_sauce(std::span<const uint8_t> file);
 std::vector<uint8_t> export_bin(const Screen& screen);
 std::vector<uint8_t> export_xb(const Screen& screen);
 std::vector<uint8_t> export_ans(const Screen& screen);
+// The cells an .ans export cannot carry (codes ANSI.SYS acts on: they go out as blanks), in
+// row order, 1-based.
+struct CellPosition {
+  int row, column;
+  bool operator==(const CellPosition&) const = default;
+};
+std::vector<CellPosition> ans_uncarried(const Screen& screen);
 std::string export_txt(const Screen& screen);  // UTF-8 glyphs, trailing blanks dropped
 
 // What an import makes of the picture: the name, effect and (when set) rows of the screen. The

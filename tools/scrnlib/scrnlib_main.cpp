@@ -1,6 +1,6 @@
 // scrnlib: builds, lists and unpacks the card's screen libraries, converts screens to and from
 // other text-art formats and shows them as the card does. Exit status: 0 done, 1 a failure,
-// 2 a usage error (show: also the run's own statuses, as the card has them).
+// 2 a usage error, 8 the card runs in the file's directory (show: also the run's own statuses).
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -18,6 +18,8 @@
 
 #include "QMR92/password.h"
 #include "SCRNDISP/screen_display.h"
+#include "QMR92/exit_status.h"
+#include "app/dir_lock.h"
 #include "app/options.h"
 #include "app/private_dir.h"
 #include "app/run.h"
@@ -46,6 +48,33 @@ class UsageError : public Error {
  public:
   using Error::Error;
 };
+
+// A directory where the card runs: its files are the card's until it ends (exit status 8).
+class DirectoryInUse : public Error {
+ public:
+  using Error::Error;
+};
+
+// Holds the lock of a file's directory that the card holds while it runs there.
+struct CardDirectoryClaim {
+  app::DirLock lock;
+  CardDirectoryClaim(const fs::path& file, app::DirLock::Mode mode)
+      : lock(file.has_parent_path() ? file.parent_path().string() : std::string(".")) {
+    if (!lock.claim(mode)) {
+      throw DirectoryInUse(file.string() + ": the card is running in that directory; try again once it has ended");
+    }
+  }
+};
+
+// Outputs never replace an input, and replace another file only when asked to.
+void check_output(const fs::path& out, const std::vector<fs::path>& inputs, bool force) {
+  std::error_code ec;
+  for (const fs::path& in : inputs) {
+    if (fs::equivalent(out, in, ec)) throw UsageError(out.string() + ": is also an input; write elsewhere");
+  }
+  if (!force && fs::exists(fs::symlink_status(out, ec)))
+    throw UsageError(out.string() + ": exists; --force replaces it");
+}
 
 enum class Kind { kScr, kBin, kXb, kAns, kTxt, kPng, kOther };
 
@@ -164,6 +193,7 @@ struct Options {
   int effect = 0;
   std::optional<int> rows;
   bool encipher = false;
+  bool force = false;  // build, extract, import: replace existing outputs
   ShowCommand show;
 };
 
@@ -180,6 +210,7 @@ int run_list(const Options& o) {
 }
 
 int run_build(const Options& o) {
+  check_output(o.out, std::vector<fs::path>(o.files.begin(), o.files.end()), o.force);
   std::vector<Screen> screens;
   std::map<std::string, std::string> first_of;  // normal name -> the source that has it first
   for (const std::string& file : o.files) {
@@ -213,6 +244,7 @@ int run_extract(const Options& o) {
   if (kind == Kind::kOther) {
     throw UsageError(o.out + ": extract writes .scr, .bin, .xb, .ans, .txt or .png");
   }
+  check_output(o.out, {o.lib}, o.force);
   std::vector<Entry> entries = load_library(o.lib, o.password);
   auto lookup = [&](const std::string& name) {
     const Entry* e = find_entry(entries, to_cp437(name, "the screen name"));
@@ -247,6 +279,19 @@ int run_extract(const Options& o) {
     case Kind::kXb: bytes = export_xb(s); break;
     default: bytes = export_ans(s); break;
   }
+  if (kind == Kind::kAns) {
+    // ANSI.SYS acts on some codes instead of showing them: say which cells went out as blanks.
+    std::vector<CellPosition> lost = ans_uncarried(s);
+    if (!lost.empty()) {
+      std::string where;
+      for (size_t i = 0; i < lost.size() && i < 3; ++i)
+        where += (i ? ", " : "") + std::string("row ") + std::to_string(lost[i].row) + " column " +
+                 std::to_string(lost[i].column);
+      std::fprintf(stderr, "scrnlib: warning: %s: %zu cell%s hold%s a code .ans cannot carry, written as a blank (%s%s)\n",
+                   o.out.c_str(), lost.size(), lost.size() == 1 ? "" : "s", lost.size() == 1 ? "s" : "",
+                   where.c_str(), lost.size() > 3 ? ", ..." : "");
+    }
+  }
   write_file_atomic(o.out, bytes);
   std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
   return 0;
@@ -268,6 +313,7 @@ int run_import(const Options& o) {
       throw Error(file + ": the name " + shown(s.name) + " cannot be a file name");
     }
     fs::path target = fs::path(o.out) / file_name;
+    check_output(target, std::vector<fs::path>(o.files.begin(), o.files.end()), o.force);
     auto [it, fresh] = source_of.emplace(target, file);
     if (!fresh) throw Error(file + ": would write " + target.string() + " as " + it->second + " does");
     outputs.emplace_back(target, format_source(s));
@@ -291,9 +337,11 @@ int run_crypt(const Options& o) {
     if (ec) throw Error(o.lib + ": " + ec.message());
   }
   const std::string password = resolve_password(o.password);
+  CardDirectoryClaim claim(path, app::DirLock::Mode::exclusive);
   std::vector<uint8_t> bytes = read_file(path);
   crypt_buffer(bytes, password);
-  write_file_atomic(path, bytes);
+  // In place, as the card's own cipher works: the same inode, owner, mode and links.
+  write_file_in_place(path, bytes);
   std::printf("%s: %zu bytes converted\n", o.lib.c_str(), bytes.size());
   return 0;
 }
@@ -451,7 +499,10 @@ int run_show(const Options& o) {
   request.run = show_run_options(c);
   for (const std::string& name : c.names) request.names.push_back(to_cp437(name, "the screen name"));
   request.clear_first = !c.no_clear;
-  request.library = plain_library(c.lib, o.password, request.deciphered);
+  {
+    CardDirectoryClaim claim(c.lib, app::DirLock::Mode::shared);
+    request.library = plain_library(c.lib, o.password, request.deciphered);
+  }
   return show_screens(request);
 }
 
@@ -462,7 +513,7 @@ int main(int argc, char** argv) {
   using namespace scrnlib;
   CLI::App app{"The screen library tool of the Quillmere holiday greeting card.", "scrnlib"};
   app.require_subcommand(1);
-  app.footer("Exit status: 0 done, 1 a failure, 2 a usage error.");
+  app.footer("Exit status: 0 done, 1 a failure, 2 a usage error, 8 the card is running in the file's directory.");
   app.set_version_flag("--version", app::version_text("scrnlib"));
   Options o;
   const std::string password_help =
@@ -476,6 +527,7 @@ int main(int argc, char** argv) {
   build->add_option("SRC", o.files, "Sources, in the order of the library's entries")->required();
   build->add_option("-o,--output", o.out, "The library to write")->required();
   build->add_flag("--encipher", o.encipher, "Encipher the library with the card's file cipher");
+  build->add_flag("--force", o.force, "Replace the output if it exists");
   build->add_option("--password", o.password, password_help);
   build->add_option("--effect", o.effect, "Effect of the .bin/.xb/.ans pictures (0-255)")->check(CLI::Range(0, 255));
   build->add_option("--rows", o.rows, "Rows of the .bin/.xb/.ans pictures (25, 43 or 50)")
@@ -489,6 +541,7 @@ int main(int argc, char** argv) {
   extract->add_option("--over", o.over,
                       "A screen drawn first, as the card draws NAME over it (repeatable, bottom one first)");
   extract->add_flag("--press-key", o.press_key, "Add the pages' press-key line on the bottom row");
+  extract->add_flag("--force", o.force, "Replace the output if it exists");
 
   CLI::App* import = app.add_subcommand("import", "Turn .bin/.xb/.ans pictures into .scr sources");
   import->add_option("FILE", o.files, "The pictures")->required();
@@ -496,6 +549,7 @@ int main(int argc, char** argv) {
   import->add_option("--name", o.screen_name, "The screen's name (default: the file's name)");
   import->add_option("--effect", o.effect, "The effect (0-255)")->check(CLI::Range(0, 255));
   import->add_option("--rows", o.rows, "The rows the screen wants (25, 43 or 50)")->check(CLI::IsMember({25, 43, 50}));
+  import->add_flag("--force", o.force, "Replace sources that exist");
 
   CLI::App* crypt = app.add_subcommand("crypt", "Encipher or decipher a file in place with the card's cipher");
   crypt->add_option("FILE", o.lib, "The file")->required();
@@ -528,6 +582,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
     return 2;
+  } catch (const DirectoryInUse& e) {
+    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    return qmr92::kExitAlreadyRunning;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
     return 1;
