@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"Read", 14, "Esc leave the card and go back to DOS"},
         Line{"Read", 17, "F10 return to the menu when the tune now playing ends"},
         Line{"Read", 18, "F12 the same, in a terminal that keeps F10 for itself"},
-        Line{"Read", 20, "Ctrl-C end the card at once, wherever it is"},
+        Line{"Read", 20, "Ctrl-C end the card at once, in a terminal"},
         Line{"Read", 22, "Start with \"Run The Holiday Greeting For 1992\", and Merry Christmas!"},
         Line{"ThisCard", 3, "About This Greeting Card"},
         Line{"Menu", 11, "► Holiday Greeting For 1992 ◄"},

@@ -60,7 +60,7 @@ def read():
         ("F10", "return to the menu when the tune now playing ends"),
         ("F12", "the same, in a terminal that keeps F10 for itself"),
         ("Any key", "go on when the card asks you to"),
-        ("Ctrl-C", "end the card at once, wherever it is"),
+        ("Ctrl-C", "end the card at once, in a terminal"),
     ])
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
