@@ -199,8 +199,6 @@ def angel_scene(name, effect):
     # head: golden hair falling behind to the shoulder, the face turned toward the star
     a.disc(cx - 0.5, 12.5, 4.2, YELLOW)
     a.polygon([(cx - 4, 12), (cx - 1, 14), (cx - 1, 18), (cx - 4, 19), (cx - 5, 16)], YELLOW)
-    a.px(cx - 5, 18, BROWN)
-    a.px(cx - 3, 16, BROWN)
     face = LMAGENTA
     a.fill_px(lambda x, y: ((x - cx - 1.2) * ASPECT) ** 2 + (y - 13.2) ** 2 <= 7.5 and x > cx - 0.2,
               face, (cx - 2, 9, cx + 5, 17))
