@@ -398,19 +398,23 @@ def house(art, x0, base, w, h, wall=RED, wall_shade=None, roof=BROWN, snow=WHITE
     art.rect_px(x0, top, x0 + w - 1, base, wall)
     art.rect_px(x0 + w - 1, top, x0 + w - 1, base, wall_shade)
     mid = x0 + (w - 1) / 2
+    art.polygon([(x0 - 2, top + 0.5), (mid + 0.5, top - roof_h), (x0 + w + 1, top + 0.5)], roof)
+
+    def slope(x):
+        return round(top - roof_h * (1 - abs(x + 0.5 - (mid + 0.5)) / ((w + 3) / 2)))
+    cx = round(x0 + w * 0.72)
+    # snow lying along the roof's slopes, but not where the stack stands on the roof
+    for x in range(x0 - 2, x0 + w + 2):
+        if not (chimney and cx <= x <= cx + 1):
+            art.px(x, slope(x), snow)
     if chimney:
-        cx = round(x0 + w * 0.72)
-        art.rect_px(cx, top - roof_h, cx + 1, top - 1, wall_shade)
+        for x in (cx, cx + 1):
+            art.rect_px(x, top - roof_h, x, slope(x), wall_shade)
         art.rect_px(cx, top - roof_h - 1, cx + 1, top - roof_h - 1, snow)
         if smoke is not None:
             for i, (dx, dy) in enumerate(((0, -3), (1, -4), (1, -5), (2, -6), (2, -7), (1, -8),
                                           (2, -9))):
                 art.px(cx + dx, top - roof_h + dy, smoke if i < 5 else DGREY)
-    art.polygon([(x0 - 2, top + 0.5), (mid + 0.5, top - roof_h), (x0 + w + 1, top + 0.5)], roof)
-    # snow lying along the roof's slopes
-    for x in range(x0 - 2, x0 + w + 2):
-        frac = abs(x + 0.5 - (mid + 0.5)) / ((w + 3) / 2)
-        art.px(x, round(top - roof_h * (1 - frac)), snow)
     # the door in the middle, a lit window either side of it
     dx = x0 + (w - 3) // 2
     art.rect_px(dx, base - 5, dx + 2, base, door)
