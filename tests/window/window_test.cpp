@@ -13,7 +13,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QMR92_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QMR92_LEAK_CHECKED 1
+#endif
+#endif
+#if QMR92_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+// D-Bus, which SDL's X11 driver starts, keeps a buffer of its own thread until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 #include "frontends/window/key_map.h"
+#include "frontends/window/scaler.h"
 #include "pc/keys.h"
 #include "pc/pc.h"
 
@@ -90,27 +104,126 @@ TEST_F(WindowTest, ClosingTheWindowIsAHangup) {
   }
 }
 
-TEST_F(WindowTest, FramesAreDrawnThroughTheRasteriser) {
+TEST_F(WindowTest, FramesReachTheScreenThroughEitherPresenter) {
+  for (auto presenter : {WindowOptions::Presenter::renderer, WindowOptions::Presenter::surface}) {
+    bool with_renderer = presenter == WindowOptions::Presenter::renderer;
+    SCOPED_TRACE(with_renderer ? "renderer" : "surface");
+    window_.reset();
+    WindowOptions o;
+    o.presenter = presenter;
+    std::string why;
+    window_ = Window::open(pc_, o, why);
+    ASSERT_TRUE(window_) << why;
+    EXPECT_EQ(window_->uses_renderer(), with_renderer);
+    pc::Frame frame;
+    frame.cells.assign(25 * 80, 0x1EDB);
+    frame.cursor_visible = false;
+    frame.damaged = ~pc::RowSet{0};
+    window_->present(frame);
+    window_->idle(pc_, 20'000'000);  // past the draw interval: the frame is drawn
+    SDL_Delay(15);
+    window_->idle(pc_, 1'000'000);
+    ASSERT_EQ(window_->image().width, 720);
+    ASSERT_EQ(window_->image().height, 400);
+    EXPECT_EQ(window_->image().at(360, 200), (raster::Rgb{0xFF, 0xFF, 0x55}));
+    // What reached the window: the middle of the drawing area is yellow too.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_->sdl_window(), &w, &h);
+    EXPECT_EQ(window_->shown_at(w / 2, h / 2), (raster::Rgb{0xFF, 0xFF, 0x55}));
+  }
+}
+
+TEST_F(WindowTest, OnlyWhatChangedIsSent) {
+  window_.reset();
+  WindowOptions o;
+  o.presenter = WindowOptions::Presenter::surface;
+  std::string why;
+  window_ = Window::open(pc_, o, why);
+  ASSERT_TRUE(window_) << why;
+  auto settle = [&] {
+    SDL_Delay(16);
+    window_->idle(pc_, 1'000'000);
+  };
   pc::Frame frame;
-  frame.cells.assign(25 * 80, 0x1EDB);
+  frame.cells.assign(25 * 80, 0x1F20);  // blank, white on blue
   frame.cursor_visible = false;
+  frame.damaged = ~pc::RowSet{0};
   window_->present(frame);
-  window_->idle(pc_, 20'000'000);  // past the draw interval: the frame is drawn
-  SDL_Delay(15);
-  window_->idle(pc_, 1'000'000);
-  ASSERT_EQ(window_->image().width, 720);
-  ASSERT_EQ(window_->image().height, 400);
-  EXPECT_EQ(window_->image().at(360, 200), (raster::Rgb{0xFF, 0xFF, 0x55}));
-  // What reached the window: the middle of the drawing area is yellow too.
+  settle();
+  ASSERT_EQ(window_->updates(), 1u);
+
+  // The blink phase turned on a screen without blinking cells: nothing to send.
+  frame.blink_on = !frame.blink_on;
+  frame.damaged = 0;
+  window_->present(frame);
+  settle();
+  settle();
+  EXPECT_EQ(window_->updates(), 1u);
+
+  // Row 10 turns red: one more update, covering that row's band and no other row.
+  for (int col = 0; col < 80; ++col) frame.cells[10 * 80 + col] = 0x4F20;
+  frame.damaged = pc::RowSet{1} << 10;
+  window_->present(frame);
+  settle();
+  EXPECT_EQ(window_->updates(), 2u);
   int w = 0, h = 0;
-  ASSERT_EQ(SDL_GetRendererOutputSize(window_->renderer(), &w, &h), 0);
-  uint8_t px[4] = {};
-  SDL_Rect r{w / 2, h / 2, 1, 1};
-  ASSERT_EQ(SDL_RenderReadPixels(window_->renderer(), &r, SDL_PIXELFORMAT_RGBA32, px, 4), 0)
-      << SDL_GetError();
-  EXPECT_EQ(px[0], 0xFF);
-  EXPECT_EQ(px[1], 0xFF);
-  EXPECT_EQ(px[2], 0x55);
+  SDL_GetWindowSize(window_->sdl_window(), &w, &h);
+  auto y_of_row = [h](double row) { return static_cast<int>(row * 16 * h / 400); };
+  EXPECT_EQ(window_->shown_at(w / 2, y_of_row(10.5)), (raster::Rgb{0xAA, 0x00, 0x00}));
+  EXPECT_EQ(window_->shown_at(w / 2, y_of_row(9.5)), (raster::Rgb{0x00, 0x00, 0xAA}));
+  auto [top, height] = window_->last_sent();
+  EXPECT_GE(top, y_of_row(10) - 2);
+  EXPECT_LE(top + height, y_of_row(11) + 2);
+}
+
+TEST(ScalerTest, ABandOfRowsComesOutAsInAWholeRedraw) {
+  struct Case {
+    int src_w, src_h, dst_w, dst_h;
+    bool smooth;
+  } cases[] = {
+      {720, 400, 720, 540, true},  {720, 400, 1440, 1080, true}, {720, 400, 640, 480, true},
+      {720, 400, 1440, 800, false}, {720, 800, 500, 375, true},
+  };
+  uint32_t seed = 12345;
+  auto random = [&seed] { return seed = seed * 1103515245 + 12345; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dst_w) + "x" + std::to_string(c.dst_h));
+    raster::Image a{c.src_w, c.src_h, std::vector<uint32_t>(static_cast<size_t>(c.src_w) * c.src_h)};
+    for (auto& p : a.pixels) p = random() | 0xFF000000u;
+    raster::Image b = a;
+    int top = 160, bottom = 176;  // row 10 of 16-line cells
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < c.src_w; ++x) b.pixels[static_cast<size_t>(y) * c.src_w + x] = random() | 0xFF000000u;
+    Scaler scaler;
+    scaler.set(c.src_w, c.src_h, c.dst_w, c.dst_h, c.smooth);
+    std::vector<uint32_t> whole_a(static_cast<size_t>(c.dst_w) * c.dst_h), whole_b = whole_a;
+    scaler.rows(a, 0, c.dst_h, whole_a.data(), c.dst_w);
+    scaler.rows(b, 0, c.dst_h, whole_b.data(), c.dst_w);
+    auto [first, last] = scaler.rows_of(top, bottom);
+    ASSERT_LT(first, last);
+    std::vector<uint32_t> partial = whole_a;
+    scaler.rows(b, first, last, partial.data(), c.dst_w);
+    EXPECT_TRUE(partial == whole_b) << "rows " << first << " to " << last;
+    EXPECT_LT(last - first, c.dst_h / 10) << "the band is the changed rows', not the screen's";
+  }
+  // The colours themselves: a flat colour stays that colour, as 0x00RRGGBB.
+  raster::Image flat{8, 4, std::vector<uint32_t>(32, raster::pack_pixel({0xAA, 0x55, 0x00}))};
+  Scaler s;
+  s.set(8, 4, 12, 9, true);
+  std::vector<uint32_t> out(12 * 9);
+  s.rows(flat, 0, 9, out.data(), 12);
+  for (uint32_t p : out) EXPECT_EQ(p, 0xAA5500u);
+}
+
+TEST(ScalerTest, TheViewportKeepsTheShapeCentred) {
+  struct Case {
+    int w, h;
+    Viewport want;
+  } cases[] = {
+      {720, 540, {0, 0, 720, 540}}, {1000, 540, {140, 0, 720, 540}}, {720, 700, {0, 80, 720, 540}},
+      {1920, 1080, {240, 0, 1440, 1080}}, {0, 0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fit_viewport(c.w, c.h, 720, 540), c.want) << c.w << "x" << c.h;
 }
 
 TEST(WindowSizeTest, TheLargestWholeMultipleThatFitsElseScaledDown) {
@@ -206,11 +319,16 @@ TEST(WindowOpenTest, OpensWithinTheScreen) {
   if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
   ::unsetenv("SDL_VIDEODRIVER");
   ::unsetenv("WAYLAND_DISPLAY");
+#if QMR92_LEAK_CHECKED
+  // The X, GL and D-Bus client libraries that SDL loads keep allocations for the life of
+  // the process (some of them unloaded by then): not ours to free.
+  __lsan::ScopedDisabler outside_libraries;
+#endif
   pc::Pc pc;
   std::string why;
   auto window = Window::open(pc, WindowOptions{}, why);
   ASSERT_TRUE(window) << why;
-  SDL_Window* sdl = SDL_RenderGetWindow(window->renderer());
+  SDL_Window* sdl = window->sdl_window();
   int x0 = 0, y0 = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowPosition(sdl, &x0, &y0);
   SDL_GetWindowSize(sdl, &w, &h);
