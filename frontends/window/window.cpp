@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontends/window/key_map.h"
 
@@ -15,6 +19,8 @@ namespace {
 // Draw at most at the VGA's refresh rate: a fast run presents far more frames than any
 // screen can show.
 constexpr uint64_t kDrawIntervalMs = 14;
+// Keys and window events are read at least this often while the card runs or sleeps.
+constexpr uint64_t kPumpIntervalMs = 5;
 // The VGA cursor blinks every 8 frames of 70 Hz.
 constexpr uint64_t kCursorHalfPeriodMs = 114;
 constexpr int kWidth = 80 * raster::kCellWidth;
@@ -71,6 +77,30 @@ bool init_video(std::string& why) {
   return false;
 }
 
+// Whether OpenGL here is drawn by a GPU: asked of a small hidden window of its own, so that
+// the real one never holds a context. Mesa's software rasterisers (llvmpipe under Xvfb or
+// over a remote display) redraw the whole window at every present, which costs far more
+// than updating the rows that changed.
+bool gpu_draws() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!probe) return false;
+  bool gpu = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+    if (name != nullptr) {
+      std::string renderer(reinterpret_cast<const char*>(name));
+      gpu = true;
+      for (const char* software : {"llvmpipe", "softpipe", "Software", "swrast", "SWR"})
+        if (renderer.find(software) != std::string::npos) gpu = false;
+    }
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return gpu;
+}
+
 }  // namespace
 
 Size initial_window_size(Size base, Size usable, Size frame, int max_scale) {
@@ -122,19 +152,32 @@ std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& op
       SDL_SetWindowPosition(w->window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->renderer_) {
-    why = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+  bool renderer = options.presenter == WindowOptions::Presenter::renderer ||
+                  (options.presenter == WindowOptions::Presenter::automatic && gpu_draws());
+  if (renderer) {
+    // Smooth when stretching 400 lines to a 4:3 shape; crisp dots otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+    if (!w->renderer_) {
+      why = std::string("cannot open a window: ") + SDL_GetError();
+      return nullptr;
+    }
+  } else {
+    // The window's own pixels, sent to the display a rectangle at a time (MIT-SHM on X):
+    // SDL would otherwise put them behind a renderer of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(w->window_)) {
+      why = std::string("cannot open a window: ") + SDL_GetError();
+      return nullptr;
+    }
   }
-  // Smooth when stretching 400 lines to a 4:3 shape; crisp dots otherwise.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
   SDL_StartTextInput();
   w->last_draw_ms_ = SDL_GetTicks64();
   return w;
 }
 
 Window::~Window() {
+  if (stage_) SDL_FreeSurface(stage_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -144,28 +187,52 @@ Window::~Window() {
 bool Window::cursor_phase() const { return (SDL_GetTicks64() / kCursorHalfPeriodMs) % 2 == 0; }
 
 void Window::present(const pc::Frame& frame) {
+  const pc::Frame& before = canvas_.frame();
+  bool cursor_moved = !canvas_.has_frame() || frame.cursor_visible != before.cursor_visible ||
+                      (frame.cursor_visible && (frame.cursor_row != before.cursor_row ||
+                                                frame.cursor_column != before.cursor_column));
   canvas_.take(frame);
-  dirty_ = true;
-  pump();
-  if (SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
+  // A frame that only turned the blink phase of a screen without blinking cells changes
+  // nothing here.
+  if (frame.damaged != 0 || cursor_moved) dirty_ = true;
+  // Asking the display for events costs system calls: a few times a draw interval will do.
+  uint64_t now = SDL_GetTicks64();
+  if (now >= next_pump_ms_) pump();
+  if ((dirty_ || whole_) && now - last_draw_ms_ >= kDrawIntervalMs) draw();
 }
 
 void Window::idle(pc::HostPort& port, int64_t wall_ns) {
   port_ = &port;
-  pump();
-  bool cursor_due = canvas_.has_frame() && canvas_.frame().cursor_visible &&
-                    cursor_phase() != drawn_cursor_phase_;
-  if ((dirty_ || cursor_due) && SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) draw();
-  // Sleep until an event comes or the time is up, but wake for the next cursor blink.
-  int wait_ms = static_cast<int>(std::clamp<int64_t>(wall_ns / 1'000'000, 0, int64_t{kDrawIntervalMs}));
+  bool cursor_shown = canvas_.has_frame() && canvas_.frame().cursor_visible;
+  bool cursor_due = cursor_shown && cursor_phase() != drawn_cursor_phase_;
+  bool due = dirty_ || whole_ || cursor_due;
+  if (due && SDL_GetTicks64() - last_draw_ms_ >= kDrawIntervalMs) {
+    draw();
+    due = false;
+  }
+  // Sleep until an event comes or the time is up; no longer than the next draw or cursor
+  // blink needs.
+  int64_t cap = due ? int64_t{kDrawIntervalMs} : cursor_shown ? int64_t{kCursorHalfPeriodMs} : int64_t{1000};
+  int64_t wait_ns = std::clamp<int64_t>(wall_ns, 0, cap * 1'000'000);
+  uint64_t now = SDL_GetTicks64();
+  if (now < next_pump_ms_) {
+    // Pumped a moment ago: a plain sleep, the display is asked again next time.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+    return;
+  }
   SDL_Event e;
-  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) {
+  next_pump_ms_ = now + kPumpIntervalMs;
+  if (wait_ns >= 1'000'000 && SDL_WaitEventTimeout(&e, static_cast<int>(wait_ns / 1'000'000))) {
     handle(e);
     pump();
+  } else if (wait_ns < 1'000'000) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
   }
 }
 
 void Window::pump() {
+  next_pump_ms_ = SDL_GetTicks64() + kPumpIntervalMs;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
 }
@@ -194,7 +261,7 @@ void Window::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        dirty_ = true;
+        whole_ = true;
       break;
     default: break;
   }
@@ -202,10 +269,19 @@ void Window::handle(const SDL_Event& e) {
 
 void Window::draw() {
   last_draw_ms_ = SDL_GetTicks64();
-  dirty_ = false;
   drawn_cursor_phase_ = cursor_phase();
   if (!canvas_.has_frame()) return;
+  dirty_ = false;
   pc::RowSet rows = canvas_.draw(drawn_cursor_phase_);
+  if (rows == 0 && !whole_) return;  // nothing to send
+  if (renderer_)
+    draw_with_renderer(rows);
+  else
+    draw_on_surface(rows);
+  whole_ = false;
+}
+
+void Window::draw_with_renderer(pc::RowSet rows) {
   const raster::Image& image = canvas_.image();
   if (!texture_ || texture_w_ != image.width || texture_h_ != image.height) {
     rows = ~pc::RowSet{0};
@@ -230,10 +306,83 @@ void Window::draw() {
       SDL_UpdateTexture(texture_, &band, image.bytes() + static_cast<size_t>(top) * image.width * 4,
                         image.width * 4);
   }
+  // A renderer redraws the whole window at each present; a GPU does that for nothing.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  last_sent_ = {0, h};
+  ++updates_;
+}
+
+void Window::draw_on_surface(pc::RowSet rows) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!surface) return;
+  const raster::Image& image = canvas_.image();
+  int logical_h = options_.aspect_4_3 ? image.width * 3 / 4 : image.height;
+  Viewport vp = fit_viewport(surface->w, surface->h, image.width, logical_h);
+  bool whole = whole_ || vp != viewport_ || scaler_.src_w() != image.width || scaler_.src_h() != image.height ||
+               !stage_;
+  if (whole) {
+    viewport_ = vp;
+    scaler_.set(image.width, image.height, vp.w, vp.h, options_.aspect_4_3);
+    if (stage_) SDL_FreeSurface(stage_);
+    stage_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(vp.w, 1), std::max(vp.h, 1), 32, SDL_PIXELFORMAT_RGB888);
+    if (!stage_) return;
+  }
+  auto* pixels = static_cast<uint32_t*>(stage_->pixels);
+  int pitch = stage_->pitch / 4;
+  std::vector<SDL_Rect> updated;
+  auto send = [&](int first, int last) {  // viewport rows [first, last)
+    if (last <= first) return;
+    scaler_.rows(image, first, last, pixels, pitch);
+    SDL_Rect from{0, first, vp.w, last - first};
+    SDL_Rect to{vp.x, vp.y + first, vp.w, last - first};
+    SDL_BlitSurface(stage_, &from, surface, &to);
+    updated.push_back({vp.x, vp.y + first, vp.w, last - first});
+  };
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    send(0, vp.h);
+    updated.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+  } else {
+    // Each run of changed rows on its own: a blinking line at the top and a status line at
+    // the bottom send two bands, not the screen between them.
+    for (int row = 0; row < 64;) {
+      if (!(rows >> row & 1)) {
+        ++row;
+        continue;
+      }
+      int end = row;
+      while (end < 64 && (rows >> end & 1)) ++end;
+      auto [first, last] = scaler_.rows_of(row * raster::kCellHeight, std::min(end * raster::kCellHeight, image.height));
+      send(first, last);
+      row = end;
+    }
+  }
+  if (updated.empty()) return;
+  SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
+  int top = updated.front().y, bottom = updated.back().y + updated.back().h;
+  last_sent_ = {top, bottom - top};
+  ++updates_;
+}
+
+raster::Rgb Window::shown_at(int x, int y) const {
+  uint8_t px[4] = {};
+  if (renderer_) {
+    SDL_Rect r{x, y, 1, 1};
+    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, px, 4);
+    return {px[0], px[1], px[2]};
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h || surface->format->BytesPerPixel != 4)
+    return {};
+  uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                  static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x) * 4);
+  SDL_GetRGB(v, surface->format, &px[0], &px[1], &px[2]);
+  return {px[0], px[1], px[2]};
 }
 
 }  // namespace frontends::window
