@@ -67,6 +67,7 @@ std::vector<Cell> full_screen(const Screen& s) {
   }
   return out;
 }
+
 Screen composed(const std::vector<const Screen*>& layers) {
   if (layers.empty()) throw Error("nothing to compose");
   const Screen& last = *layers.back();
