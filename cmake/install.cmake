@@ -27,3 +27,29 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The desktop entry starts the card in its window; its icon comes from tools/icon.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/qmr92.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# cpack -G DEB: a Debian package installing into /usr. Its library dependencies come from
+# dpkg-shlibdeps (dpkg-dev); the window's font is Debian's console-data, recommended.
+set(QMR92_MAINTAINER "The qmr92 developers <maintainers@qmr92.invalid>" CACHE STRING
+    "The Debian package's maintainer field")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qmr92)
+set(CPACK_PACKAGE_VENDOR "The qmr92 developers")
+set(CPACK_PACKAGE_CONTACT "${QMR92_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the Quillmere holiday greeting card of 1992")
+# Wrapped as Debian shows it: CPack indents the lines after the first.
+set(CPACK_PACKAGE_DESCRIPTION [=[A re-creation of a 1992 DOS holiday greeting card: a boxed menu over a
+full-screen text picture, three information pages, and a timed show of colour
+text pictures with transition effects, a ticker greeting and carols on the PC
+speaker, on a small emulated PC shown in the terminal, in a window or headless.
+Also scrnlib, the tool for the card's screen libraries.]=])
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

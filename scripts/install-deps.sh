@@ -6,6 +6,7 @@ packages=(
   libcli11-dev libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data tmux ncurses-term xvfb
+  desktop-file-utils man-db dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

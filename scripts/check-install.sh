@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs a build (DESTDIR, prefix /usr: a moved prefix) and checks the installed card and
+# its files: the whole card headless from an empty folder (every screen found, ends 0, no
+# file left there or where its private folder went), two such cards at once, --version of
+# both programs, the manual pages, the desktop entry; then builds the Debian package and
+# lists it. Usage: scripts/check-install.sh [build-dir]
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
+prefix="$work/dest/usr"
+for f in bin/qmr92 bin/scrnlib share/qmr92/Qmr.Qmr share/doc/qmr92/copyright \
+         share/man/man1/qmr92.1.gz share/man/man1/scrnlib.1.gz share/applications/qmr92.desktop \
+         share/icons/hicolor/48x48/apps/qmr92.png share/icons/hicolor/256x256/apps/qmr92.png; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+
+# The whole card, twice at once, from an empty folder; the example script's dumps go to the
+# work folder.
+sed "s| dump | dump $work/|" "$src/examples/card.script" > "$work/card.script"
+mkdir "$work/empty" "$work/runtime"
+chmod 700 "$work/runtime"
+pids=()
+for i in 1 2; do
+  (cd "$work/empty" && XDG_RUNTIME_DIR="$work/runtime" "$prefix/bin/qmr92" --display=headless \
+     --audio=none --script="$work/card.script" --trace="$work/trace$i.jsonl" </dev/null) &
+  pids+=($!)
+done
+for i in 1 2; do
+  wait "${pids[$((i - 1))]}" || fail "card $i ended with status $?"
+  screens=$(grep -c '"event":"screen"' "$work/trace$i.jsonl" || true)
+  [ "$screens" -ge 25 ] || fail "card $i showed $screens screens"
+  ! grep '"event":"screen"' "$work/trace$i.jsonl" | grep -qv '"code":0,' || fail "card $i: a screen was not shown"
+  grep -q '"name":"qmrend2","code":0' "$work/trace$i.jsonl" || fail "card $i did not reach the end of the show"
+done
+[ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder: $(ls -A "$work/empty")"
+[ -z "$(ls -A "$work/runtime")" ] || fail "files left in XDG_RUNTIME_DIR: $(ls -A "$work/runtime")"
+echo "check-install: two installed cards from an empty folder: $screens screens each, status 0, nothing left"
+
+for program in qmr92 scrnlib; do
+  "$prefix/bin/$program" --version | head -1 | grep -Eq "^$program [0-9]+\.[0-9]+" || fail "$program --version"
+done
+"$prefix/bin/qmr92" --version | head -1
+
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+desktop-file-validate "$prefix/share/applications/qmr92.desktop" || fail "the desktop entry"
+echo "check-install: manual pages render without warnings; the desktop entry validates"
+
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/qmr92_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
