@@ -152,7 +152,7 @@ TEST_F(Installed, TwoCardsAtOnceFromAnEmptyFolderShowEveryScreenAndLeaveNothing)
 }
 
 TEST_F(Installed, ThePrivateFolderIsTheRunsAloneAndGoesOnEveryWayOut) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGSEGV}) {
     // Realtime pacing: the card sits in its menu when the folder is looked at.
     Child c = start({"--display=headless", "--audio=none", "--clock=realtime"}, empty());
     std::vector<std::string> inside;
