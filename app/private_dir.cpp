@@ -57,7 +57,7 @@ bool holds_library(const fs::path& dir) {
     std::string name = it->path().filename().string();
     if (name.size() != 7) continue;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "qmr.qmr") return true;
+    if (name == "qmr.qmr" && it->is_regular_file(ec)) return true;
   }
   return false;
 }

@@ -15,6 +15,7 @@ dpkg-query -W qmr92 >/dev/null 2>&1 && fail "qmr92 is installed already"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L qmr92)
 qmr92 --version | head -1
+man -w qmr92 >/dev/null && man -w scrnlib >/dev/null || fail "man does not find the pages"
 sed "s| dump | dump $work/|" "$src/examples/card.script" > "$work/card.script"
 mkdir "$work/empty"
 before=$(ls -A "${TMPDIR:-/tmp}" | grep -c '^qmr92-' || true)

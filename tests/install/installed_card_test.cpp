@@ -180,6 +180,7 @@ TEST_F(Installed, WhereTheLibraryComesFrom) {
   // A library in the current folder (any case of its name) or --dir is used as it is: here
   // one that holds the menu's picture alone, so "Read" is not found in it.
   fs::create_directories(root_ / "own");
+  fs::create_directories(root_ / "odd" / "Qmr.Qmr");
   ASSERT_EQ(std::system(("env -u QMR92_PASSWORD '" SCRNLIB_BIN "' build '" QMR92_SOURCE_DIR "/screens/Menu.scr' -o '" +
                          (root_ / "own" / "qmr.qmr").string() + "' --encipher >/dev/null")
                             .c_str()),
@@ -200,6 +201,7 @@ TEST_F(Installed, WhereTheLibraryComesFrom) {
            Case{"not installed, empty folder", {read_script}, empty(), false, 4, ""},
            Case{"installed, --dir without a library", {read_script, "--dir=" + empty().string()}, root_ / "tmp", true, 4, ""},
            Case{"a library in the folder", {read_script}, root_ / "own", true, 0, "1"},
+           Case{"a folder named Qmr.Qmr is no library", {read_script}, root_ / "odd", true, 0, "0"},
            Case{"a library by --dir", {read_script, "--dir=" + (root_ / "own").string()}, empty(), true, 0, "1"},
        }) {
     if (!c.installed) fs::rename(prefix() / "share", root_ / "share.away");
