@@ -7,27 +7,35 @@ build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/qmr92_*.deb)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root"
-dpkg-query -W qmr92 >/dev/null 2>&1 && fail "qmr92 is installed already"
+# One check at a time on a machine (runs of CI side by side), and dpkg's own lock waited for.
+exec 8>/tmp/qmr92-check-deb.lock
+flock 8
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq)
+dpkg-query -W -f='${Status}' qmr92 2>/dev/null | grep -q "install ok installed" && fail "qmr92 is installed already"
+installed=false
+# A failure half-way removes the package too.
+trap 'if $installed; then "${apt[@]}" remove qmr92 >/dev/null 2>&1 || true; fi; rm -rf "$work"' EXIT
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+"${apt[@]}" install "$deb" >/dev/null
+installed=true
 files=$(dpkg -L qmr92)
 qmr92 --version | head -1
 man -w qmr92 >/dev/null && man -w scrnlib >/dev/null || fail "man does not find the pages"
 sed "s| dump | dump $work/|" "$src/examples/card.script" > "$work/card.script"
-mkdir "$work/empty"
-before=$(ls -A "${TMPDIR:-/tmp}" | grep -c '^qmr92-' || true)
-(cd "$work/empty" && env -u XDG_RUNTIME_DIR qmr92 --display=headless --audio=none \
+# Without XDG_RUNTIME_DIR (as under sudo or cron) the private folder goes in TMPDIR: one
+# of the check's own, to see it emptied.
+mkdir "$work/empty" "$work/tmp"
+(cd "$work/empty" && env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" qmr92 --display=headless --audio=none \
    --script="$work/card.script" --trace="$work/trace.jsonl" </dev/null) || fail "the card ended with status $?"
 grep -q '"name":"qmrend2","code":0' "$work/trace.jsonl" || fail "the show did not reach its end"
 ! grep '"event":"screen"' "$work/trace.jsonl" | grep -qv '"code":0,' || fail "a screen was not shown"
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder"
-after=$(ls -A "${TMPDIR:-/tmp}" | grep -c '^qmr92-' || true)
-[ "$before" -eq "$after" ] || fail "a private folder was left in ${TMPDIR:-/tmp}"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the private folder was left in TMPDIR"
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq qmr92 >/dev/null
+"${apt[@]}" remove qmr92 >/dev/null
+installed=false
 left=$(while read -r f; do
   [ -e "$f" ] && ! [ -d "$f" ] && echo "$f"
   case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92) [ -e "$f" ] && echo "$f" ;; esac
