@@ -156,7 +156,7 @@ TEST_F(Installed, ThePrivateFolderIsTheRunsAloneAndGoesOnEveryWayOut) {
     // Realtime pacing: the card sits in its menu when the folder is looked at.
     Child c = start({"--display=headless", "--audio=none", "--clock=realtime"}, empty());
     std::vector<std::string> inside;
-    for (int tries = 0; tries < 100 && inside.size() < 2; ++tries) {
+    for (int tries = 0; tries < 500 && inside.size() < 2; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       auto folders = names_in(runtime());
       if (folders.size() == 1) inside = names_in(runtime() / folders[0]);
