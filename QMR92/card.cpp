@@ -15,7 +15,7 @@ namespace {
 const std::string kLibrary = "Qmr.Qmr";
 const std::string kWorkingLibrary = "Qmr.Cpt";
 const std::string kWorkingLibraryLookup = "qmr.cpt";
-const std::string kGreeting = "Merry Christmas & Happy New Year. . . .";
+
 
 // One scene of the show: the screens in order, each with the song strings it plays.
 struct SongRange {
@@ -399,7 +399,7 @@ void Card::GreetingShow() {
   PlaySongs(10, 1, 4);
   TickerSongIndex_ = 4;
   console_.SetColors(15, 2);
-  TickerGreeting(kGreeting, 22, 27, 31);
+  TickerGreeting(settings_.greeting.empty() ? std::string(kGreeting) : settings_.greeting, 22, 27, 31);
   PauseAndWipe();
   console_.MoveCursor(1, 1, 0);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FILECRPT/file_crypt.h"
@@ -20,6 +21,9 @@
 
 namespace qmr92 {
 
+inline constexpr std::string_view kGreeting = "Merry Christmas & Happy New Year. . . .";
+inline constexpr size_t kGreetingMaxLength = 60;
+
 struct CardSettings {
   std::string password;  // the library's password (a setting; never printed)
   // Set while the working copy exists, for a crash handler that must remove it.
@@ -27,6 +31,8 @@ struct CardSettings {
   // Claims the card's directory for this run before the working copy is made; false when
   // another card holds it. Unset: nothing to claim.
   std::function<bool()> claim_directory = nullptr;
+  // The ticker's line, in code page 437; empty: the card's own.
+  std::string greeting;
 };
 
 // CenterText: text with (width - length) / 2 blanks before it (a half rounds to even) and

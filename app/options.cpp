@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
+#include "QMR92/card.h"
 #include "QMR92/exit_status.h"
 #include "QMR92/password.h"
 #include "app/version.h"
+#include "frontends/record/video_writer.h"
+#include "pc/cp437.h"
 
 namespace app {
 
@@ -23,6 +27,34 @@ std::optional<int64_t> parse_time_of_day(const std::string& text) {
   }
   if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || cc < 0 || cc > 99) return std::nullopt;
   return ((h * 3600LL + m * 60LL + s) * 100 + cc) * (pc::kNsPerSecond / 100);
+}
+
+std::optional<std::string> greeting_to_cp437(const std::string& utf8, std::string& error) {
+  std::string out;
+  size_t pos = 0;
+  for (size_t n = 1; pos < utf8.size(); ++n) {
+    size_t at = pos;
+    auto cp = pc::next_utf8(utf8, pos);
+    if (!cp) {
+      error = "--greeting: character " + std::to_string(n) + " is not valid UTF-8";
+      return std::nullopt;
+    }
+    auto code = pc::unicode_to_cp437(*cp);
+    if (!code) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*cp));
+      error = "--greeting: character " + std::to_string(n) + ", \"" + utf8.substr(at, pos - at) + "\" (" +
+              hex + "), is not in code page 437";
+      return std::nullopt;
+    }
+    out += static_cast<char>(*code);
+  }
+  if (out.empty() || out.size() > qmr92::kGreetingMaxLength) {
+    error = "--greeting: " + std::to_string(out.size()) + " characters; it takes 1 to " +
+            std::to_string(qmr92::kGreetingMaxLength);
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::string adapter_list() {
@@ -112,13 +144,18 @@ Exit status:
   3      no colour display, or /B in the tail
   4      the screen library Qmr.Qmr is missing
   5      the working library could not be prepared, or is damaged
-  6      a host file (trace, WAV) could not be written
+  6      a host file (trace, WAV, video, cast) could not be written
   7      a display that cannot be shown on (a terminal that cannot move its cursor, a
          window that cannot open)
   8      the card already runs in that directory
   9      a headless script ended while the card waits for a key
   129    a hang-up, the script's quit or --max-time
   128+n  another signal n
+
+Recordings:
+  --video and --cast (headless) without --script follow a built-in tour: on the menu R and
+  Enter (the greeting show), Space at each press-key line, then Esc on the menu. The file is
+  named only when complete; docs/share.md has more.
 )";
 
 }  // namespace
@@ -130,13 +167,32 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   cli.footer(kKeysAndStatus);
   cli.set_version_flag("--version", version_text(program));
   RunOptionText text;
-  std::string password;
+  std::string password, greeting, video_size;
   cli.add_option("--dir", o.dir, "the card's directory")->check(CLI::ExistingDirectory);
   add_run_options(cli, o, text);
   cli.add_option("--play", o.play, "play a music macro string and exit (repeatable)");
   cli.add_option("--password", password, "the screen library's password");
+  cli.add_option("--video", o.video,
+                 "record the run into a video, .mp4 (H.264, AAC) or .webm (VP9, Opus); headless, fast; "
+                 "without --script: from the menu through the greeting show and out");
+  cli.add_option("--video-size", video_size, "the video's picture, WxH (default 960x720)");
+  cli.add_option("--cast", o.cast, "record the run as an asciicast v2 terminal recording (80x25, 24-bit colour); "
+                 "headless without --script: the greeting show as --video records it");
+  cli.add_option("--greeting", greeting, "the ticker's line instead of the card's own (1 to 60 characters)");
   cli.add_option("tail", o.tail, "the DOS command tail (e.g. /B)");
   cli.positionals_at_end(false);
+  // The command line library reads "--greeting=" as "--greeting" taking the next word.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") break;
+    if (std::string_view(argv[i]) == "--greeting=") {
+      std::string error;
+      greeting_to_cp437("", error);
+      result.outcome = ParseResult::Outcome::exit;
+      result.status = qmr92::kExitUsage;
+      result.error = program + ": " + error;
+      return result;
+    }
+  }
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForVersion& e) {
@@ -167,6 +223,18 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   o.dir_given = cli.count("--dir") > 0;
   std::string error;
   if (!finish_run_options(text, o, error)) return fail(error);
+  if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
+    return fail("--video-size: \"" + video_size + "\" is not WxH with even sides from 160x120 to 3840x2880");
+  if (!o.video.empty()) {
+    if (o.display && *o.display != Display::headless) return fail("--video records headless: no --display with it");
+    if (o.clock && *o.clock != pc::Pacing::fast) return fail("--video runs in fast pacing: no --clock=realtime with it");
+    o.display = Display::headless;
+  }
+  if (cli.count("--greeting") > 0) {
+    auto bytes = greeting_to_cp437(greeting, error);
+    if (!bytes) return fail(error);
+    o.greeting = *bytes;
+  }
   if (cli.count("--password") > 0) {
     o.password = password;
   } else if (const char* env = std::getenv("QMR92_PASSWORD"); env && *env) {

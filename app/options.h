@@ -22,6 +22,7 @@ struct RunOptions {
   bool own_dir = false;  // dir is the run's private temporary one: a crash removes it too
   // Headless: once the script has run out, a wait for a key ends the run (nothing can come).
   bool end_when_input_ends = false;
+  bool tour = false;  // headless without a script: the built-in tour is the input
   std::optional<Display> display;     // default: terminal when stdin and stdout are terminals
   std::optional<std::string> adapter;  // name or code
   std::optional<pc::Pacing> clock;     // default: fast headless, realtime otherwise
@@ -36,6 +37,10 @@ struct RunOptions {
   std::optional<int64_t> time_of_day_ns;
   std::optional<int64_t> max_time_ns;
   std::string password;  // from --password, QMR92_PASSWORD, or the card's own
+  std::string video;  // record the run into this .mp4 or .webm file (headless, fast pacing)
+  int video_width = 960, video_height = 720;
+  std::string cast;  // record the run as an asciicast v2 file
+  std::string greeting;  // the ticker's line in code page 437; empty: the card's own
   std::vector<std::string> tail;  // the DOS command tail, word by word
   bool list_adapters = false;
 };
@@ -56,6 +61,10 @@ std::string adapter_list();
 
 // Parses the time of day "HH:MM:SS[.cc]".
 std::optional<int64_t> parse_time_of_day(const std::string& text);
+
+// A greeting typed in UTF-8 as the card's code page 437 bytes: 1 to 60 characters, each one
+// the code page has. nullopt with a one-line error naming the first that is not.
+std::optional<std::string> greeting_to_cp437(const std::string& utf8, std::string& error);
 
 struct ParseResult {
   enum class Outcome { run, exit } outcome = Outcome::run;

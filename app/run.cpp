@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "QMR92/card.h"
 #include "QMR92/exit_status.h"
@@ -18,7 +19,12 @@
 #include "app/end_signals.h"
 #include "app/private_dir.h"
 #include "frontends/audio/sound_output.h"
+#include "app/show_tour.h"
 #include "frontends/headless/script.h"
+#include "frontends/raster/raster.h"
+#include "frontends/audio/sample_sink.h"
+#include "frontends/record/video_recorder.h"
+#include "frontends/terminal/cast_recorder.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
 #include "runtime/music_player.h"
@@ -109,6 +115,43 @@ Display choose_display(const RunOptions& o) {
   return (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ? Display::terminal : Display::headless;
 }
 
+// The screen to more than one place: the display, and the recordings beside it. Input and
+// the pacing sleep are the display's.
+class FrontendFan final : public pc::Frontend {
+ public:
+  void add(pc::Frontend* f) {
+    if (f) all_.push_back(f);
+  }
+  pc::Frontend* single() { return all_.size() == 1 ? all_.front() : all_.empty() ? nullptr : this; }
+  void present(const pc::Frame& frame) override {
+    for (auto* f : all_) f->present(frame);
+  }
+  void idle(pc::HostPort& port, int64_t wall_ns) override { all_.front()->idle(port, wall_ns); }
+  void resumed() override {
+    for (auto* f : all_) f->resumed();
+  }
+
+ private:
+  std::vector<pc::Frontend*> all_;
+};
+
+// The screen as it is now, for the recordings' last picture: the run may end between two
+// refreshes, after the last frame was presented.
+pc::Frame frame_now(const pc::Pc& pc) {
+  pc::Frame f;
+  f.rows = pc.text_rows();
+  f.cells = pc.visible_cells();
+  uint16_t cursor = pc.bda().word(pc::bda::kCursorPos);
+  f.cursor_row = cursor >> 8;
+  f.cursor_column = cursor & 0xFF;
+  f.cursor_visible = pc.cursor_visible();
+  f.adapter = &pc.adapter();
+  auto frame_ns = static_cast<int64_t>(1e9 / pc.adapter().refresh_hz());
+  f.blink_on = (pc.now_ns() / frame_ns / pc.adapter().blink_frames) % 2 == 0;
+  f.damaged = ~pc::RowSet{0};
+  return f;
+}
+
 std::string dos_tail(const std::vector<std::string>& words) {
   std::string tail;
   for (const auto& w : words) tail += " " + w;
@@ -155,11 +198,16 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   }
   pc.trace().set_failure_report(host_failure);
   frontends::headless::ScriptRunner runner(pc, std::move(script));
+  // A recording without a script follows the built-in tour.
+  std::optional<ShowTour> tour;
+  if (o.tour && o.script.empty() && display == Display::headless) tour.emplace(pc);
   if (o.end_when_input_ends) {
-    // Without a frontend the script is the only input: once it has run out, a wait for a
-    // key would never end.
-    pc.add_boundary_hook([&pc, &runner] {
-      if (runner.done() && pc.frontend() == nullptr && pc.waiting_for_key()) pc.request_end(kInputEndedStatus);
+    // Headless the script (or the tour) is the only input: once it has run out, a wait for
+    // a key would never end.
+    pc.add_boundary_hook([&pc, &runner, &tour, display] {
+      if (runner.done() && display == Display::headless && pc.waiting_for_key() &&
+          !(tour && tour->will_answer()))
+        pc.request_end(kInputEndedStatus);
     });
   }
   SignalScope signals(pc);
@@ -176,6 +224,49 @@ int run_on_pc(const RunOptions& o, const std::string& program,
     say(error);
     return qmr92::kExitHostError;
   }
+
+  // The recordings: each written under a temporary name and named only once complete.
+  auto now = [&pc] { return pc.now_ns(); };
+  std::unique_ptr<frontends::raster::Rasteriser> raster;
+  std::unique_ptr<frontends::record::VideoRecorder> video;
+  std::unique_ptr<frontends::audio::SampleSink> video_sound;
+  if (!o.video.empty()) {
+    raster = std::make_unique<frontends::raster::Rasteriser>();
+    if (!raster->ok()) {
+      say("cannot make the video: " + raster->error());
+      return qmr92::kExitHostError;
+    }
+    frontends::record::VideoOptions vo;
+    vo.width = o.video_width;
+    vo.height = o.video_height;
+    auto writer = frontends::record::VideoWriter::open(o.video, vo, error);
+    if (!writer) {
+      say(error);
+      return qmr92::kExitHostError;
+    }
+    video = std::make_unique<frontends::record::VideoRecorder>(std::move(writer), *raster, now);
+    video_sound = std::make_unique<frontends::audio::SampleSink>(
+        vo.sample_rate_hz, o.volume, [v = video.get()](const int16_t* s, size_t n) { v->writer().sound(s, n); });
+    pc.speaker().add_sink(video_sound.get());
+  }
+  std::unique_ptr<frontends::terminal::CastRecorder> cast;
+  if (!o.cast.empty()) {
+    auto writer = frontends::terminal::CastWriter::open(o.cast, frontends::terminal::kCastColumns,
+                                                      frontends::terminal::kCastRows, "Quillmere, Holiday Greeting For 1992", error);
+    if (!writer) {
+      say(error);
+      return qmr92::kExitHostError;
+    }
+    cast = std::make_unique<frontends::terminal::CastRecorder>(std::move(writer), now);
+  }
+  struct SinkScope {
+    pc::Pc& pc;
+    pc::SpeakerSink* sink;
+    ~SinkScope() {
+      if (sink) pc.speaker().remove_sink(sink);
+    }
+  } video_sink{pc, video_sound.get()};
+  FrontendFan fan;
 
   std::unique_ptr<frontends::terminal::TerminalFrontend> terminal;
   std::unique_ptr<frontends::window::Window> window;
@@ -194,15 +285,18 @@ int run_on_pc(const RunOptions& o, const std::string& program,
       say(error);
       return qmr92::kExitDisplayUnusable;
     }
-    pc.set_frontend(terminal.get());
+    fan.add(terminal.get());
   } else if (display == Display::window) {
     window = frontends::window::Window::open(pc, {}, error);
     if (!window) {
       say(error);
       return qmr92::kExitDisplayUnusable;
     }
-    pc.set_frontend(window.get());
+    fan.add(window.get());
   }
+  fan.add(video.get());
+  fan.add(cast.get());
+  pc.set_frontend(fan.single());
   pc.clock().anchor();
 
   int status;
@@ -216,6 +310,15 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   pc.set_frontend(nullptr);
   if (terminal) terminal->restore();
   window.reset();
+  if (video_sound) video_sound->advance_to(pc.now_ns());
+  if (video && !video->finish_video(frame_now(pc), pc.now_ns(), error)) {
+    say(error);
+    status = qmr92::kExitHostError;
+  }
+  if (cast && !cast->finish_cast(frame_now(pc), pc.now_ns(), error)) {
+    say(error);
+    status = qmr92::kExitHostError;
+  }
   bool wav_ok = sound->finish();
   if (!wav_ok) say(sound->wav_error());
   if (!host_error.empty()) say(host_error);
@@ -232,7 +335,7 @@ int run_card(const RunOptions& options) {
   // Started where there is no library (from a desktop menu, in any folder), the installed
   // card runs in a private folder of its own holding a copy of the installed library.
   RunOptions o = options;
-  if (!o.display && o.script.empty() && choose_display(o) == Display::headless) {
+  if (!o.display && o.script.empty() && o.video.empty() && o.cast.empty() && choose_display(o) == Display::headless) {
     std::fprintf(stderr,
                  "qmr92: no terminal to show the card on; use --display=window, or record a run "
                  "with --display=headless --script=FILE\n");
@@ -260,9 +363,10 @@ int run_card(const RunOptions& options) {
     }
   }
   DirLock lock(o.dir);
+  o.tour = !o.video.empty() || !o.cast.empty();
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
     if (held) held->release();  // the run's handlers are in place
-    qmr92::CardSettings settings{o.password, &g_working_copy, [&lock] { return lock.claim(); }};
+    qmr92::CardSettings settings{o.password, &g_working_copy, [&lock] { return lock.claim(); }, o.greeting};
     qmr92::Card card(pc, dos_tail(o.tail), std::move(settings));
     return card.Run();
   });

@@ -104,7 +104,10 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
                         Case{{"--volume=300"}, "--volume"}, Case{{"--time-of-day=25:00:00"}, "--time-of-day"},
                         Case{{"--script=" + (d.path / "bad.script").string()}, ":2:"},
                         Case{{"--machine=486"}, "--machine"}, Case{{"--max-time=-3"}, "--max-time"},
-                        Case{{"--frobnicate"}, "frobnicate"}}) {
+                        Case{{"--frobnicate"}, "frobnicate"}, Case{{"--greeting="}, "--greeting: 0 characters"},
+                        Case{{"--greeting=" + std::string(61, 'x')}, "61 characters"},
+                        Case{{"--greeting=Frohe Feste \u20ac 1992"}, "character 13, \"\u20ac\" (U+20AC)"},
+                        Case{{"--greeting=tab\there"}, "character 4"}}) {
     std::vector<std::string> args = c.args;
     args.push_back("--dir=" + d.path.string());
     args.push_back("--trace=" + trace);

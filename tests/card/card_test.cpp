@@ -266,6 +266,51 @@ TEST(Ticker, TextEntersFromTheRightOneLetterEachFifteenHundredths) {
   EXPECT_EQ(attributes[20], 0x2F);
 }
 
+// One's own greeting goes through the strip as the card's own does: in from the right, round
+// again, the same refills and the same end (its songs used up, then the short pause).
+TEST(Ticker, OwnGreetingScrollsWithTheSameMechanics) {
+  auto run_with = [](const std::string& text, std::vector<std::string>& strips, double& pause) {
+    RunSetup setup;
+    setup.menu_keys = {"R Enter", "Esc"};
+    setup.greeting = text;
+    int64_t last_change = 0, divider_back = 0;
+    setup.on_boundary = [&](pc::Pc& p) {
+      std::string strip;
+      for (int c = 27; c <= 57; ++c) strip += static_cast<char>(p.visible_cell(22, c) & 0xFF);
+      bool green = (p.visible_cell(22, 57) >> 8) == 0x2F;
+      if (green && strip != std::string(31, ' ') && (strips.empty() || strips.back() != strip)) {
+        strips.push_back(strip);
+        last_change = p.now_ns();
+      }
+      if (!strips.empty() && divider_back == 0 && !green) divider_back = p.now_ns();
+    };
+    RunResult r = run_card(setup);
+    EXPECT_EQ(r.status, 0);
+    pause = static_cast<double>(divider_back - last_change) / 1e9;
+    return r.letter_count;
+  };
+  std::vector<std::string> own;
+  double own_pause = 0;
+  int32_t letters = run_with("", own, own_pause);
+  for (const std::string text : {"Happy Holidays from us", "Season's greetings from all at Quillmere: have a merry 1992!",
+                                 "\x03 \x9B"}) {
+    std::vector<std::string> strips;
+    double pause = 0;
+    // The same letters are shown, the same refills fall due and the same short pause follows.
+    EXPECT_EQ(run_with(text, strips, pause), letters) << text;
+    EXPECT_NEAR(pause, own_pause, 0.01) << text;
+    size_t n = text.size();
+    auto strip_after = [&](size_t shown) {  // the strip after that many letters
+      std::string all(31, ' ');
+      for (size_t i = 0; i < shown; ++i) all += text[i % n];
+      return all.substr(all.size() - 31);
+    };
+    ASSERT_GT(strips.size(), n + 1) << text;
+    for (size_t k : {size_t{1}, n / 2 + 1, n, n + 1, n + 2})
+      EXPECT_EQ(strips[k - 1], strip_after(k)) << text << " " << k;
+  }
+}
+
 double music_time(const std::vector<Event>& trace, const std::string& text) {
   for (const auto& e : trace)
     if (e.event == "music" && e.fields.at("text") == pc::json_escape_cp437(text)) return e.t;

@@ -212,6 +212,7 @@ struct RunSetup {
   std::function<void(std::vector<uint8_t>&)> damage;  // done to the enciphered library
   std::string password = std::string(qmr92::kDefaultPassword);
   std::function<bool()> claim_directory;
+  std::string greeting;  // code page 437; empty: the card's own
 };
 
 inline RunResult run_card(const RunSetup& setup) {
@@ -232,7 +233,7 @@ inline RunResult run_card(const RunSetup& setup) {
     p.trace().open(trace.string());
     Autopilot pilot(p, setup.menu_keys);
     pilot.on_boundary = setup.on_boundary;
-    qmr92::Card card(p, setup.tail, qmr92::CardSettings{setup.password, nullptr, setup.claim_directory});
+    qmr92::Card card(p, setup.tail, qmr92::CardSettings{setup.password, nullptr, setup.claim_directory, setup.greeting});
     r.status = card.Run();
     r.letter_count = card.letter_count();
     p.trace().close();

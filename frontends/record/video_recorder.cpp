@@ -1,0 +1,54 @@
+#include "frontends/record/video_recorder.h"
+
+#include <algorithm>
+
+namespace frontends::record {
+
+namespace {
+
+// The VGA's cursor is on for 8 refreshes and off for 8.
+constexpr int64_t kCursorHalfFrames = 8;
+
+}  // namespace
+
+VideoRecorder::VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster,
+                             std::function<int64_t()> now)
+    : writer_(std::move(writer)), raster_(raster), now_(std::move(now)) {
+  raster_.render_cells({}, 25, 80, pc::DisplayKind::colour, true, image_);
+  writer_->picture(image_, 0);
+}
+
+bool VideoRecorder::cursor_phase(int64_t t_ns) const { return (t_ns / frame_ns_ / kCursorHalfFrames) % 2 == 0; }
+
+void VideoRecorder::picture_at(int64_t t_ns) {
+  raster_.render(frame_, image_, cursor_phase(t_ns));
+  writer_->picture(image_, t_ns);
+}
+
+void VideoRecorder::cursor_blinks_until(int64_t t_ns) {
+  if (!have_frame_ || !frame_.cursor_visible) return;
+  int64_t half = frame_ns_ * kCursorHalfFrames;
+  for (int64_t t = (last_ns_ / half + 1) * half; t < t_ns; t += half) picture_at(t);
+}
+
+void VideoRecorder::present(const pc::Frame& frame) {
+  int64_t t = now_();
+  if (frame.adapter) frame_ns_ = static_cast<int64_t>(1e9 / frame.adapter->refresh_hz());
+  cursor_blinks_until(t);
+  frame_ = frame;
+  have_frame_ = true;
+  last_ns_ = t;
+  picture_at(t);
+}
+
+bool VideoRecorder::finish_video(const pc::Frame& last, int64_t end_ns, std::string& error) {
+  int64_t t = std::max(end_ns, last_ns_);
+  cursor_blinks_until(t);
+  frame_ = last;
+  have_frame_ = true;
+  last_ns_ = t;
+  picture_at(t);
+  return writer_->finish(end_ns, error);
+}
+
+}  // namespace frontends::record

@@ -1,0 +1,46 @@
+// Records a run's screen into a video: the frames the PC presents, rasterised at their
+// emulated instants, with the cursor blinking as on a VGA. The sound reaches the writer on
+// its own (see VideoWriter::sound).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frontends/raster/raster.h"
+#include "frontends/record/video_writer.h"
+#include "pc/host.h"
+
+namespace frontends::record {
+
+class VideoRecorder final : public pc::Frontend {
+ public:
+  // now: the emulated instant of a present. The video starts at time 0 on a black screen.
+  VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster,
+                std::function<int64_t()> now);
+
+  void present(const pc::Frame& frame) override;
+  void idle(pc::HostPort&, int64_t) override {}
+
+  VideoWriter& writer() { return *writer_; }
+  // Records the screen as it is at end_ns (last), ends the video there and gives the file
+  // its name; false with a one-line error.
+  bool finish_video(const pc::Frame& last, int64_t end_ns, std::string& error);
+
+ private:
+  void picture_at(int64_t t_ns);
+  void cursor_blinks_until(int64_t t_ns);
+  bool cursor_phase(int64_t t_ns) const;
+
+  std::unique_ptr<VideoWriter> writer_;
+  const raster::Rasteriser& raster_;
+  std::function<int64_t()> now_;
+  pc::Frame frame_;
+  bool have_frame_ = false;
+  int64_t frame_ns_ = 14'268'000;  // one VGA refresh, until a frame says otherwise
+  int64_t last_ns_ = 0;
+  raster::Image image_;
+};
+
+}  // namespace frontends::record

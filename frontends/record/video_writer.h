@@ -1,0 +1,56 @@
+// A video file made with FFmpeg's libraries: .mp4 (H.264 + AAC) or .webm (VP9 + Opus), from
+// RGBA pictures stamped with emulated time and the speaker's samples from time 0 on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frontends/raster/raster.h"
+
+namespace frontends::record {
+
+struct VideoOptions {
+  // The picture's size in the file: the 720 x 400 dots shown at 4:3 in square pixels.
+  int width = 960;
+  int height = 720;
+  int sample_rate_hz = 48000;
+};
+
+// The container and codecs a file name asks for; empty when its extension is neither.
+std::string video_format_of(const std::string& path);
+// "WxH" with even sides from 160 x 120 to 3840 x 2880; false otherwise.
+bool parse_video_size(const std::string& text, int& width, int& height);
+
+// The picture at w x h, each dot the nearest of the source's: crisp text at any size.
+void scale_nearest(const raster::Image& in, int w, int h, raster::Image& out);
+
+class VideoWriter {
+ public:
+  // Opens a temporary file beside path; nullptr with a one-line error (unknown extension,
+  // an encoder the system's libraries lack, a folder that cannot be written).
+  static std::unique_ptr<VideoWriter> open(const std::string& path, const VideoOptions& options,
+                                           std::string& error);
+  ~VideoWriter();  // without a successful finish, the temporary file is removed
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // The picture shown from t_ns on (instants non-decreasing; a later one within the same
+  // millisecond replaces it). Any size: it is scaled to the file's.
+  void picture(const raster::Image& image, int64_t t_ns);
+  // The next n mono samples of the sound, at the options' rate, continuing from time 0.
+  void sound(const int16_t* samples, size_t n);
+  // Ends both streams at end_ns, completes the file and gives it its name. False with a
+  // one-line error when anything could not be written (a full disk); nothing is left then.
+  bool finish(int64_t end_ns, std::string& error);
+
+  const std::string& error() const;  // the first failure, if any
+  uint64_t pictures_encoded() const;
+
+ private:
+  struct Impl;
+  explicit VideoWriter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace frontends::record

@@ -1,0 +1,41 @@
+// An asciicast v2 recording: a header line, then one "o" event a line with the bytes
+// written to the terminal, stamped with seconds since the start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace frontends::terminal {
+
+class CastWriter {
+ public:
+  // Opens a temporary file beside path and writes the header; nullptr with a one-line error.
+  static std::unique_ptr<CastWriter> open(const std::string& path, int width, int height,
+                                          const std::string& title, std::string& error);
+  ~CastWriter();  // without a successful finish, the temporary file is removed
+  CastWriter(const CastWriter&) = delete;
+  CastWriter& operator=(const CastWriter&) = delete;
+
+  // Output at t_ns (non-decreasing); bytes are UTF-8 text and control sequences.
+  void output(int64_t t_ns, std::string_view bytes);
+  // Completes the file and gives it its name; false with a one-line error (a full disk).
+  bool finish(std::string& error);
+
+ private:
+  CastWriter() = default;
+  void fail(const std::string& what);
+
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  std::string line_;
+  std::string error_;
+  bool finished_ = false;
+};
+
+// A JSON string (with its quotes) of UTF-8 bytes; a malformed byte becomes U+FFFD.
+std::string json_string(std::string_view utf8);
+
+}  // namespace frontends::terminal

@@ -1,0 +1,257 @@
+// Reading back a recorded video with FFmpeg's decoders: its streams, a picture at an instant,
+// the sound as samples.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "frontends/raster/raster.h"
+#include "frontends/record/video_writer.h"
+
+namespace recordtest {
+
+struct StreamInfo {
+  std::string codec;
+  double duration_s = 0;  // from the last packet's end
+};
+
+struct Media {
+  bool ok = false;
+  std::string format;
+  StreamInfo video, audio;
+  int width = 0, height = 0;
+  double sar = 1;
+};
+
+// Every packet's end, per stream.
+inline Media probe(const std::string& path) {
+  Media m;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return m;
+  avformat_find_stream_info(fmt, nullptr);
+  m.format = fmt->iformat->name;
+  AVPacket* pkt = av_packet_alloc();
+  std::vector<double> end(fmt->nb_streams, 0);
+  while (av_read_frame(fmt, pkt) >= 0) {
+    AVStream* st = fmt->streams[pkt->stream_index];
+    double e = static_cast<double>(pkt->pts + pkt->duration) * av_q2d(st->time_base);
+    end[pkt->stream_index] = std::max(end[pkt->stream_index], e);
+    av_packet_unref(pkt);
+  }
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    AVCodecParameters* par = fmt->streams[i]->codecpar;
+    StreamInfo& s = par->codec_type == AVMEDIA_TYPE_VIDEO ? m.video : m.audio;
+    s.codec = avcodec_get_name(par->codec_id);
+    s.duration_s = end[i];
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      m.width = par->width;
+      m.height = par->height;
+      if (par->sample_aspect_ratio.num) m.sar = av_q2d(par->sample_aspect_ratio);
+    }
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fmt);
+  m.ok = true;
+  return m;
+}
+
+// A picture in the video's own terms: 8-bit Y, U and V planes, 4:2:0.
+struct Planes {
+  int width = 0, height = 0;
+  std::vector<uint8_t> y, u, v;
+};
+
+inline void copy_planes(const uint8_t* const data[], const int linesize[], int w, int h, Planes& p) {
+  p.width = w;
+  p.height = h;
+  auto plane = [&](int i, int pw, int ph, std::vector<uint8_t>& out) {
+    out.resize(static_cast<size_t>(pw) * ph);
+    for (int row = 0; row < ph; ++row)
+      std::copy_n(data[i] + static_cast<ptrdiff_t>(row) * linesize[i], pw, out.begin() + static_cast<ptrdiff_t>(row) * pw);
+  };
+  plane(0, w, h, p.y);
+  plane(1, (w + 1) / 2, (h + 1) / 2, p.u);
+  plane(2, (w + 1) / 2, (h + 1) / 2, p.v);
+}
+
+// An RGBA picture as the recorder hands it to the encoder.
+inline Planes planes_of(const frontends::raster::Image& in) {
+  AVFrame* f = av_frame_alloc();
+  f->format = AV_PIX_FMT_YUV420P;
+  f->width = in.width;
+  f->height = in.height;
+  av_frame_get_buffer(f, 0);
+  SwsContext* sws = sws_getContext(in.width, in.height, AV_PIX_FMT_RGBA, in.width, in.height, AV_PIX_FMT_YUV420P,
+                                   SWS_POINT, nullptr, nullptr, nullptr);
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  const uint8_t* src[1] = {in.bytes()};
+  int stride[1] = {in.width * 4};
+  sws_scale(sws, src, stride, 0, in.height, f->data, f->linesize);
+  sws_freeContext(sws);
+  Planes p;
+  copy_planes(f->data, f->linesize, in.width, in.height, p);
+  av_frame_free(&f);
+  return p;
+}
+
+// PSNR of two pictures over all their Y, U and V samples, in dB.
+inline double psnr(const Planes& a, const Planes& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  double sum = 0;
+  size_t n = 0;
+  for (auto [x, y] : {std::pair{&a.y, &b.y}, std::pair{&a.u, &b.u}, std::pair{&a.v, &b.v}}) {
+    for (size_t i = 0; i < x->size(); ++i) {
+      double d = static_cast<double>((*x)[i]) - static_cast<double>((*y)[i]);
+      sum += d * d;
+    }
+    n += x->size();
+  }
+  double mse = sum / static_cast<double>(n);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The picture shown at t_s (the last one that begins at or before it), as RGBA and planes.
+inline bool picture_at(const std::string& path, double t_s, frontends::raster::Image& out, Planes* planes = nullptr) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+  avformat_find_stream_info(fmt, nullptr);
+  int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVStream* st = fmt->streams[vi];
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(dec, st->codecpar);
+  avcodec_open2(dec, codec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool found = false;
+  auto take = [&](AVFrame* f) {
+    double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(st->time_base);
+    if (t > t_s + 1e-6) return false;
+    if (planes) copy_planes(f->data, f->linesize, f->width, f->height, *planes);
+    SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                     f->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sws, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    out.width = f->width;
+    out.height = f->height;
+    out.pixels.assign(static_cast<size_t>(f->width) * f->height, 0);
+    uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.pixels.data())};
+    int stride[1] = {f->width * 4};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    sws_freeContext(sws);
+    found = true;
+    return true;
+  };
+  bool done = false;
+  while (!done && av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vi) {
+      avcodec_send_packet(dec, pkt);
+      while (avcodec_receive_frame(dec, frame) == 0)
+        if (!take(frame)) done = true;
+    }
+    av_packet_unref(pkt);
+  }
+  if (!done) {
+    avcodec_send_packet(dec, nullptr);
+    while (avcodec_receive_frame(dec, frame) == 0)
+      if (!take(frame)) break;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return found;
+}
+
+// The sound track as mono floats at rate_hz, from its first sample.
+inline std::vector<float> sound_of(const std::string& path, int rate_hz) {
+  std::vector<float> samples;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return samples;
+  avformat_find_stream_info(fmt, nullptr);
+  int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  AVStream* st = fmt->streams[ai];
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(dec, st->codecpar);
+  avcodec_open2(dec, codec, nullptr);
+  SwrContext* swr = nullptr;
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate_hz, &dec->ch_layout, dec->sample_fmt, dec->sample_rate, 0,
+                      nullptr);
+  swr_init(swr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(dec, frame) == 0) {
+      std::vector<float> buf(static_cast<size_t>(frame->nb_samples) * 2 + 256);
+      uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
+      int n = swr_convert(swr, out, static_cast<int>(buf.size()), const_cast<const uint8_t**>(frame->extended_data),
+                          frame->nb_samples);
+      samples.insert(samples.end(), buf.begin(), buf.begin() + std::max(n, 0));
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == ai) {
+      avcodec_send_packet(dec, pkt);
+      take();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(dec, nullptr);
+  take();
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return samples;
+}
+
+// The pitch of samples[from, to): rising zero crossings per second.
+template <typename T>
+inline double pitch_hz(const std::vector<T>& s, size_t from, size_t to, int rate_hz) {
+  size_t first = 0, last = 0, count = 0;
+  for (size_t i = from + 1; i < to && i < s.size(); ++i)
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      if (count == 0) first = i;
+      last = i;
+      ++count;
+    }
+  if (count < 2) return 0;
+  return static_cast<double>(count - 1) * rate_hz / static_cast<double>(last - first);
+}
+
+// Peak signal-to-noise ratio of two pictures of one size over R, G and B, in dB.
+inline double psnr(const frontends::raster::Image& a, const frontends::raster::Image& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      double d = static_cast<double>((a.pixels[i] >> shift) & 0xFF) - static_cast<double>((b.pixels[i] >> shift) & 0xFF);
+      sum += d * d;
+    }
+  double mse = sum / (3.0 * static_cast<double>(a.pixels.size()));
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The picture scaled to w x h dot by dot, as the recorder scales it.
+inline frontends::raster::Image scaled(const frontends::raster::Image& in, int w, int h) {
+  frontends::raster::Image out;
+  frontends::record::scale_nearest(in, w, h, out);
+  return out;
+}
+
+}  // namespace recordtest

@@ -1,0 +1,418 @@
+// Recordings of a run: the video (its streams, pictures at their instants, the sound) and the
+// terminal cast (valid asciicast v2 that replays to the screen, the same bytes every time).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <tuple>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../terminal/tmux_session.h"
+#include "frontends/audio/square_wave.h"
+#include "frontends/audio/sample_sink.h"
+#include "frontends/record/video_recorder.h"
+#include "frontends/terminal/cast_recorder.h"
+#include "frontends/terminal/cell_look.h"
+#include "media.h"
+#include "pc/cp437.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frontends::raster::Image;
+using frontends::raster::Rasteriser;
+using namespace recordtest;
+
+struct Dir {
+  fs::path path;
+  Dir() {
+    static int n = 0;
+    path = fs::temp_directory_path() / ("qmr92_record_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Dir() { fs::remove_all(path); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A screen of coloured text: every cell differs from its neighbours, a hard case for a codec.
+pc::Frame text_frame(int seed, bool cursor = false) {
+  static const pc::AdapterProfile vga = *pc::find_adapter("vga");
+  pc::Frame f;
+  f.adapter = &vga;
+  f.cursor_visible = cursor;
+  f.cursor_row = 12;
+  f.cursor_column = 40;
+  for (int i = 0; i < 25 * 80; ++i) {
+    int ch = 'A' + (i * 7 + seed) % 26;
+    int attr = ((i / 80 + seed) % 7 + 1) << 4 | ((i + seed) % 15 + 1);
+    f.cells.push_back(static_cast<uint16_t>(ch | attr << 8));
+  }
+  return f;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// qmr92 as a whole process, no terminal, in the given folder (the library copied in).
+Outcome qmr92(const Dir& d, std::vector<std::string> args) {
+  fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", d.path / "Qmr.Qmr", fs::copy_options::skip_existing);
+  std::string err_file = d / "stderr.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(err_file.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout) ||
+        !std::freopen("/dev/null", "r", stdin))
+      _exit(97);
+    args.insert(args.begin(), {QMR92_BIN, "--dir=" + d.path.string(), "--time-of-day=12:00:00"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(QMR92_BIN, argv.data());
+    _exit(98);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Outcome r{WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws), read_file(err_file)};
+  fs::remove(err_file);
+  return r;
+}
+
+std::vector<uint16_t> read_dump(const std::string& path) {
+  std::string bytes = read_file(path);
+  std::vector<uint16_t> cells;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    cells.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+  return cells;
+}
+
+// --- Video ---------------------------------------------------------------------------------
+
+struct Format {
+  const char* extension;
+  const char* video_codec;
+  const char* audio_codec;
+};
+const Format kFormats[] = {{"mp4", "h264", "aac"}, {"webm", "vp9", "opus"}};
+
+TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
+  Rasteriser raster;
+  ASSERT_TRUE(raster.ok()) << raster.error();
+  for (const Format& f : kFormats) {
+    Dir d;
+    std::string path = d / (std::string("card.") + f.extension);
+    std::string error;
+    auto writer = frontends::record::VideoWriter::open(path, {}, error);
+    ASSERT_TRUE(writer) << error;
+    int64_t now = 0;
+    frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+    frontends::audio::SampleSink speaker(48000, 80, [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
+    pc::Frame a = text_frame(1), b = text_frame(2);
+    now = 200'000'000;
+    rec.present(a);
+    speaker.tone(500'000'000, 440);
+    speaker.tone(2'000'000'000, 0);
+    for (now = 0; now < 1'500'000'000; now += 1'000'000) speaker.advance_to(now);
+    rec.present(b);
+    for (; now < 3'200'000'000; now += 1'000'000) speaker.advance_to(now);
+    ASSERT_TRUE(rec.finish_video(b, now, error)) << error;
+    EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension}) << "no temporary file left";
+
+    Media m = probe(path);
+    ASSERT_TRUE(m.ok) << f.extension;
+    EXPECT_EQ(m.video.codec, f.video_codec);
+    EXPECT_EQ(m.audio.codec, f.audio_codec);
+    EXPECT_EQ(m.width, 960);
+    EXPECT_EQ(m.height, 720);
+    EXPECT_NEAR(m.video.duration_s, 3.2, 0.1) << f.extension;
+    EXPECT_NEAR(m.audio.duration_s, 3.2, 0.1) << f.extension;
+
+    Image ra, rb, got;
+    raster.render(a, ra);
+    raster.render(b, rb);
+    Planes pa = planes_of(scaled(ra, 960, 720)), pb = planes_of(scaled(rb, 960, 720)), p;
+    ASSERT_TRUE(picture_at(path, 1.4, got, &p));
+    EXPECT_GE(psnr(p, pa), 40) << f.extension;
+    EXPECT_LT(psnr(p, pb), 25) << f.extension << ": the later picture is not shown early";
+    ASSERT_TRUE(picture_at(path, 1.52, got, &p));
+    EXPECT_GE(psnr(p, pb), 40) << f.extension;
+    ASSERT_TRUE(picture_at(path, 0.1, got, &p));
+    EXPECT_LT(psnr(p, pa), 25) << f.extension << ": black before the first frame";
+
+    std::vector<float> sound = sound_of(path, 48000);
+    EXPECT_NEAR(pitch_hz(sound, 48000 * 6 / 10, 48000 * 19 / 10, 48000), 440, 2) << f.extension;
+    EXPECT_EQ(pitch_hz(sound, 48000 * 21 / 10, 48000 * 3, 48000), 0) << f.extension << ": silent after the tone";
+  }
+}
+
+TEST(Video, TheCursorBlinksAsOnAVga) {
+  Rasteriser raster;
+  Dir d;
+  std::string error, path = d / "cursor.mp4";
+  auto writer = frontends::record::VideoWriter::open(path, {}, error);
+  ASSERT_TRUE(writer) << error;
+  int64_t now = 0;
+  frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+  pc::Frame f = text_frame(3, true);
+  rec.present(f);
+  now = 1'000'000'000;
+  ASSERT_TRUE(rec.finish_video(f, now, error)) << error;
+  Image on, off, got;
+  raster.render(f, on, true);
+  raster.render(f, off, false);
+  Planes lit = planes_of(scaled(on, 960, 720)), dark = planes_of(scaled(off, 960, 720)), p;
+  // 8 refreshes on, 8 off: off from 114 ms, on again from 228 ms.
+  for (double t : {0.05, 0.17, 0.30, 0.40}) {
+    ASSERT_TRUE(picture_at(path, t, got, &p));
+    bool shown = static_cast<int64_t>(t * 1e9) / 14'268'000 / 8 % 2 == 0;
+    EXPECT_GE(psnr(p, shown ? lit : dark), 40) << t;
+    EXPECT_GT(psnr(p, shown ? lit : dark), psnr(p, shown ? dark : lit)) << t;
+  }
+}
+
+TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
+  Dir d;
+  std::string error;
+  for (const std::string& name : {std::string("card.avi"), std::string("no-such-folder/card.mp4")}) {
+    error.clear();
+    EXPECT_FALSE(frontends::record::VideoWriter::open(d / name, {}, error)) << name;
+    EXPECT_NE(error.find("card."), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  // A full disk: files may not grow beyond 64 KiB in a child process.
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Rasteriser raster;
+    std::string why;
+    auto writer = frontends::record::VideoWriter::open(d / "full.mp4", {}, why);
+    if (!writer) _exit(3);
+    int64_t now = 0;
+    frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+    for (int i = 0; i < 60; ++i, now += 100'000'000) rec.present(text_frame(i));
+    bool ok = rec.finish_video(text_frame(0), now, why);
+    _exit(!ok && why.find("full.mp4") != std::string::npos && why.find('\n') == std::string::npos ? 0 : 4);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+  EXPECT_TRUE(d.files().empty());
+}
+
+TEST(VideoRun, TheDumpedScreenIsTheFrameOfItsInstant) {
+  Dir d;
+  // The script's last line: the run ends there, the card waiting on the page.
+  std::ofstream(d / "s") << "2 key Down\n3 key Enter\n4.5 dump " + (d / "page.bin") + "\n";
+  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--video=" + (d / "page.mp4")});
+  EXPECT_EQ(r.status, 9) << r.err;
+  Media m = probe(d / "page.mp4");
+  EXPECT_NEAR(m.video.duration_s, 4.5, 0.1);
+  EXPECT_NEAR(m.audio.duration_s, 4.5, 0.1);
+  Rasteriser raster;
+  Image want, got;
+  Planes p;
+  raster.render_cells(read_dump(d / "page.bin"), 25, 80, pc::DisplayKind::colour, true, want);
+  ASSERT_TRUE(picture_at(d / "page.mp4", 4.5, got, &p));
+  EXPECT_GE(psnr(p, planes_of(scaled(want, 960, 720))), 40);
+}
+
+TEST(VideoRun, TheSoundHasTheWavsPitch) {
+  Dir d;
+  Outcome r = qmr92(d, {"--play=T120 O2 L2 A O3 L2 C", "--video=" + (d / "a.webm"), "--wav=" + (d / "a.wav")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string wav = read_file(d / "a.wav");
+  std::vector<int16_t> pcm((wav.size() - 44) / 2);
+  std::memcpy(pcm.data(), wav.data() + 44, pcm.size() * 2);
+  std::vector<float> sound = sound_of(d / "a.webm", 44100);
+  // A of octave 2 for a second, then C of octave 3.
+  for (auto [from, to, hz] : {std::tuple{0.2, 0.8, 440.0}, std::tuple{1.2, 1.8, 523.0}}) {
+    size_t a = static_cast<size_t>(from * 44100), b = static_cast<size_t>(to * 44100);
+    EXPECT_NEAR(pitch_hz(pcm, a, b, 44100), hz, 2);
+    EXPECT_NEAR(pitch_hz(sound, a, b, 44100), pitch_hz(pcm, a, b, 44100), 1) << from;
+  }
+}
+
+TEST(VideoRun, TheWholeShowByDefault) {
+  Dir d;
+  Outcome r = qmr92(d, {"--video=" + (d / "show.mp4"), "--video-size=320x240", "--trace=" + (d / "t.jsonl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string trace = read_file(d / "t.jsonl");
+  for (const char* screen : {"\"XBells2\"", "\"qmrend2\"", "\"lastone\""})
+    EXPECT_NE(trace.find(screen), std::string::npos) << screen;
+  size_t last = trace.rfind("{\"t\":");
+  double end = std::stod(trace.substr(last + 5));
+  Media m = probe(d / "show.mp4");
+  EXPECT_GT(end, 420);
+  EXPECT_NEAR(m.video.duration_s, end, 0.1);
+  EXPECT_NEAR(m.audio.duration_s, end, 0.1);
+  EXPECT_EQ(m.width, 320);
+}
+
+TEST(VideoRun, UsageAndHostErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  Dir d;
+  for (const Case& c : {Case{{"--video=" + (d / "x.mkv")}, 6, "x.mkv"},
+                        Case{{"--video=" + (d / "none/x.mp4")}, 6, "x.mp4"},
+                        Case{{"--cast=" + (d / "none/x.cast")}, 6, "x.cast"},
+                        Case{{"--video=" + (d / "x.mp4"), "--video-size=100x100"}, 2, "--video-size"},
+                        Case{{"--video=" + (d / "x.mp4"), "--display=terminal"}, 2, "--display"}}) {
+    Outcome r = qmr92(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.says << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(d.files(), std::vector<std::string>{"Qmr.Qmr"}) << c.says;
+  }
+}
+
+// --- Cast ----------------------------------------------------------------------------------
+
+// A JSON string's content from s[pos] (at its opening quote) on; pos ends after it.
+std::optional<std::string> json_text(const std::string& s, size_t& pos) {
+  if (pos >= s.size() || s[pos] != '"') return std::nullopt;
+  std::string out;
+  for (++pos; pos < s.size(); ++pos) {
+    char c = s[pos];
+    if (c == '"') {
+      ++pos;
+      return out;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    char e = s[++pos];
+    if (e == 'u') {
+      pc::append_utf8(out, static_cast<char32_t>(std::stoul(s.substr(pos + 1, 4), nullptr, 16)));
+      pos += 4;
+    } else {
+      out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+    }
+  }
+  return std::nullopt;
+}
+
+struct Cast {
+  std::string header;
+  std::vector<double> times;
+  std::string output;  // everything written, in order
+};
+
+// Reads an asciicast v2 file, failing the test at the first line that is not one.
+Cast read_cast(const std::string& path) {
+  Cast c;
+  std::ifstream in(path);
+  std::getline(in, c.header);
+  EXPECT_EQ(c.header.rfind("{\"version\": 2, \"width\": 80, \"height\": 25,", 0), 0u) << c.header;
+  EXPECT_EQ(c.header.back(), '}');
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t comma = line.find(", \"o\", ");
+    EXPECT_TRUE(line.size() > 2 && line[0] == '[' && line.back() == ']' && comma != std::string::npos) << line;
+    if (comma == std::string::npos) break;
+    double t = std::stod(line.substr(1, comma - 1));
+    if (!c.times.empty()) {
+      EXPECT_GE(t, c.times.back());
+    }
+    c.times.push_back(t);
+    size_t pos = comma + 7;
+    auto text = json_text(line, pos);
+    EXPECT_TRUE(text && pos == line.size() - 1) << line;
+    if (text) c.output += *text;
+  }
+  return c;
+}
+
+TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
+  if (!terminal_test::tmux_available()) GTEST_SKIP() << "no tmux";
+  Dir d;
+  std::ofstream(d / "s") << "2 key Down\n3 key Enter\n4.2 dump " + (d / "page.bin") + "\n";
+  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--cast=" + (d / "page.cast")});
+  EXPECT_EQ(r.status, 9) << r.err;
+  Cast c = read_cast(d / "page.cast");
+  ASSERT_FALSE(c.times.empty());
+  EXPECT_LE(c.times.back(), 4.3);
+  std::ofstream(d / "out.bin", std::ios::binary) << c.output;
+  setenv("LC_ALL", "C.UTF-8", 1);
+  terminal_test::TmuxSession tmux("cat " + terminal_test::quoted(d / "out.bin") + "; sleep 30", 80, 25);
+  ASSERT_TRUE(tmux.started());
+  std::vector<uint16_t> cells = read_dump(d / "page.bin");
+  ASSERT_EQ(cells.size(), 2000u);
+  std::vector<std::string> want;
+  for (int row = 0; row < 25; ++row) {
+    std::string line;
+    for (int col = 0; col < 80; ++col) {
+      uint16_t cell = cells[static_cast<size_t>(row * 80 + col)];
+      pc::append_utf8(line, frontends::terminal::glyph_for(static_cast<uint8_t>(cell), true));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    want.push_back(line);
+  }
+  ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return s.find(want[0].substr(0, 10)) != std::string::npos; }));
+  std::vector<std::string> got = tmux.lines();
+  got.resize(25);
+  for (auto& line : got)
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  EXPECT_EQ(got, want);
+}
+
+TEST(Cast, TheWholeCardIsTheSameBytesEveryTime) {
+  Dir d;
+  std::string first, second;
+  for (std::string* bytes : {&first, &second}) {
+    Outcome r = qmr92(d, {"--cast=" + (d / "card.cast"), "--display=headless"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    *bytes = read_file(d / "card.cast");
+  }
+  EXPECT_EQ(first, second);
+  Cast c = read_cast(d / "card.cast");
+  EXPECT_GT(c.times.back(), 420) << "the show through to the goodbye";
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "card.cast"}));
+}
+
+TEST(Greeting, TheTickerStripShowsOnesOwn) {
+  Dir d;
+  // Into the show, past the title, then the strip every tenth of a second for a while.
+  std::string script = "2 key R\n2 key Enter\n6 key Space\n";
+  for (int i = 0; i < 150; ++i) script += std::to_string(8 + i * 0.1) + " dump " + (d / ("d" + std::to_string(i) + ".bin")) + "\n";
+  script += "24 quit\n";
+  std::ofstream(d / "s") << script;
+  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--greeting=Happy Holidays from us"});
+  EXPECT_EQ(r.status, 129) << r.err;
+  bool seen = false;
+  for (int i = 0; i < 150 && !seen; ++i) {
+    auto cells = read_dump(d / ("d" + std::to_string(i) + ".bin"));
+    std::string strip;
+    for (int c = 26; c < 57 && cells.size() == 2000; ++c) strip += static_cast<char>(cells[21 * 80 + c] & 0xFF);
+    seen = strip == std::string(9, ' ') + "Happy Holidays from us";
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
