@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "pc/cp437.h"
+
 namespace msgbox {
 
 namespace {
@@ -45,18 +47,18 @@ void MessageBox(toolkit::Video& video, runtime::Console& console, const std::str
   const int16_t box_width = static_cast<int16_t>(width + 4);
   const int16_t left = static_cast<int16_t>(40 - box_width / 2);
   const int16_t frame = scheme.attr(2), text = scheme.attr(3);
-  const std::string bar(static_cast<size_t>(width + 2), static_cast<char>(205));
+  const std::string bar(static_cast<size_t>(width + 2), pc::glyph::kDoubleHorizontal);
 
-  video.PrintAt(std::string(1, static_cast<char>(201)) + bar + static_cast<char>(187), top, left, frame);
+  video.PrintAt(std::string(1, pc::glyph::kDoubleTopLeft) + bar + pc::glyph::kDoubleTopRight, top, left, frame);
   for (int16_t i = 1; i <= count; ++i) {
-    video.PrintAt(std::string(1, static_cast<char>(186)) + std::string(static_cast<size_t>(width + 2), ' ') +
-                      static_cast<char>(186),
+    video.PrintAt(std::string(1, pc::glyph::kDoubleVertical) + std::string(static_cast<size_t>(width + 2), ' ') +
+                      pc::glyph::kDoubleVertical,
                   static_cast<int16_t>(top + i), left, frame);
     video.PrintAt(lines[static_cast<size_t>(i - 1)], static_cast<int16_t>(top + i),
                   static_cast<int16_t>(left + 2), text);
   }
   const int16_t bottom = static_cast<int16_t>(top + count + 1);
-  video.PrintAt(std::string(1, static_cast<char>(200)) + bar + static_cast<char>(188), bottom, left, frame);
+  video.PrintAt(std::string(1, pc::glyph::kDoubleBottomLeft) + bar + pc::glyph::kDoubleBottomRight, bottom, left, frame);
   video.PaintBox(static_cast<int16_t>(top + 1), static_cast<int16_t>(left + box_width), bottom,
                  static_cast<int16_t>(left + box_width + 1), 8);
   video.PaintBox(static_cast<int16_t>(bottom + 1), static_cast<int16_t>(left + 2),

@@ -6,6 +6,7 @@
 #include "MSGBOX/message_box.h"
 #include "QMR92/exit_status.h"
 #include "VERTMENU/vertical_menu.h"
+#include "pc/cp437.h"
 #include "pc/dos/dos.h"
 
 namespace qmr92 {
@@ -94,8 +95,10 @@ void Card::RemoveWorkingCopy() {
 
 void Card::StartUp() {
   scheme_.monitor = video_.MonitorType();
-  int16_t m = scheme_.monitor;
-  color_ = m == 2 || m == 3 || (m >= 5 && m <= 10);
+  using M = pc::MonitorCode;
+  auto m = static_cast<M>(scheme_.monitor);
+  color_ = m == M::hercules || m == M::cga || m == M::ega || m == M::vga_mono || m == M::vga ||
+           m == M::mcga_mono || m == M::mcga || m == M::ega_cd;
   if (console_.CommandTail().find("/B") != std::string::npos) color_ = false;
   scheme_.attribute = color_ ? kColorSet : kMonochromeSet;
   songs_.LoadSongs();  // before the screen is first cleared
@@ -126,7 +129,7 @@ void Card::RequiredFiles() {
   if (dos_.FileExists(kLibrary) == 0)
     Fatal("Required Files Not Present To Run -- Press A Key", kExitLibraryMissing);
   scheme_.attribute = kWorkingSet;
-  video_.PrintAtCursor(std::string(2000, static_cast<char>(176)), 2);
+  video_.PrintAtCursor(std::string(2000, pc::glyph::kLightShade), 2);
   console_.MoveCursor(12, std::nullopt, 0);
   // A second card in the same directory would spoil this one's working copy: it touches
   // nothing and says so.

@@ -53,12 +53,13 @@ class OpenLibrary {
 
 // Rows the monitor can show for a screen that wants `rows`.
 int16_t RowsAvailable(int16_t monitor, int16_t rows) {
-  switch (monitor) {
-    case 6:
-    case 7:
-    case 11: return std::min<int16_t>(rows, 50);
-    case 4:
-    case 5: return std::min<int16_t>(rows, 43);
+  using M = pc::MonitorCode;
+  switch (static_cast<M>(monitor)) {
+    case M::vga_mono:
+    case M::vga:
+    case M::vga_grey: return std::min<int16_t>(rows, 50);
+    case M::ega_mono:
+    case M::ega: return std::min<int16_t>(rows, 43);
     default: return 25;
   }
 }

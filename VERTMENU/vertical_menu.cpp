@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "pc/cp437.h"
+
 namespace vertmenu {
 
 namespace {
 
-constexpr char kSeparator = static_cast<char>(196);
+constexpr char kSeparator = pc::glyph::kSingleHorizontal;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEsc = 27;
 constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81;
@@ -109,26 +111,26 @@ bool Menu::Open(int16_t width, int16_t& limitRow) {
   if (choice_ < 1 || choice_ > n_) choice_ = 1;
   if (v_ + t_ < choice_) t_ = static_cast<int16_t>(choice_ - v_);
 
-  const std::string bar = Repeat(static_cast<int16_t>(width_ + 2), static_cast<char>(205));
-  video_.PrintAt(static_cast<char>(201) + bar + static_cast<char>(187), static_cast<int16_t>(f_ - 1), x_,
+  const std::string bar = Repeat(static_cast<int16_t>(width_ + 2), pc::glyph::kDoubleHorizontal);
+  video_.PrintAt(pc::glyph::kDoubleTopLeft + bar + pc::glyph::kDoubleTopRight, static_cast<int16_t>(f_ - 1), x_,
                  frame_);
   for (int16_t row = f_; row <= l_; ++row) {
     std::string& e = items_[static_cast<size_t>(t_ + row - f_ + 1)];
     if (e == "-") e = Repeat(width_, kSeparator);
     std::string field = e.substr(0, static_cast<size_t>(width_ + 1));
     field.resize(static_cast<size_t>(width_ + 1), ' ');
-    video_.PrintAt(std::string{static_cast<char>(186), ' '}, row, x_, frame_);
+    video_.PrintAt(std::string{pc::glyph::kDoubleVertical, ' '}, row, x_, frame_);
     video_.PrintAt(field, row, static_cast<int16_t>(x_ + 2), entry_);
     if (!s_)
-      video_.PrintAt(std::string(1, static_cast<char>(186)), row, r_, frame_);
+      video_.PrintAt(std::string(1, pc::glyph::kDoubleVertical), row, r_, frame_);
     else if (row == f_)
-      video_.PrintAt(std::string(1, static_cast<char>(24)), row, r_, bar_);
+      video_.PrintAt(std::string(1, pc::glyph::kArrowUp), row, r_, bar_);
     else if (row == l_)
-      video_.PrintAt(std::string(1, static_cast<char>(25)), row, r_, bar_);
+      video_.PrintAt(std::string(1, pc::glyph::kArrowDown), row, r_, bar_);
     else
-      video_.PrintAt(std::string(1, static_cast<char>(178)), row, r_, bar_);
+      video_.PrintAt(std::string(1, pc::glyph::kDarkShade), row, r_, bar_);
   }
-  video_.PrintAt(static_cast<char>(200) + bar + static_cast<char>(188), static_cast<int16_t>(l_ + 1), x_,
+  video_.PrintAt(pc::glyph::kDoubleBottomLeft + bar + pc::glyph::kDoubleBottomRight, static_cast<int16_t>(l_ + 1), x_,
                  frame_);
   video_.PaintBox(f_, static_cast<int16_t>(r_ + 1), static_cast<int16_t>(l_ + 1),
                   static_cast<int16_t>(r_ + 2), kShadowAttribute);
@@ -160,7 +162,7 @@ void Menu::RedrawHighlight() {
     if (thumb_ != prev_thumb_) {
       if (prev_thumb_ != 0) {
         console_.MoveCursor(prev_thumb_, r_);
-        video_.PrintAtCursor(std::string(1, static_cast<char>(178)), bar_);
+        video_.PrintAtCursor(std::string(1, pc::glyph::kDarkShade), bar_);
       }
       console_.MoveCursor(thumb_, r_);
       video_.PrintAtCursor(std::string(1, static_cast<char>(8)), frame_);

@@ -60,7 +60,7 @@ std::optional<std::string> greeting_to_cp437(const std::string& utf8, std::strin
 std::string adapter_list() {
   std::ostringstream out;
   for (const auto& a : pc::adapter_profiles())
-    out << a.monitor_code << "\t" << a.name << "\t" << a.description << "\n";
+    out << pc::code_of(a.monitor_code) << "\t" << a.name << "\t" << a.description << "\n";
   return out.str();
 }
 
@@ -69,8 +69,9 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
       ->check(CLI::IsMember({"headless", "terminal", "window"}));
   cli.add_option("--adapter", t.adapter, "emulated display adapter, by name or monitor code; list to see them");
   cli.add_option("--clock", t.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
-  cli.add_option("--machine", o.machine, "cost profile: 386 | 8088 | fast")
-      ->check(CLI::IsMember({"386", "8088", "fast"}));
+  std::string machines;
+  for (const std::string& name : pc::machine_names()) machines += (machines.empty() ? "" : " | ") + name;
+  cli.add_option("--machine", o.machine, "cost profile: " + machines)->check(CLI::IsMember(pc::machine_names()));
   cli.add_option("--script", o.script, "scripted input")->check(CLI::ExistingFile);
   cli.add_option("--trace", o.trace, "write a JSON Lines event log");
   cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");

@@ -8,6 +8,21 @@
 
 namespace pc {
 
+// The box and shade glyphs the card draws with, by name.
+namespace glyph {
+inline constexpr char kDoubleTopLeft = '\xC9';      // ╔
+inline constexpr char kDoubleTopRight = '\xBB';     // ╗
+inline constexpr char kDoubleBottomLeft = '\xC8';   // ╚
+inline constexpr char kDoubleBottomRight = '\xBC';  // ╝
+inline constexpr char kDoubleHorizontal = '\xCD';   // ═
+inline constexpr char kDoubleVertical = '\xBA';     // ║
+inline constexpr char kSingleHorizontal = '\xC4';   // ─
+inline constexpr char kLightShade = '\xB0';         // ░
+inline constexpr char kDarkShade = '\xB2';          // ▓
+inline constexpr char kArrowUp = '\x18';            // ↑
+inline constexpr char kArrowDown = '\x19';          // ↓
+}  // namespace glyph
+
 // The glyph of a code: 00h is U+2400 (so that it differs from a blank), 01h-1Fh and 7Fh the
 // symbols the PC's character ROM shows, FFh the no-break space.
 char32_t cp437_to_unicode(uint8_t code);

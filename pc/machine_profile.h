@@ -28,5 +28,6 @@ struct MachineProfile {
 // The profiles, default first.
 const std::vector<MachineProfile>& machine_profiles();
 std::optional<MachineProfile> find_machine_profile(std::string_view name);
+std::vector<std::string> machine_names();  // in the same order
 
 }  // namespace pc

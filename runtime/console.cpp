@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/hardware.h"
+
 namespace runtime {
 
 Console::Console(pc::Pc& pc, std::string tail) : pc_(pc), tail_(std::move(tail)) {
@@ -21,8 +23,8 @@ uint8_t Console::current_attribute() const {
 }
 
 uint32_t Console::display_base() const {
-  return pc_.bda().byte(pc::bda::kCrtcBase) == 0xB4 ? pc::Pc::vram_offset(0xB000, 0)
-                                                   : pc::Pc::vram_offset(0xB800, 0);
+  bool mono = pc_.bda().byte(pc::bda::kCrtcBase) == pc::hw::kCrtcBaseLowMono;
+  return pc::Pc::vram_offset(mono ? pc::hw::kMonoSegment : pc::hw::kColourSegment, 0);
 }
 
 void Console::ClearScreen() {
@@ -48,8 +50,8 @@ void Console::MoveCursor(std::optional<int16_t> row, std::optional<int16_t> colu
   int c = column ? std::clamp<int>(*column, 1, 80) - 1 : cursor.column;
   pc_.bios_set_cursor(0, static_cast<uint8_t>(r), static_cast<uint8_t>(c));
   if (visible) {
-    uint16_t shape = static_cast<uint16_t>(cursor.shape & ~0x2000);
-    pc_.bios_set_cursor_shape(*visible ? shape : static_cast<uint16_t>(shape | 0x2000));
+    uint16_t shape = static_cast<uint16_t>(cursor.shape & ~pc::hw::kCursorHidden);
+    pc_.bios_set_cursor_shape(*visible ? shape : static_cast<uint16_t>(shape | pc::hw::kCursorHidden));
   }
 }
 

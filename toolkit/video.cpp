@@ -1,12 +1,13 @@
 #include "toolkit/video.h"
 
+#include "pc/hardware.h"
+
 namespace toolkit {
 
 namespace {
 
-constexpr uint16_t kCrtcMonoLow = 0xB4;
-constexpr uint16_t kMonoStatusPort = 0x3BA;
-constexpr uint16_t kColourStatusPort = 0x3DA;
+using pc::hw::kColourStatusPort;
+using pc::hw::kMonoStatusPort;
 
 struct Rect {
   int top, left, bottom, right;
@@ -33,50 +34,51 @@ int16_t ClampInt(int16_t value, int16_t low, int16_t high) {
 int16_t Video::MonitorType() {
   pc::Call call(pc_);
   if (monitor_cache_ != 0) return monitor_cache_;
-  video_segment_ = 0xB800;
-  bool crtc_mono = pc_.bda_read8(pc::bda::kCrtcBase) == kCrtcMonoLow;
-  int16_t result = 0;
+  video_segment_ = pc::hw::kColourSegment;
+  bool crtc_mono = pc_.bda_read8(pc::bda::kCrtcBase) == pc::hw::kCrtcBaseLowMono;
+  using M = pc::MonitorCode;
+  M result = M::none;
   if (crtc_mono) {
-    video_segment_ = 0xB000;
-    uint8_t first = pc_.in(kMonoStatusPort) & 0x80;
+    video_segment_ = pc::hw::kMonoSegment;
+    uint8_t first = pc_.in(kMonoStatusPort) & pc::hw::kStatusMonoVsync;
     for (int i = 0; i < 0x8000; ++i) {
-      if ((pc_.in(kMonoStatusPort) & 0x80) != first) {
-        result = 2;
+      if ((pc_.in(kMonoStatusPort) & pc::hw::kStatusMonoVsync) != first) {
+        result = M::hercules;
         break;
       }
     }
   }
-  if (result == 0) {
+  if (result == M::none) {
     pc::DisplayCombination dc = pc_.bios_display_combination();
     if (dc.al == 0x1A && (dc.bl == 0x07 || dc.bl == 0x08)) {
       if (dc.bl == 0x07)
-        result = crtc_mono ? 6 : 11;
+        result = crtc_mono ? M::vga_mono : M::vga_grey;
       else
-        result = crtc_mono ? 6 : 7;
+        result = crtc_mono ? M::vga_mono : M::vga;
     }
   }
-  if (result == 0) {
+  if (result == M::none) {
     pc::EgaInfo ega = pc_.bios_ega_info();
     if (ega.bl != 0x10) {
       if ((ega.cl & 0x06) != 0x06)
-        result = ega.bh != 0 ? 4 : 5;
+        result = ega.bh != 0 ? M::ega_mono : M::ega;
       else if (ega.bh == 0)
-        result = 10;
+        result = M::ega_cd;
     }
   }
-  if (result == 0 && crtc_mono) result = 1;
-  if (result == 0) {
+  if (result == M::none && crtc_mono) result = M::mda;
+  if (result == M::none) {
     pc::DisplayCombination dc = pc_.bios_display_combination();
     if (dc.al == 0) {
       snow_port_ = kColourStatusPort;
-      result = 3;
+      result = M::cga;
     } else {
       snow_port_ = 0;
-      result = dc.bl == 0x0B ? 8 : 9;
+      result = dc.bl == 0x0B ? M::mcga_mono : M::mcga;
     }
   }
-  monitor_cache_ = result;
-  return result;
+  monitor_cache_ = pc::code_of(result);
+  return monitor_cache_;
 }
 
 void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows,
@@ -96,7 +98,7 @@ void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16
 Video::Geometry Video::geometry() {
   auto info = pc_.bios_get_mode();
   int cols = info.columns == 0 ? 80 : info.columns;
-  return {cols, pc_.text_rows(), pc::Pc::vram_offset(video_segment_ ? video_segment_ : 0xB800, 0)};
+  return {cols, pc_.text_rows(), pc::Pc::vram_offset(video_segment_ ? video_segment_ : pc::hw::kColourSegment, 0)};
 }
 
 void Video::snow_wait() {

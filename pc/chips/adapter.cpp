@@ -6,37 +6,163 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t kMono = 0xB4;
-constexpr uint8_t kColour = 0xD4;
+constexpr uint8_t kMono = hw::kCrtcBaseLowMono;
+constexpr uint8_t kColour = hw::kCrtcBaseLowColour;
 
 // Scan timings: MDA/Hercules 18.43 kHz, 370 lines (50 Hz); CGA and EGA on a 200-line display
 // 15.70 kHz, 262 lines (60 Hz); EGA on an enhanced display 21.85 kHz, 364 lines (60 Hz);
-// VGA and MCGA text 31.47 kHz, 449 lines (70 Hz).
+// VGA and MCGA text 31.47 kHz, 449 lines (70 Hz). Fields left out are false or 0: no 3BAh
+// vertical sync bit, no 1Ah answer, no 12h/BL=10h answer.
 std::vector<AdapterProfile> make_profiles() {
   using K = DisplayKind;
+  using M = MonitorCode;
   return {
-      {1, "mda", "IBM Monochrome Display Adapter", kMono, false, false, 0, false, 0, 0, {25},
-       K::mono_ttl, 18432, 370, 350, 0.24, 16},
-      {2, "hercules", "Hercules Graphics Card (monochrome)", kMono, true, false, 0, false, 0, 0,
-       {25}, K::mono_ttl, 18432, 370, 350, 0.24, 16},
-      {3, "cga", "IBM Color Graphics Adapter", kColour, false, false, 0, false, 0, 0, {25},
-       K::colour, 15700, 262, 200, 0.22, 8},
-      {4, "ega-mono", "EGA with a monochrome display", kMono, false, false, 0, true, 1, 0x0B,
-       {25, 43}, K::mono_ttl, 18432, 370, 350, 0.24, 16},
-      {5, "ega", "EGA with an Enhanced Color Display", kColour, false, false, 0, true, 0, 0x09,
-       {25, 43}, K::colour, 21850, 364, 350, 0.20, 16},
-      {6, "vga-mono", "VGA in monochrome mode (CRTC at 3B4h)", kMono, false, true, 0x07, true, 1,
-       0x09, {25, 43, 50}, K::mono_ttl, 31469, 449, 400, 0.20, 16},
-      {7, "vga", "VGA with an analog colour display", kColour, false, true, 0x08, true, 0, 0x09,
-       {25, 43, 50}, K::colour, 31469, 449, 400, 0.20, 16},
-      {8, "mcga-mono", "MCGA with an analog monochrome display", kColour, false, true, 0x0B,
-       false, 0, 0, {25}, K::grey, 31469, 449, 400, 0.20, 16},
-      {9, "mcga", "MCGA with an analog colour display", kColour, false, true, 0x0C, false, 0, 0,
-       {25}, K::colour, 31469, 449, 400, 0.20, 16},
-      {10, "ega-cd", "EGA with a 200-line Color Display", kColour, false, false, 0, true, 0, 0x06,
-       {25}, K::colour, 15700, 262, 200, 0.22, 8},
-      {11, "vga-grey", "VGA with an analog monochrome display (CRTC at 3D4h)", kColour, false,
-       true, 0x07, true, 0, 0x09, {25, 43, 50}, K::grey, 31469, 449, 400, 0.20, 16},
+      {.monitor_code = M::mda,
+       .name = "mda",
+       .description = "IBM Monochrome Display Adapter",
+       .crtc_base_low = kMono,
+       .rows_allowed = {25},
+       .kind = K::mono_ttl,
+       .line_rate_hz = 18432,
+       .lines_per_frame = 370,
+       .active_lines = 350,
+       .hretrace_fraction = 0.24,
+       .blink_frames = 16},
+      {.monitor_code = M::hercules,
+       .name = "hercules",
+       .description = "Hercules Graphics Card (monochrome)",
+       .crtc_base_low = kMono,
+       .status_bit7_toggles = true,
+       .rows_allowed = {25},
+       .kind = K::mono_ttl,
+       .line_rate_hz = 18432,
+       .lines_per_frame = 370,
+       .active_lines = 350,
+       .hretrace_fraction = 0.24,
+       .blink_frames = 16},
+      {.monitor_code = M::cga,
+       .name = "cga",
+       .description = "IBM Color Graphics Adapter",
+       .crtc_base_low = kColour,
+       .rows_allowed = {25},
+       .kind = K::colour,
+       .line_rate_hz = 15700,
+       .lines_per_frame = 262,
+       .active_lines = 200,
+       .hretrace_fraction = 0.22,
+       .blink_frames = 8},
+      {.monitor_code = M::ega_mono,
+       .name = "ega-mono",
+       .description = "EGA with a monochrome display",
+       .crtc_base_low = kMono,
+       .has_ega_info = true,
+       .ega_bh = 1,
+       .ega_cl = 0x0B,
+       .rows_allowed = {25, 43},
+       .kind = K::mono_ttl,
+       .line_rate_hz = 18432,
+       .lines_per_frame = 370,
+       .active_lines = 350,
+       .hretrace_fraction = 0.24,
+       .blink_frames = 16},
+      {.monitor_code = M::ega,
+       .name = "ega",
+       .description = "EGA with an Enhanced Color Display",
+       .crtc_base_low = kColour,
+       .has_ega_info = true,
+       .ega_cl = 0x09,
+       .rows_allowed = {25, 43},
+       .kind = K::colour,
+       .line_rate_hz = 21850,
+       .lines_per_frame = 364,
+       .active_lines = 350,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
+      {.monitor_code = M::vga_mono,
+       .name = "vga-mono",
+       .description = "VGA in monochrome mode (CRTC at 3B4h)",
+       .crtc_base_low = kMono,
+       .has_display_combination = true,
+       .active_display_code = 0x07,
+       .has_ega_info = true,
+       .ega_bh = 1,
+       .ega_cl = 0x09,
+       .rows_allowed = {25, 43, 50},
+       .kind = K::mono_ttl,
+       .line_rate_hz = 31469,
+       .lines_per_frame = 449,
+       .active_lines = 400,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
+      {.monitor_code = M::vga,
+       .name = "vga",
+       .description = "VGA with an analog colour display",
+       .crtc_base_low = kColour,
+       .has_display_combination = true,
+       .active_display_code = 0x08,
+       .has_ega_info = true,
+       .ega_cl = 0x09,
+       .rows_allowed = {25, 43, 50},
+       .kind = K::colour,
+       .line_rate_hz = 31469,
+       .lines_per_frame = 449,
+       .active_lines = 400,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
+      {.monitor_code = M::mcga_mono,
+       .name = "mcga-mono",
+       .description = "MCGA with an analog monochrome display",
+       .crtc_base_low = kColour,
+       .has_display_combination = true,
+       .active_display_code = 0x0B,
+       .rows_allowed = {25},
+       .kind = K::grey,
+       .line_rate_hz = 31469,
+       .lines_per_frame = 449,
+       .active_lines = 400,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
+      {.monitor_code = M::mcga,
+       .name = "mcga",
+       .description = "MCGA with an analog colour display",
+       .crtc_base_low = kColour,
+       .has_display_combination = true,
+       .active_display_code = 0x0C,
+       .rows_allowed = {25},
+       .kind = K::colour,
+       .line_rate_hz = 31469,
+       .lines_per_frame = 449,
+       .active_lines = 400,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
+      {.monitor_code = M::ega_cd,
+       .name = "ega-cd",
+       .description = "EGA with a 200-line Color Display",
+       .crtc_base_low = kColour,
+       .has_ega_info = true,
+       .ega_cl = 0x06,
+       .rows_allowed = {25},
+       .kind = K::colour,
+       .line_rate_hz = 15700,
+       .lines_per_frame = 262,
+       .active_lines = 200,
+       .hretrace_fraction = 0.22,
+       .blink_frames = 8},
+      {.monitor_code = M::vga_grey,
+       .name = "vga-grey",
+       .description = "VGA with an analog monochrome display (CRTC at 3D4h)",
+       .crtc_base_low = kColour,
+       .has_display_combination = true,
+       .active_display_code = 0x07,
+       .has_ega_info = true,
+       .ega_cl = 0x09,
+       .rows_allowed = {25, 43, 50},
+       .kind = K::grey,
+       .line_rate_hz = 31469,
+       .lines_per_frame = 449,
+       .active_lines = 400,
+       .hretrace_fraction = 0.20,
+       .blink_frames = 16},
   };
 }
 
@@ -52,10 +178,19 @@ std::optional<AdapterProfile> find_adapter(std::string_view name_or_code) {
   auto [ptr, ec] = std::from_chars(name_or_code.data(), name_or_code.data() + name_or_code.size(), code);
   bool numeric = ec == std::errc() && ptr == name_or_code.data() + name_or_code.size();
   for (const auto& a : adapter_profiles())
-    if (numeric ? a.monitor_code == code : a.name == name_or_code) return a;
+    if (numeric ? code_of(a.monitor_code) == code : a.name == name_or_code) return a;
   return std::nullopt;
 }
 
-const AdapterProfile& default_adapter() { return adapter_profiles()[6]; }
+const AdapterProfile* adapter_named(std::string_view name) {
+  for (const auto& a : adapter_profiles())
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+const AdapterProfile& default_adapter() {
+  static const AdapterProfile& vga = *adapter_named("vga");
+  return vga;
+}
 
 }  // namespace pc

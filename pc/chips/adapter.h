@@ -7,7 +7,26 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/hardware.h"
+
 namespace pc {
+
+// What the toolkit's detection answers for each kind of display.
+enum class MonitorCode : int16_t {
+  none = 0,  // not detected yet
+  mda = 1,
+  hercules = 2,
+  cga = 3,
+  ega_mono = 4,
+  ega = 5,
+  vga_mono = 6,
+  vga = 7,
+  mcga_mono = 8,
+  mcga = 9,
+  ega_cd = 10,
+  vga_grey = 11,
+};
+constexpr int16_t code_of(MonitorCode m) { return static_cast<int16_t>(m); }
 
 enum class DisplayKind : uint8_t {
   colour,     // 16 colours
@@ -16,16 +35,16 @@ enum class DisplayKind : uint8_t {
 };
 
 struct AdapterProfile {
-  int monitor_code;        // what the toolkit's detection answers for this profile
+  MonitorCode monitor_code;  // what the toolkit's detection answers for this profile
   std::string name;
   std::string description;
   uint8_t crtc_base_low;   // byte at 0040:0063: 0B4h (monochrome) or 0D4h (colour)
-  bool status_bit7_toggles;  // 3BAh bit 7 (Hercules-type vertical sync indicator)
-  bool has_display_combination;  // video BIOS 1Ah answers AL=1Ah
-  uint8_t active_display_code;   // BL from 1Ah
-  bool has_ega_info;             // video BIOS 12h/BL=10h answers
-  uint8_t ega_bh;                // 0 colour mode, 1 mono mode in effect
-  uint8_t ega_cl;                // switch settings
+  bool status_bit7_toggles = false;      // 3BAh bit 7 (Hercules-type vertical sync indicator)
+  bool has_display_combination = false;  // video BIOS 1Ah answers AL=1Ah
+  uint8_t active_display_code = 0;       // BL from 1Ah
+  bool has_ega_info = false;             // video BIOS 12h/BL=10h answers
+  uint8_t ega_bh = 0;                    // 0 colour mode, 1 mono mode in effect
+  uint8_t ega_cl = 0;                    // switch settings
   std::vector<int> rows_allowed;  // text row counts the BIOS can set
   DisplayKind kind;
   double line_rate_hz;     // horizontal scan rate
@@ -33,13 +52,15 @@ struct AdapterProfile {
   int active_lines;        // lines with display enabled
   double hretrace_fraction;  // part of each line with display enable off
   int blink_frames;        // frames per half cycle of the blink attribute
-  bool mono_memory() const { return crtc_base_low == 0xB4; }
+  bool mono_memory() const { return crtc_base_low == hw::kCrtcBaseLowMono; }
   double refresh_hz() const { return line_rate_hz / lines_per_frame; }
 };
 
 const std::vector<AdapterProfile>& adapter_profiles();
 // By name ("vga") or by monitor code ("7").
 std::optional<AdapterProfile> find_adapter(std::string_view name_or_code);
-const AdapterProfile& default_adapter();  // VGA with a colour display
+// The profile of that name; nullptr when there is none.
+const AdapterProfile* adapter_named(std::string_view name);
+const AdapterProfile& default_adapter();  // "vga": VGA with a colour display
 
 }  // namespace pc
