@@ -27,12 +27,26 @@ inline int64_t tick_start_ns(int64_t n) {
   return static_cast<int64_t>((num + kPitHz - 1) / kPitHz);
 }
 
+// The host's wall clock as realtime pacing sees it; tests put a clock of their own in.
+class WallSource {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  virtual time_point now() const = 0;
+  // The PC has nothing to do for this long and no frontend to sleep in.
+  virtual void sleep_for(std::chrono::nanoseconds ns) = 0;
+
+ protected:
+  ~WallSource() = default;
+};
+// The host's steady clock and a real sleep.
+WallSource& host_wall_clock();
+
 class Clock {
  public:
   using WallClock = std::chrono::steady_clock;
 
-  explicit Clock(Pacing pacing, int64_t time_of_day_at_power_on_ns)
-      : pacing_(pacing), tod0_ns_(time_of_day_at_power_on_ns) {
+  explicit Clock(Pacing pacing, int64_t time_of_day_at_power_on_ns, WallSource& wall = host_wall_clock())
+      : pacing_(pacing), tod0_ns_(time_of_day_at_power_on_ns), wall_(&wall) {
     anchor();
   }
 
@@ -46,14 +60,16 @@ class Clock {
 
   // Realtime pacing: how far emulated time runs ahead of the wall clock (negative: behind).
   int64_t ahead_ns() const {
-    auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now() - wall_anchor_);
+    auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(wall_->now() - wall_anchor_);
     return (now_ns_ - emu_anchor_) - wall.count();
   }
   // Make the present emulated instant correspond to the present wall-clock instant.
   void anchor() {
     emu_anchor_ = now_ns_;
-    wall_anchor_ = WallClock::now();
+    wall_anchor_ = wall_->now();
   }
+  WallClock::time_point wall_now() const { return wall_->now(); }
+  WallSource& wall() const { return *wall_; }
   // Wall-clock instant that corresponds to an emulated instant (realtime pacing).
   WallClock::time_point wall_time_of(int64_t emu_ns) const {
     return wall_anchor_ + std::chrono::nanoseconds(emu_ns - emu_anchor_);
@@ -64,6 +80,7 @@ class Clock {
   int64_t tod0_ns_;
   int64_t now_ns_ = 0;
   int64_t emu_anchor_ = 0;
+  WallSource* wall_;
   WallClock::time_point wall_anchor_;
 };
 

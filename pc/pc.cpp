@@ -31,9 +31,19 @@ int64_t host_time_of_day_ns() {
 
 }  // namespace
 
+WallSource& host_wall_clock() {
+  struct Host final : WallSource {
+    time_point now() const override { return std::chrono::steady_clock::now(); }
+    void sleep_for(std::chrono::nanoseconds ns) override { std::this_thread::sleep_for(ns); }
+  };
+  static Host host;
+  return host;
+}
+
 Pc::Pc(PcConfig config)
     : config_(std::move(config)),
-      clock_(config_.pacing, config_.time_of_day_ns.value_or(host_time_of_day_ns())),
+      clock_(config_.pacing, config_.time_of_day_ns.value_or(host_time_of_day_ns()),
+             config_.wall ? *config_.wall : host_wall_clock()),
       vram_(config_.adapter.mono_memory() ? 0x0000 : 0x8000),
       crt_(config_.adapter),
       video_bios_(config_.adapter, bda_, vram_),
@@ -133,7 +143,7 @@ void Pc::pace() {
     if (frontend_)
       frontend_->idle(*this, ahead);
     else
-      std::this_thread::sleep_for(std::chrono::nanoseconds(ahead));
+      clock_.wall().sleep_for(std::chrono::nanoseconds(ahead));
     if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
     ahead = clock_.ahead_ns();
   }

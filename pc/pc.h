@@ -42,6 +42,7 @@ struct PcConfig {
   std::optional<int64_t> time_of_day_ns;  // at power-on; default: the host's local time
   std::filesystem::path dir = ".";        // the card's directory (DOS's current directory)
   std::optional<int64_t> max_time_ns;     // end the run (as a hang-up would) at this time
+  WallSource* wall = nullptr;             // realtime pacing's wall clock; default: the host's
 };
 
 

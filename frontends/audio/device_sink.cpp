@@ -124,7 +124,7 @@ void DeviceSink::advance_to(int64_t now_ns) {
   // Emulated time maps to the wall clock through the clock's anchor, which moves when the
   // clock re-anchors after a stall; a sample of instant now is due at wall_time_of(now).
   auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(pc_.clock().wall_time_of(now_ns) -
-                                                                  pc::Clock::WallClock::now());
+                                                                  pc_.clock().wall_now());
   double ahead_ns = std::clamp(static_cast<double>(due.count()), -kLeadNs / 2, kLeadNs);
   double target = kLeadNs + ahead_ns;
 

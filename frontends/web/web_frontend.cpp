@@ -89,7 +89,7 @@ void WebFrontend::draw() {
 void WebSpeaker::tone(int64_t t_ns, double freq_hz) {
   // The clock's own wall mapping, taken relative to the present so that it does not
   // matter which epoch the host's steady clock counts from.
-  auto ahead = port_.clock().wall_time_of(t_ns) - pc::Clock::WallClock::now();
+  auto ahead = port_.clock().wall_time_of(t_ns) - port_.clock().wall_now();
   double ahead_ms = std::chrono::duration<double, std::milli>(ahead).count();
   page_tone(emscripten_get_now() + ahead_ms, freq_hz);
 }
