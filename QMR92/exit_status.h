@@ -12,6 +12,7 @@ inline constexpr int kExitHostError = 6;        // a host file (trace, WAV, reco
 inline constexpr int kExitDisplayUnusable = 7;  // a display that cannot be shown on
 inline constexpr int kExitAlreadyRunning = 8;   // the card already runs in that directory
 inline constexpr int kExitScriptEnded = 9;      // a headless script ended while the card waits for a key
+inline constexpr int kExitInternalError = 70;   // a fault of the program itself (sysexits' EX_SOFTWARE)
 inline constexpr int kExitSignalBase = 128;     // 128 + n after signal n; the script's quit and
                                                 // --max-time end the run as a hang-up does (129)
 

@@ -150,6 +150,7 @@ Exit status:
          window that cannot open)
   8      the card already runs in that directory
   9      a headless script ended while the card waits for a key
+  70     an internal error of the program
   129    a hang-up, the script's quit or --max-time
   128+n  another signal n
 

@@ -305,7 +305,7 @@ int run_on_pc(const RunOptions& o, const std::string& program,
   } catch (const std::exception& e) {
     if (terminal) terminal->restore();
     say(std::string("internal error: ") + e.what());
-    return 70;
+    return qmr92::kExitInternalError;
   }
   pc.set_frontend(nullptr);
   if (terminal) terminal->restore();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QMR92/card.h"
+#include "QMR92/exit_status.h"
 #include "QMR92/password.h"
 #include "frontends/raster/font.h"
 #include "frontends/web/key_map.h"
@@ -41,7 +42,7 @@ int main() {
       std::vector<uint8_t>(std::begin(kFontBytes), std::end(kFontBytes)), "default8x16.psf", error);
   if (!font) {
     page_failed(error.c_str());
-    return 70;
+    return qmr92::kExitInternalError;
   }
   pc::PcConfig config;
   config.pacing = pc::Pacing::realtime;
@@ -62,7 +63,7 @@ int main() {
     pc.speaker().finish(pc.now_ns());
     frontend.flush();
     page_failed((std::string("internal error: ") + e.what()).c_str());
-    return 70;
+    return qmr92::kExitInternalError;
   }
 
   pc.speaker().finish(pc.now_ns());
