@@ -13,8 +13,8 @@ namespace qmr92 {
 
 namespace {
 
-const std::string kLibrary = "Qmr.Qmr";
-const std::string kWorkingLibrary = "Qmr.Cpt";
+const std::string kLibrary = kLibraryName;
+const std::string kWorkingLibrary = kWorkingLibraryName;
 const std::string kWorkingLibraryLookup = "qmr.cpt";
 
 

@@ -23,6 +23,9 @@ namespace qmr92 {
 
 inline constexpr std::string_view kGreeting = "Merry Christmas & Happy New Year. . . .";
 inline constexpr size_t kGreetingMaxLength = 60;
+// The shipped library, and the deciphered working copy beside it for the run.
+inline constexpr const char* kLibraryName = "Qmr.Qmr";
+inline constexpr const char* kWorkingLibraryName = "Qmr.Cpt";
 
 struct CardSettings {
   std::string password;  // the library's password (a setting; never printed)

@@ -77,9 +77,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 extern "C" void on_crash_signal(int sig) {
   int fd = g_card_dir_fd.load();
   bool own = g_own_dir.load();
-  if (fd >= 0 && (own || g_working_copy.load())) unlinkat(fd, "Qmr.Cpt", 0);
+  if (fd >= 0 && (own || g_working_copy.load())) unlinkat(fd, qmr92::kWorkingLibraryName, 0);
   if (own) {
-    unlinkat(fd, "Qmr.Qmr", 0);
+    unlinkat(fd, qmr92::kLibraryName, 0);
     rmdir(g_own_dir_path);
   }
   signal(sig, SIG_DFL);

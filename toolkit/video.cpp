@@ -119,29 +119,18 @@ void Video::PaintBox(int16_t top, int16_t left, int16_t bottom, int16_t right, i
       if (on_screen(g, row, col)) write_byte(offset(g, row, col) + 1, static_cast<uint8_t>(attribute));
 }
 
-void Video::copy_rect_out(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                          std::span<uint16_t> buffer) {
+void Video::ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                          std::span<uint16_t> array) {
+  pc::Call call(pc_);
   Rect r = rect8(top, left, bottom, right);
   if (r.empty()) return;
   Geometry g = geometry();
   size_t i = 0;
   for (int row = r.top; row <= r.bottom; ++row)
     for (int col = r.left; col <= r.right; ++col, ++i) {
-      if (i >= buffer.size()) return;
-      if (on_screen(g, row, col)) buffer[i] = read_cell(offset(g, row, col));
+      if (i >= array.size()) return;
+      if (on_screen(g, row, col)) array[i] = read_cell(offset(g, row, col));
     }
-}
-
-void Video::ScreenSave(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                       std::span<uint16_t> buffer) {
-  pc::Call call(pc_);
-  copy_rect_out(top, left, bottom, right, buffer);
-}
-
-void Video::ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                          std::span<uint16_t> array) {
-  pc::Call call(pc_);
-  copy_rect_out(top, left, bottom, right, array);
 }
 
 void Video::ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
@@ -258,8 +247,6 @@ void Video::DecodeImageToScreen(std::span<const uint16_t> image) {
 void Video::DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint16_t> buffer) {
   pc::Call call(pc_);
   // The buffer is addressed like the screen, with the screen's row stride, and no snow wait.
-  uint16_t saved_segment = video_segment_, saved_port = snow_port_;
-  snow_port_ = 0;
   Geometry g = geometry();
   decode(image, [&](int row, int col, uint16_t cell) {
     if (col < 1 || col > g.stride_cells || row < 1) return;
@@ -269,8 +256,6 @@ void Video::DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint1
       buffer[index] = cell;
     }
   });
-  video_segment_ = saved_segment;
-  snow_port_ = saved_port;
 }
 
 // --- Scrolls -----------------------------------------------------------------------------
@@ -278,68 +263,65 @@ void Video::DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint1
 // blank character and keeps its attribute. A moved cell is one snow-safe access: its read
 // and its write share one retrace.
 
+namespace {
+
+// Along one axis from lo to hi the cells move by n, toward hi when `forward`: destinations in
+// the order that reads each source before it is overwritten, then the cells vacated.
+template <class Move, class Blank>
+void along(int lo, int hi, int n, bool forward, Move move, Blank blank) {
+  if (forward) {
+    for (int i = hi; i >= lo + n; --i) move(i, i - n);
+    for (int i = std::min(lo + n - 1, hi); i >= lo; --i) blank(i);
+  } else {
+    for (int i = lo; i <= hi - n; ++i) move(i, i + n);
+    for (int i = std::max(hi - n + 1, lo); i <= hi; ++i) blank(i);
+  }
+}
+
+}  // namespace
+
+void Video::scroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n, Scroll way) {
+  pc::Call call(pc_);
+  Geometry g = geometry();
+  Rect r = rect8(top, left, bottom, right);
+  if (n <= 0 || r.empty()) return;
+  auto move = [&](int row, int col, int from_row, int from_col) {
+    if (on_screen(g, row, col) && on_screen(g, from_row, from_col)) {
+      snow_wait();
+      pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, from_row, from_col)));
+    }
+  };
+  auto blank = [&](int row, int col) {
+    if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+  };
+  if (way == Scroll::down || way == Scroll::up) {
+    // Every row moves first, then the vacated rows are blanked.
+    along(r.top, r.bottom, n, way == Scroll::down,
+          [&](int row, int from) {
+            for (int col = r.left; col <= r.right; ++col) move(row, col, from, col);
+          },
+          [&](int row) {
+            for (int col = r.left; col <= r.right; ++col) blank(row, col);
+          });
+  } else {
+    // Row by row, each finished before the next.
+    for (int row = r.top; row <= r.bottom; ++row)
+      along(r.left, r.right, n, way == Scroll::right,
+            [&](int col, int from) { move(row, col, row, from); }, [&](int col) { blank(row, col); });
+  }
+}
+
 void Video::ScrollBoxDown(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
-  pc::Call call(pc_);
-  Geometry g = geometry();
-  Rect r = rect8(top, left, bottom, right);
-  if (n <= 0 || r.empty()) return;
-  for (int row = r.bottom; row >= r.top + n; --row)
-    for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row - n, col)) {
-        snow_wait();
-        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row - n, col)));
-      }
-  for (int row = std::min(r.top + n - 1, r.bottom); row >= r.top; --row)
-    for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+  scroll(top, left, bottom, right, n, Scroll::down);
 }
-
 void Video::ScrollBoxUp(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
-  pc::Call call(pc_);
-  Geometry g = geometry();
-  Rect r = rect8(top, left, bottom, right);
-  if (n <= 0 || r.empty()) return;
-  for (int row = r.top; row <= r.bottom - n; ++row)
-    for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row + n, col)) {
-        snow_wait();
-        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row + n, col)));
-      }
-  for (int row = std::max(r.bottom - n + 1, r.top); row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col)
-      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
+  scroll(top, left, bottom, right, n, Scroll::up);
 }
-
 void Video::ScrollBoxLeft(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
-  pc::Call call(pc_);
-  Geometry g = geometry();
-  Rect r = rect8(top, left, bottom, right);
-  if (n <= 0 || r.empty()) return;
-  for (int row = r.top; row <= r.bottom; ++row) {
-    for (int col = r.left; col <= r.right - n; ++col)
-      if (on_screen(g, row, col) && on_screen(g, row, col + n)) {
-        snow_wait();
-        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row, col + n)));
-      }
-    for (int col = std::max(r.right - n + 1, r.left); col <= r.right; ++col)
-      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
-  }
+  scroll(top, left, bottom, right, n, Scroll::left);
 }
-
 void Video::ScrollBoxRight(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n) {
-  pc::Call call(pc_);
-  Geometry g = geometry();
-  Rect r = rect8(top, left, bottom, right);
-  if (n <= 0 || r.empty()) return;
-  for (int row = r.top; row <= r.bottom; ++row) {
-    for (int col = r.right; col >= r.left + n; --col)
-      if (on_screen(g, row, col) && on_screen(g, row, col - n)) {
-        snow_wait();
-        pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, row, col - n)));
-      }
-    for (int col = std::min(r.left + n - 1, r.right); col >= r.left; --col)
-      if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
-  }
+  scroll(top, left, bottom, right, n, Scroll::right);
 }
 
 }  // namespace toolkit

@@ -26,12 +26,14 @@ class Video {
                      int16_t& columns);
 
   void PaintBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attribute);
-  void ScreenSave(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                  std::span<uint16_t> buffer);
-  void ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                     std::span<const uint16_t> buffer);
   void ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
                      std::span<uint16_t> array);
+  // ScreenToArray under the name the boxes and menus save what they cover with.
+  void ScreenSave(int16_t top, int16_t left, int16_t bottom, int16_t right, std::span<uint16_t> buffer) {
+    ScreenToArray(top, left, bottom, right, buffer);
+  }
+  void ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
+                     std::span<const uint16_t> buffer);
   // source begins with the cell that goes to (top, left); each row moves on sourceWidth cells.
   void BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right,
                      int16_t sourceWidth, std::span<const uint16_t> source);
@@ -83,8 +85,8 @@ class Video {
     snow_wait();
     pc_.vram_write8(off, v);
   }
-  void copy_rect_out(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                     std::span<uint16_t> buffer);
+  enum class Scroll { down, up, left, right };
+  void scroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n, Scroll way);
   template <typename Put>
   void decode(std::span<const uint16_t> image, Put put);
   void print_from(const Geometry& g, int row, int column, const std::string& text, uint8_t attr);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include <dirent.h>
@@ -143,11 +144,7 @@ bool disk_full_errno(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 Dos::Dos(Pc& pc, std::filesystem::path dir) : pc_(pc), dir_(std::move(dir)) { directory_fd(); }
 
-Dos::~Dos() {
-  for (auto& f : files_)
-    if (f) ::close(f->fd);
-  if (dir_fd_ >= 0) ::close(dir_fd_);
-}
+Dos::~Dos() = default;
 
 // --- Bookkeeping ----------------------------------------------------------------------------
 
@@ -240,8 +237,20 @@ DosStatus Dos::from_errno(int e) {
 }
 
 int Dos::directory_fd() {
-  if (dir_fd_ < 0) dir_fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return dir_fd_;
+  if (!dir_fd_.valid()) dir_fd_ = UniqueFd(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir_fd_.get();
+}
+
+bool Dos::each_entry(const std::function<void(std::string_view)>& f) {
+  // A descriptor of its own: closedir() closes it, and the directory's stays open.
+  int fd = ::openat(directory_fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
+  if (!d) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  while (dirent* e = ::readdir(d.get())) f(e->d_name);
+  return true;
 }
 
 Dos::Resolved Dos::resolve(const std::string& name, bool wildcards) {
@@ -265,17 +274,9 @@ Dos::Resolved Dos::resolve(const std::string& name, bool wildcards) {
     r.host_name = scanned_host_;
     return r;
   }
-  int fd = ::openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (!d) {
-    if (fd >= 0) ::close(fd);
-    return r;
-  }
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n(e->d_name);
+  each_entry([&](std::string_view n) {
     if (same_name(n, r.given) && (!r.host_name || n < *r.host_name)) r.host_name = std::string(n);
-  }
-  ::closedir(d);
+  });
   if (r.host_name) {
     scanned_given_ = r.given;
     scanned_host_ = *r.host_name;
@@ -297,7 +298,7 @@ std::optional<uint16_t> Dos::free_handle() const {
 bool Dos::is_open_elsewhere(dev_t dev, ino_t ino) const {
   for (auto& f : files_) {
     struct stat st{};
-    if (f && ::fstat(f->fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
+    if (f && ::fstat(f->fd.get(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
   }
   return false;
 }
@@ -335,24 +336,21 @@ DosStatus Dos::create(const std::string& name, uint16_t attributes, uint16_t& ha
   if (!h) return fail(dos_err::kTooManyOpenFiles);
   const std::string host = r.host_name.value_or(r.given);
   struct stat st{};
-  if (r.host_name && ::fstatat(dir_fd_, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (r.host_name && ::fstatat(dir_fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     // Never over a directory or a read-only file, and (as with SHARE loaded) never over a
     // file that is open. Anything else under the name is not ours to write through (a hard
     // link, a symbolic link, a FIFO): the name goes and a fresh file takes its place.
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
     if (is_open_elsewhere(st.st_dev, st.st_ino)) return fail(dos_err::kSharingViolation);
-    if (::unlinkat(dir_fd_, host.c_str(), 0) != 0 && errno != ENOENT) return from_errno(errno);
+    if (::unlinkat(dir_fd_.get(), host.c_str(), 0) != 0 && errno != ENOENT) return from_errno(errno);
   }
   // Private to the owner: a working copy holds the deciphered pictures.
-  int fd = ::openat(dir_fd_, host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return from_errno(errno == EEXIST ? EACCES : errno);
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return fail(dos_err::kAccessDenied);
-  }
+  UniqueFd fd(::openat(dir_fd_.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+  if (!fd.valid()) return from_errno(errno == EEXIST ? EACCES : errno);
+  if (::fstat(fd.get(), &st) != 0) return fail(dos_err::kAccessDenied);
   forget_made(host);
   made_.push_back({host, st.st_dev, st.st_ino});
-  files_[*h] = OpenFile{fd, 2};
+  files_[*h] = OpenFile{std::move(fd), 2};
   handle = *h;
   return {};
 }
@@ -370,15 +368,13 @@ DosStatus Dos::open(const std::string& name, uint8_t access, uint16_t& handle) {
   // Reading may go through a symbolic link; writing never does.
   int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   flags |= mode == 0 ? O_RDONLY : (O_NOFOLLOW | (mode == 1 ? O_WRONLY : O_RDWR));
-  int fd = ::openat(dir_fd_, r.host_name->c_str(), flags);
-  if (fd < 0) return from_errno(errno);
+  UniqueFd fd(::openat(dir_fd_.get(), r.host_name->c_str(), flags));
+  if (!fd.valid()) return from_errno(errno);
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (mode != 0 && read_only(st))) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (mode != 0 && read_only(st)))
     return fail(dos_err::kAccessDenied);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  files_[*h] = OpenFile{fd, mode};
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  files_[*h] = OpenFile{std::move(fd), mode};
   handle = *h;
   return {};
 }
@@ -389,9 +385,8 @@ DosStatus Dos::close(uint16_t handle) {
   OpenFile* of = file(handle);
   if (!of) return fault ? injected(*fault) : fail(dos_err::kInvalidHandle);
   // The handle is released whatever the outcome, as the host releases its descriptor.
-  int fd = of->fd;
+  int result = of->fd.close();
   files_[handle].reset();
-  int result = ::close(fd);
   if (fault) return injected(*fault);
   if (result != 0 && errno == EIO) return from_errno(EIO);
   return {};
@@ -407,7 +402,7 @@ DosStatus Dos::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& moved)
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   size_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(of->fd, buffer.data() + got, want - got, static_cast<off_t>(of->position + got));
+    ssize_t n = ::pread(of->fd.get(), buffer.data() + got, want - got, static_cast<off_t>(of->position + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return from_errno(errno);
     if (n == 0) break;
@@ -430,12 +425,12 @@ DosStatus Dos::write(uint16_t handle, std::span<const uint8_t> data, uint16_t& m
   if (!of) return fail(dos_err::kInvalidHandle);
   if (of->access == 0) return fail(dos_err::kAccessDenied);
   if (data.empty()) {
-    if (::ftruncate(of->fd, static_cast<off_t>(of->position)) != 0) return from_errno(errno);
+    if (::ftruncate(of->fd.get(), static_cast<off_t>(of->position)) != 0) return from_errno(errno);
     return {};
   }
   size_t put = 0;
   while (put < want) {
-    ssize_t n = ::pwrite(of->fd, data.data() + put, want - put, static_cast<off_t>(of->position + put));
+    ssize_t n = ::pwrite(of->fd.get(), data.data() + put, want - put, static_cast<off_t>(of->position + put));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && disk_full_errno(errno)) break;  // a full disk is a short write, not an error
     if (n < 0) return from_errno(errno);
@@ -454,11 +449,11 @@ DosStatus Dos::remove(const std::string& name) {
   if (r.error) return fail(r.error);
   if (!r.host_name) return fail(dos_err::kFileNotFound);
   struct stat st{};
-  if (::fstatat(dir_fd_, r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
+  if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
   // A file made in this run is deleted only while the name still holds it.
   if (!still_made(*r.host_name, st)) return fail(dos_err::kAccessDenied);
-  if (::unlinkat(dir_fd_, r.host_name->c_str(), 0) != 0) return from_errno(errno);
+  if (::unlinkat(dir_fd_.get(), r.host_name->c_str(), 0) != 0) return from_errno(errno);
   forget_made(*r.host_name);
   return {};
 }
@@ -473,7 +468,7 @@ DosStatus Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& p
     base = of->position;
   } else if (method == 2) {
     struct stat st{};
-    base = ::fstat(of->fd, &st) == 0 ? st.st_size : -1;
+    base = ::fstat(of->fd.get(), &st) == 0 ? st.st_size : -1;
   } else if (method != 0) {
     return fail(dos_err::kInvalidFunction);
   }
@@ -492,7 +487,7 @@ DosStatus Dos::get_attributes(const std::string& name, uint16_t& attributes) {
   if (r.error) return fail(r.error);
   if (!r.host_name) return fail(dos_err::kFileNotFound);
   struct stat st{};
-  if (::fstatat(dir_fd_, r.host_name->c_str(), &st, 0) != 0) return from_errno(errno);
+  if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, 0) != 0) return from_errno(errno);
   attributes = attributes_of(st);
   return {};
 }
@@ -506,22 +501,15 @@ DosStatus Dos::find_first(const std::string& pattern, uint16_t attributes, FindB
   if (!has_wildcards(r.given)) {
     if (r.host_name) candidates.push_back(*r.host_name);
   } else {
-    int fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!d) {
-      if (fd >= 0) ::close(fd);
-      return from_errno(EIO);
-    }
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n(e->d_name);
+    bool read = each_entry([&](std::string_view n) {
       if (check_name(n, false) == 0 && wildcard_matches(r.given, n)) candidates.emplace_back(n);
-    }
-    ::closedir(d);
+    });
+    if (!read) return from_errno(EIO);
     std::sort(candidates.begin(), candidates.end());
   }
   for (const auto& n : candidates) {
     struct stat st{};
-    if (::fstatat(dir_fd_, n.c_str(), &st, 0) != 0) continue;
+    if (::fstatat(dir_fd_.get(), n.c_str(), &st, 0) != 0) continue;
     bool wanted = S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attributes & dos_attr::kDirectory));
     if (!wanted) continue;
     dta.fill(0);
@@ -550,7 +538,7 @@ DosStatus Dos::get_date_time(uint16_t handle, uint16_t& time, uint16_t& date) {
   OpenFile* of = file(handle);
   if (!of) return fail(dos_err::kInvalidHandle);
   struct stat st{};
-  if (::fstat(of->fd, &st) != 0) return from_errno(errno);
+  if (::fstat(of->fd.get(), &st) != 0) return from_errno(errno);
   stamp_of(st.st_mtime, time, date);
   return {};
 }
@@ -561,7 +549,7 @@ DosStatus Dos::set_date_time(uint16_t handle, uint16_t time, uint16_t date) {
   OpenFile* of = file(handle);
   if (!of) return fail(dos_err::kInvalidHandle);
   struct timespec times[2] = {{0, UTIME_OMIT}, {time_of(time, date), 0}};
-  if (::futimens(of->fd, times) != 0) return from_errno(errno);
+  if (::futimens(of->fd.get(), times) != 0) return from_errno(errno);
   return {};
 }
 
@@ -572,20 +560,17 @@ ExtendedError Dos::extended_error() {
 }
 
 void Dos::close_quietly(uint16_t handle) {
-  if (OpenFile* of = file(handle)) {
-    ::close(of->fd);
-    files_[handle].reset();
-  }
+  if (file(handle)) files_[handle].reset();
 }
 
 void Dos::remove_quietly(const std::string& name) {
   Resolved r = resolve(name, false);
   struct stat st{};
   if (r.error || !r.host_name ||
-      ::fstatat(dir_fd_, r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+      ::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
       (S_ISREG(st.st_mode) && read_only(st)) || !still_made(*r.host_name, st))
     return;
-  if (::unlinkat(dir_fd_, r.host_name->c_str(), 0) == 0) forget_made(*r.host_name);
+  if (::unlinkat(dir_fd_.get(), r.host_name->c_str(), 0) == 0) forget_made(*r.host_name);
 }
 
 bool Dos::still_made(const std::string& host_name, const struct stat& st) const {

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "pc/dos/unique_fd.h"
+
 namespace pc {
 
 class Pc;
@@ -175,7 +177,7 @@ class Dos {
 
  private:
   struct OpenFile {
-    int fd = -1;
+    UniqueFd fd;
     uint8_t access = 0;  // 0 read, 1 write, 2 read and write
     int64_t position = 0;  // kept here: a seek costs no system call, a read or write one
   };
@@ -200,6 +202,8 @@ class Dos {
   DosStatus injected(const DosFault& fault);
   DosStatus from_errno(int e);
   int directory_fd();
+  // Calls f with the name of every entry of the card's directory; false when it cannot be read.
+  bool each_entry(const std::function<void(std::string_view)>& f);
   Resolved resolve(const std::string& name, bool wildcards);
   OpenFile* file(uint16_t handle);
   std::optional<uint16_t> free_handle() const;
@@ -215,7 +219,7 @@ class Dos {
 
   Pc& pc_;
   std::filesystem::path dir_;
-  int dir_fd_ = -1;
+  UniqueFd dir_fd_;
   // The last name found only by a directory scan, and the file it matched ("qmr.cpt" for
   // "Qmr.Cpt"): the card asks for the same one again for every screen.
   std::string scanned_given_, scanned_host_;

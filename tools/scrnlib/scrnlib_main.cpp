@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "QMR92/card.h"
 #include "QMR92/password.h"
 #include "SCRNDISP/screen_display.h"
 #include "QMR92/exit_status.h"
@@ -349,7 +350,7 @@ int run_crypt(const Options& o) {
 // --- show --------------------------------------------------------------------------------
 
 // The card's own name for its working copy; the DOS finds it as "qmr.cpt".
-const std::string kWorkingCopy = "Qmr.Cpt";
+const std::string kWorkingCopy = qmr92::kWorkingLibraryName;
 const std::string kWorkingCopyLookup = "qmr.cpt";
 
 // The emulated time after which a script has nothing more to give: its last line's.
