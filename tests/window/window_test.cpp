@@ -174,6 +174,17 @@ TEST_F(WindowTest, OnlyWhatChangedIsSent) {
   auto [top, height] = window_->last_sent();
   EXPECT_GE(top, y_of_row(10) - 2);
   EXPECT_LE(top + height, y_of_row(11) + 2);
+
+  // Made wider than 4:3: everything is drawn again, centred between black bars.
+  SDL_SetWindowSize(window_->sdl_window(), 1000, 500);
+  settle();
+  settle();
+  EXPECT_EQ(window_->updates(), 3u);
+  EXPECT_EQ(window_->last_sent(), (std::pair<int, int>{0, 500}));
+  EXPECT_EQ(window_->shown_at(500, static_cast<int>(3.5 * 16 * 500 / 400)), (raster::Rgb{0x00, 0x00, 0xAA}));
+  EXPECT_EQ(window_->shown_at(500, static_cast<int>(10.5 * 16 * 500 / 400)), (raster::Rgb{0xAA, 0x00, 0x00}));
+  EXPECT_EQ(window_->shown_at(50, 250), (raster::Rgb{0, 0, 0}));
+  EXPECT_EQ(window_->shown_at(950, 250), (raster::Rgb{0, 0, 0}));
 }
 
 TEST(ScalerTest, ABandOfRowsComesOutAsInAWholeRedraw) {
