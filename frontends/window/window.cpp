@@ -12,6 +12,13 @@
 
 #include "frontends/window/key_map.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus, which SDL's X11 driver starts, keeps a buffer until the process ends: the leak
+// checker of a sanitizer build is not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace frontends::window {
 
 namespace {

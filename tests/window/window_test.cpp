@@ -22,8 +22,6 @@
 #endif
 #if QMR92_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
-// D-Bus, which SDL's X11 driver starts, keeps a buffer of its own thread until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
 #include "frontends/window/key_map.h"
