@@ -223,8 +223,10 @@ void Window::idle(pc::HostPort& port, int64_t wall_ns) {
   int64_t wait_ns = std::clamp<int64_t>(wall_ns, 0, cap * 1'000'000);
   uint64_t now = SDL_GetTicks64();
   if (now < next_pump_ms_) {
-    // Pumped a moment ago: a plain sleep, the display is asked again next time.
-    std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+    // Pumped a moment ago: a plain sleep until the display is to be asked again (returning
+    // early is fine), so that keys never wait longer than that.
+    int64_t until_pump_ns = static_cast<int64_t>(next_pump_ms_ - now) * 1'000'000;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(wait_ns, until_pump_ns)));
     return;
   }
   SDL_Event e;
