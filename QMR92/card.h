@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "FILECRPT/file_crypt.h"
 #include "QMR92/color_scheme.h"
+#include "QMR92/greeting.h"
 #include "QMR92/song_book.h"
 #include "SCRNDISP/screen_display.h"
 #include "pc/pc.h"
@@ -21,8 +21,6 @@
 
 namespace qmr92 {
 
-inline constexpr std::string_view kGreeting = "Merry Christmas & Happy New Year. . . .";
-inline constexpr size_t kGreetingMaxLength = 60;
 // The shipped library, and the deciphered working copy beside it for the run.
 inline constexpr const char* kLibraryName = "Qmr.Qmr";
 inline constexpr const char* kWorkingLibraryName = "Qmr.Cpt";

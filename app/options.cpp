@@ -6,12 +6,11 @@
 #include <sstream>
 #include <string_view>
 
-#include "QMR92/card.h"
+#include "QMR92/greeting.h"
 #include "QMR92/exit_status.h"
 #include "QMR92/password.h"
 #include "app/version.h"
 #include "frontends/record/video_writer.h"
-#include "pc/cp437.h"
 
 namespace app {
 
@@ -29,33 +28,6 @@ std::optional<int64_t> parse_time_of_day(const std::string& text) {
   return ((h * 3600LL + m * 60LL + s) * 100 + cc) * (pc::kNsPerSecond / 100);
 }
 
-std::optional<std::string> greeting_to_cp437(const std::string& utf8, std::string& error) {
-  std::string out;
-  size_t pos = 0;
-  for (size_t n = 1; pos < utf8.size(); ++n) {
-    size_t at = pos;
-    auto cp = pc::next_utf8(utf8, pos);
-    if (!cp) {
-      error = "--greeting: character " + std::to_string(n) + " is not valid UTF-8";
-      return std::nullopt;
-    }
-    auto code = pc::unicode_to_cp437(*cp);
-    if (!code) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*cp));
-      error = "--greeting: character " + std::to_string(n) + ", \"" + utf8.substr(at, pos - at) + "\" (" +
-              hex + "), is not in code page 437";
-      return std::nullopt;
-    }
-    out += static_cast<char>(*code);
-  }
-  if (out.empty() || out.size() > qmr92::kGreetingMaxLength) {
-    error = "--greeting: " + std::to_string(out.size()) + " characters; it takes 1 to " +
-            std::to_string(qmr92::kGreetingMaxLength);
-    return std::nullopt;
-  }
-  return out;
-}
 
 std::string adapter_list() {
   std::ostringstream out;
@@ -188,7 +160,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     if (std::string_view(argv[i]) == "--") break;
     if (std::string_view(argv[i]) == "--greeting=") {
       std::string error;
-      greeting_to_cp437("", error);
+      qmr92::GreetingToCp437("", error);
       result.outcome = ParseResult::Outcome::exit;
       result.status = qmr92::kExitUsage;
       result.error = program + ": " + error;
@@ -233,7 +205,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     o.display = Display::headless;
   }
   if (cli.count("--greeting") > 0) {
-    auto bytes = greeting_to_cp437(greeting, error);
+    auto bytes = qmr92::GreetingToCp437(greeting, error);
     if (!bytes) return fail(error);
     o.greeting = *bytes;
   }

@@ -62,10 +62,6 @@ std::string adapter_list();
 // Parses the time of day "HH:MM:SS[.cc]".
 std::optional<int64_t> parse_time_of_day(const std::string& text);
 
-// A greeting typed in UTF-8 as the card's code page 437 bytes: 1 to 60 characters, each one
-// the code page has. nullopt with a one-line error naming the first that is not.
-std::optional<std::string> greeting_to_cp437(const std::string& utf8, std::string& error);
-
 struct ParseResult {
   enum class Outcome { run, exit } outcome = Outcome::run;
   int status = 0;        // when exit

@@ -3,12 +3,28 @@
 # only what is served: index.html, qmr92_page.js, qmr92.js, qmr92.wasm and FONT-LICENCE.txt,
 # with the screen library and the font inside the module. Objects, generated sources and the
 # native build of the library go to QMR92_WEB_WORK (default build-web/work).
-#   web/build.sh [OUTDIR] [Qmr.Qmr]
-# Without a library path the shipped one is built natively first.
+#   web/build.sh [--single-file] [--greeting=TEXT] [OUTDIR] [Qmr.Qmr]
+# Without a library path the shipped one is built natively first. --single-file writes one
+# page instead, qmr92.html (default OUTDIR build-web/single), with everything inside it, that
+# opens from disk; --greeting puts one's own line in the ticker (as qmr92 --greeting does).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(mkdir -p "${1:-$root/build-web/site}" && cd "${1:-$root/build-web/site}" && pwd)
+single=0
+greeting=
+positional=()
+for arg in "$@"; do
+  case "$arg" in
+    --single-file) single=1 ;;
+    --greeting=*) greeting=${arg#--greeting=} ;;
+    --*) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
+    *) positional+=("$arg") ;;
+  esac
+done
+set -- "${positional[@]+"${positional[@]}"}"
+default_out=$root/build-web/site
+[ "$single" = 1 ] && default_out=$root/build-web/single
+out=$(mkdir -p "${1:-$default_out}" && cd "${1:-$default_out}" && pwd)
 work=$(mkdir -p "${QMR92_WEB_WORK:-$root/build-web/work}" && cd "${QMR92_WEB_WORK:-$root/build-web/work}" && pwd)
 library=${2:-}
 font=${QMR92_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
@@ -60,6 +76,30 @@ else
   mv "$work/gen/font_data.inc.tmp" "$work/gen/font_data.inc"
 fi
 
+# One's own greeting as a C string of its UTF-8 bytes; the card checks it as qmr92 does, and
+# so does this script first, against the code page's table in pc/cp437.cpp.
+python3 - "$greeting" "$root/pc/cp437.cpp" "$work/gen/greeting.inc" <<'PY' || exit 2
+import re, sys
+text, table, dst = sys.argv[1], sys.argv[2], sys.argv[3]
+src = open(table).read()
+codes = {int(h, 16) for h in re.findall(r"0x([0-9A-F]{4})", src.split("make_table")[1].split("kTable")[0])}
+codes |= set(range(32, 127))
+if text:
+    for n, ch in enumerate(text, 1):
+        if ord(ch) not in codes:
+            sys.exit(f'build.sh: --greeting: character {n}, "{ch}" (U+{ord(ch):04X}), is not in code page 437')
+    if len(text) > 60:
+        sys.exit(f"build.sh: --greeting: {len(text)} characters; it takes 1 to 60")
+literal = '"' + "".join(f"\\x{b:02x}" for b in text.encode()) + '"'
+new = literal + "\n"
+try:
+    old = open(dst).read()
+except OSError:
+    old = None
+if old != new:
+    open(dst, "w").write(new)
+PY
+
 sources=()
 for dir in pc pc/chips pc/bios pc/dos toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web app/web; do
   sources+=("$root/$dir"/*.cpp)
@@ -93,11 +133,37 @@ for src in "${sources[@]}"; do objects+=("$(obj_of "$src")"); done
 
 # ASYNCIFY lets the card's blocking loops sleep in the browser; the card's directory is
 # /card in the memory file system, holding the shipped library.
+link=(-O2 -fexceptions "${objects[@]}"
+      -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
+      -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS
+      --embed-file "$work/gen/card@/card")
+if [ "$single" = 1 ]; then
+  # The module inlined as base64 and the scripts inlined into the page: one file that opens
+  # from disk (file://), where a browser fetches nothing beside it.
+  step "4/4 linking one page, $out/qmr92.html"
+  mkdir -p "$work/single"
+  em++ "${link[@]}" -sSINGLE_FILE=1 -o "$work/single/qmr92.js"
+  python3 - "$root/web/index.html" "$root/web/qmr92_page.js" "$work/single/qmr92.js" \
+    "$root/third_party/console-data/README" "$out/qmr92.html.tmp" <<'PY'
+import sys
+page, script, module, licence = (open(p, encoding="utf-8").read() for p in sys.argv[1:5])
+dst = sys.argv[5]
+def inline(js):
+    return "<script>\n" + js.replace("</script", "<\\/script") + "\n</script>"
+notice = "<!-- The font, default8x16 of Debian's console-data:\n" + licence.replace("--", "- -") + "\n-->\n"
+html = page.replace('<script src="qmr92_page.js"></script>', inline(script), 1)
+html = html.replace('<script src="qmr92.js"></script>', inline(module), 1)
+assert 'src="qmr92' not in html
+html = html.replace("</head>", notice + "</head>", 1)
+open(dst, "w", encoding="utf-8").write(html)
+PY
+  mv "$out/qmr92.html.tmp" "$out/qmr92.html"
+  ls -l "$out/qmr92.html" | awk '{print "build.sh: " $NF ": " $5 " bytes"}'
+  step "done; to play: open $out/qmr92.html in a browser (a double-click will do)"
+  exit 0
+fi
 step "4/4 linking qmr92.js and qmr92.wasm into $out"
-em++ -O2 -fexceptions "${objects[@]}" -o "$out/qmr92.js" \
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web \
-  -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS \
-  --embed-file "$work/gen/card@/card"
+em++ "${link[@]}" -o "$out/qmr92.js"
 
 cp "$root/web/index.html" "$root/web/qmr92_page.js" "$out/"
 cp "$root/third_party/console-data/README" "$out/FONT-LICENCE.txt"

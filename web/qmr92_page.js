@@ -7,6 +7,7 @@ var Module = (function () {
   const hint = document.getElementById("hint");
   const context2d = canvas.getContext("2d");
   const keyHint = "Arrows, Enter, Esc and letters; F10 (or F12) leaves the greeting show.";
+  const touchHint = "Tap the picture for any key; F10 leaves the show.";
   const keys = [];
   const maxQueuedKeys = 64;
   let screen = { cells: new Uint16Array(0), rows: 0, columns: 80 };
@@ -96,7 +97,9 @@ var Module = (function () {
   function showHint() {
     if (state === "ended" || state === "failed") return;
     const on = sound.ctx && sound.ctx.state === "running";
-    hint.textContent = keyHint + (on ? " Sound is on." : " Click or press a key to enable sound.");
+    const touch = document.body.classList.contains("touch");
+    hint.textContent = (touch ? touchHint : keyHint) +
+        (on ? " Sound is on." : touch ? " Tap to enable sound." : " Click or press a key to enable sound.");
   }
 
   // Browsers start sound only after a gesture: the first key or click.
@@ -124,13 +127,41 @@ var Module = (function () {
     }
   }
 
+  function press(word) {
+    if (state === "running" && word >= 0 && keys.length < maxQueuedKeys) keys.push(word);
+  }
+
+  // A touch screen with no keyboard gets the card's keys as buttons, and a tap on the
+  // picture is "any key" (Space); a device with a keyboard never shows them.
+  const keyRow = document.getElementById("keys");
+  const touchOnly = () => window.matchMedia("(pointer: coarse)").matches &&
+                          !window.matchMedia("(any-pointer: fine)").matches;
+  function useTouch() {
+    if (document.body.classList.contains("touch")) return;
+    document.body.classList.add("touch");
+    if (state === "running") showHint();
+  }
+  if (touchOnly()) useTouch();
+  keyRow.addEventListener("pointerdown", (e) => {
+    const name = e.target.dataset && e.target.dataset.key;
+    if (!name) return;
+    e.preventDefault();
+    onGesture();
+    press(keyWord({ key: name, code: name, ctrlKey: false, altKey: false, metaKey: false }));
+  });
+  canvas.addEventListener("pointerdown", (e) => {
+    if (e.pointerType !== "touch") return;
+    useTouch();
+    press(keyWord({ key: " ", code: "Space", ctrlKey: false, altKey: false, metaKey: false }));
+  });
+
   window.addEventListener("keydown", (e) => {
     onGesture();
     if (state !== "running" || e.isComposing) return;
     const word = keyWord(e);
     if (word < 0) return;
     e.preventDefault();
-    if (keys.length < maxQueuedKeys) keys.push(word);
+    press(word);
   });
 
   window.qmr92 = {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version and runs its browser test in Debian's chromium.
+# Builds the browser version and runs its browser test in Debian's chromium; then the
+# single-file page (with a greeting of its own) and its test from disk.
 #   web/run-test.sh [OUTDIR] [Qmr.Qmr]
 # Needs emscripten, chromium, console-data and npm (apt-get install -y emscripten chromium
 # console-data npm); playwright-core comes from npm into web/node_modules.
@@ -14,3 +15,7 @@ if [ ! -d "$here/node_modules/playwright-core" ]; then
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
 node "$here/test.mjs" "$out"
+single=$(dirname "$out")/single
+greeting="Happy Holidays from us"
+"$here/build.sh" --single-file --greeting="$greeting" "$single" ${2:+"$2"}
+node "$here/test-single.mjs" "$single/qmr92.html" "$greeting"

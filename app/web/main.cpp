@@ -22,6 +22,11 @@ const uint8_t kFontBytes[] = {
 #include "font_data.inc"
 };
 
+// web/build.sh --greeting: the ticker's line in UTF-8, empty for the card's own.
+const char kGreetingUtf8[] =
+#include "greeting.inc"
+    ;
+
 }  // namespace
 
 EM_JS(void, page_started, (), { Module.qmr.started(); });
@@ -44,6 +49,15 @@ int main() {
     page_failed(error.c_str());
     return qmr92::kExitInternalError;
   }
+  std::string greeting;
+  if (kGreetingUtf8[0] != '\0') {
+    auto bytes = qmr92::GreetingToCp437(kGreetingUtf8, error);
+    if (!bytes) {
+      page_failed(error.c_str());
+      return 2;
+    }
+    greeting = *bytes;
+  }
   pc::PcConfig config;
   config.pacing = pc::Pacing::realtime;
   config.dir = "/card";
@@ -57,7 +71,7 @@ int main() {
 
   int status;
   try {
-    qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr});
+    qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr, nullptr, greeting});
     status = card.Run();
   } catch (const std::exception& e) {
     pc.speaker().finish(pc.now_ns());

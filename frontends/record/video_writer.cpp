@@ -107,7 +107,7 @@ struct VideoWriter::Impl {
   AVPacket* packet = nullptr;
 
   // The picture waiting to be encoded: the last one given for its millisecond.
-  raster::Image pending, sized;
+  raster::Image pending, sized, last;
   int64_t pending_ms = -1;
   int64_t last_key_ms = -kKeyframeEveryMs;
   std::deque<int64_t> sent_ms;  // video instants sent, for each packet's duration
@@ -229,8 +229,13 @@ struct VideoWriter::Impl {
     }
   }
 
-  void encode_pending() {
+  // closing: the last picture, sent whatever it is so that every container sees the end.
+  void encode_pending(bool closing = false) {
     if (pending_ms < 0 || !error.empty()) return;
+    // A picture like the one before adds nothing: that one simply lasts longer.
+    bool key_due = pending_ms - last_key_ms >= kKeyframeEveryMs;
+    if (!key_due && !closing && pending.width == last.width && pending.height == last.height && pending.pixels == last.pixels) return;
+    last = pending;
     scale_nearest(pending, venc->width, venc->height, sized);
     if (!sws) {
       sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height, AV_PIX_FMT_YUV420P,
@@ -244,9 +249,8 @@ struct VideoWriter::Impl {
     int stride[1] = {sized.width * 4};
     sws_scale(sws, src, stride, 0, sized.height, vframe->data, vframe->linesize);
     vframe->pts = pending_ms;
-    bool key = pending_ms - last_key_ms >= kKeyframeEveryMs;
-    vframe->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key) last_key_ms = pending_ms;
+    vframe->pict_type = key_due ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (key_due) last_key_ms = pending_ms;
     sent_ms.push_back(pending_ms);
     int r = avcodec_send_frame(venc, vframe);
     if (r < 0) return fail("the video encoder failed: " + av_text(r));
@@ -352,7 +356,7 @@ bool VideoWriter::finish(int64_t end_ns, std::string& error) {
   Impl& s = *impl_;
   if (s.finished) return true;
   s.end_ms = std::max<int64_t>(end_ns / 1'000'000, s.pending_ms + 1);
-  s.encode_pending();
+  s.encode_pending(true);
   if (s.error.empty()) {
     int left = av_audio_fifo_size(s.fifo);
     if (left > 0) {
