@@ -16,7 +16,7 @@ TEST(Source, EveryCodeAndAttributeSurvivesTheRoundTrip) {
   s.rows = 43;
   s.rect = {5, 11, 20, 26};  // 16 x 16: all 256 codes, each attribute once
   for (int i = 0; i < 256; ++i) s.cells.push_back(make_cell(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)));
-  s.preamble = {"# drawn for the 1992 card", "", "#  second comment"};
+  s.preamble = {"# drawn for the 1992 card", "", "#  second comment", "# ends in CR\r", "#\rinside"};
 
   const std::string text = format_source(s);
   Screen back = parse_source(text, "x.scr");

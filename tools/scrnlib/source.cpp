@@ -242,7 +242,8 @@ std::string format_source(const Screen& s) {
   const Rect& r = s.rect;
   const int h = r.height(), w = r.width();
   out.reserve(static_cast<size_t>(h) * w * 5 + 256);
-  for (const std::string& line : s.preamble) out += line + "\n";
+  // A comment that ends in CR keeps it: the reader takes a CR before the line end as a CRLF.
+  for (const std::string& line : s.preamble) out += line + (!line.empty() && line.back() == '\r' ? "\r\n" : "\n");
   out += "name: " + pc::cp437_to_utf8(s.name) + "\n";
   out += "effect: " + std::to_string(s.effect) + "\n";
   out += "rows: " + std::to_string(s.rows) + "\n";
