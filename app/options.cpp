@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
@@ -84,6 +85,22 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
 }
 
 namespace {
+
+// A message quotes what was typed: control bytes in it (a line end, an escape sequence) are
+// shown as \xNN, so that the error stays one line and cannot drive the terminal.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 // One entry a line, so that a key, file, variable or status is added by adding its line.
 const char* kKeysAndStatus = R"(
@@ -180,13 +197,13 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   } catch (const CLI::ParseError& e) {
     result.outcome = ParseResult::Outcome::exit;
     result.status = qmr92::kExitUsage;
-    result.error = program + ": " + e.what();
+    result.error = program + ": " + printable(e.what());
     return result;
   }
   auto fail = [&](const std::string& what) {
     result.outcome = ParseResult::Outcome::exit;
     result.status = qmr92::kExitUsage;
-    result.error = program + ": " + what;
+    result.error = program + ": " + printable(what);
     return result;
   };
   if (text.adapter == "list") {

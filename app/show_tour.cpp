@@ -28,7 +28,7 @@ bool press_key_line_shown(const pc::Pc& p) {
 }  // namespace
 
 ShowTour::ShowTour(pc::Pc& pc) : pc_(pc) {
-  pc_.add_boundary_hook([this] { step(); });
+  hook_ = pc_.add_boundary_hook([this] { step(); });
 }
 
 bool ShowTour::will_answer() const { return menu_shown(pc_) || press_key_line_shown(pc_); }

@@ -21,6 +21,7 @@ class ShowTour {
   void step();
 
   pc::Pc& pc_;
+  pc::BoundaryHook hook_;
   int menus_seen_ = 0;
   bool on_menu_ = false, on_line_ = false, answered_ = false;
   int64_t since_ns_ = 0;

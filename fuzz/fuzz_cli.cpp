@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words{"qmr92"};

@@ -35,12 +35,18 @@ compile() {  # set sources...
   shift
   mkdir -p "$out/obj/$set_name"
   pids=""
+  n=0
   for src in "$@"; do
     obj="$out/obj/$set_name/$(echo "$src" | sed "s|^$root/||; s|/|_|g; s|\.cpp$|.o|")"
     # shellcheck disable=SC2086
     "$cxx" $flags -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
     pids="$pids $!"
-    while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+    n=$((n + 1))
+    if [ "$n" -ge "$jobs" ]; then  # $jobs at a time
+      for pid in $pids; do wait "$pid" || { echo "fuzz/run.sh: a compile failed" >&2; exit 2; }; done
+      pids=""
+      n=0
+    fi
   done
   for pid in $pids; do wait "$pid" || { echo "fuzz/run.sh: a compile failed" >&2; exit 2; }; done
 }
@@ -86,10 +92,16 @@ run_target() {
 
 found=0
 pids=""
+n=0
 for target in $targets; do
   run_target "$target" > "$out/summary-$target" 2>&1 &
   pids="$pids $!"
-  while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  n=$((n + 1))
+  if [ "$n" -ge "$jobs" ]; then  # $jobs at a time
+    for pid in $pids; do wait "$pid" || found=1; done
+    pids=""
+    n=0
+  fi
 done
 for pid in $pids; do wait "$pid" || found=1; done
 for target in $targets; do cat "$out/summary-$target"; done

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "pc/boundary_hooks.h"
 #include "pc/chips/adapter.h"
 #include "pc/chips/display_memory.h"
 #include "pc/chips/speaker.h"
@@ -48,8 +49,9 @@ class HostPort {
   virtual void anchor_pacing() = 0;
   // Where the speaker's tones go.
   virtual Speaker& speaker() = 0;
-  // Scripted input: called at each step boundary of the card's code, in the order added.
-  virtual void add_boundary_hook(std::function<void()> hook) = 0;
+  // Scripted input: called at each step boundary of the card's code, in the order added,
+  // until the handle returned is destroyed.
+  virtual BoundaryHook add_boundary_hook(std::function<void()> hook) = 0;
   // The cells shown now (free of cost; for dumps).
   virtual std::vector<uint16_t> visible_cells() const = 0;
 

@@ -180,7 +180,7 @@ void Pc::boundary() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{in_boundary_};
-  for (auto& hook : boundary_hooks_) hook();
+  boundary_hooks_->run();
   check_end();
 }
 

@@ -77,7 +77,7 @@ class Pc final : public HostPort {
   // Between two calls of the card's routines: scripted input, the key trap and the end of
   // the run are taken here. Hooks run in the order they were added.
   void boundary();
-  void add_boundary_hook(std::function<void()> hook) override { boundary_hooks_.push_back(std::move(hook)); }
+  BoundaryHook add_boundary_hook(std::function<void()> hook) override { return boundary_hooks_->add(std::move(hook)); }
   int call_depth() const { return call_depth_; }
 
   // Ends the run at the next chance (safe from a signal handler).
@@ -239,7 +239,7 @@ class Pc final : public HostPort {
   std::unique_ptr<Dos> dos_;
   Trace trace_;
   Frontend* frontend_ = nullptr;
-  std::vector<std::function<void()>> boundary_hooks_;
+  std::shared_ptr<BoundaryHooks> boundary_hooks_ = std::make_shared<BoundaryHooks>();
   bool in_boundary_ = false;
   uint64_t boundary_serial_ = 0;  // counts the steps of the card's code
   uint64_t last_empty_poll_ = 0;  // the step of the last poll that found no key

@@ -7,7 +7,7 @@
 namespace runtime {
 
 Console::Console(pc::Pc& pc, std::string tail) : pc_(pc), tail_(std::move(tail)) {
-  pc_.add_boundary_hook([this] { take_traps(); });
+  trap_hook_ = pc_.add_boundary_hook([this] { take_traps(); });
 }
 
 void Console::take_traps() {

@@ -50,6 +50,7 @@ class Console {
   void scroll_up();
 
   pc::Pc& pc_;
+  pc::BoundaryHook trap_hook_;  // declared after pc_: gone before the console is
   std::string tail_;
   int16_t foreground_ = 7;
   int16_t background_ = 0;

@@ -125,7 +125,7 @@ bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& er
 }
 
 ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script) : pc_(pc), script_(std::move(script)) {
-  pc_.add_boundary_hook([this] { run_due(); });
+  hook_ = pc_.add_boundary_hook([this] { run_due(); });
 }
 
 void ScriptRunner::run_due() {

@@ -43,6 +43,7 @@ class ScriptRunner {
   void run_due();
 
   pc::HostPort& pc_;
+  pc::BoundaryHook hook_;
   Script script_;
   size_t next_ = 0;
   std::vector<std::string> problems_;

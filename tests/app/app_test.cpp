@@ -107,7 +107,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
                         Case{{"--frobnicate"}, "frobnicate"}, Case{{"--greeting="}, "--greeting: 0 characters"},
                         Case{{"--greeting=" + std::string(61, 'x')}, "61 characters"},
                         Case{{"--greeting=Frohe Feste \u20ac 1992"}, "character 13, \"\u20ac\" (U+20AC)"},
-                        Case{{"--greeting=tab\there"}, "character 4"}}) {
+                        Case{{"--greeting=tab\there"}, "character 4"},
+                        Case{{"--display=x\n\x1b[2J"}, "x\\x0A\\x1B[2J"}}) {
     std::vector<std::string> args = c.args;
     args.push_back("--dir=" + d.path.string());
     args.push_back("--trace=" + trace);

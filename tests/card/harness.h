@@ -145,12 +145,13 @@ inline bool press_key_line_shown(const pc::Pc& p) {
 class Autopilot {
  public:
   Autopilot(pc::Pc& p, std::vector<std::string> menu_keys) : pc_(p), menu_keys_(std::move(menu_keys)) {
-    pc_.add_boundary_hook([this] { step(); });
+    hook_ = pc_.add_boundary_hook([this] { step(); });
   }
   std::vector<int> menu_rows_seen;  // the bar's row at each showing of the menu
   std::function<void(pc::Pc&)> on_boundary;
 
  private:
+  pc::BoundaryHook hook_;
   void step() {
     if (on_boundary) on_boundary(pc_);
     bool menu = menu_frame_shown(pc_);

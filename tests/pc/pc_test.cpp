@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "frontends/headless/script.h"
 #include "pc/keys.h"
+#include "runtime/console.h"
+#include "toolkit/video.h"
 
 namespace {
 
@@ -105,7 +111,7 @@ TEST(Keyboard, AFullBufferDropsTheKey) {
 TEST(Boundary, TakenOnlyAtTheOutermostCallAndNotWhileEnding) {
   pc::Pc p(config_with("vga"));
   int hooks = 0;
-  p.add_boundary_hook([&] { ++hooks; });
+  pc::BoundaryHook counter = p.add_boundary_hook([&] { ++hooks; });
   {
     pc::Call outer(p);
     pc::Call inner(p);
@@ -114,6 +120,44 @@ TEST(Boundary, TakenOnlyAtTheOutermostCallAndNotWhileEnding) {
   p.begin_ending();
   { pc::Call after(p); }
   EXPECT_EQ(hooks, 1);
+}
+
+// Whoever adds a hook owns it: an owner gone before its machine takes its hook along (the
+// next step would otherwise call into freed memory), and a handle may outlive the machine.
+TEST(Boundary, HooksGoWithTheirOwners) {
+  pc::Pc p(config_with("vga"));
+  toolkit::Video video(p);
+  int kept = 0;
+  pc::BoundaryHook keep = p.add_boundary_hook([&] { ++kept; });
+  std::make_unique<runtime::Console>(p, "")->KeyTrapOn(10);
+  frontends::headless::Script script;
+  std::string error;
+  ASSERT_TRUE(frontends::headless::parse_script("0 key Enter\n", "s", script, error));
+  std::make_unique<frontends::headless::ScriptRunner>(p, std::move(script));
+  { pc::BoundaryHook gone = p.add_boundary_hook([] { FAIL() << "a removed hook ran"; }); }
+  video.MonitorType();
+  EXPECT_GE(kept, 2);
+
+  // Hooks added and removed from within a hook take effect after the round, and one may
+  // remove itself.
+  std::vector<std::string> order;
+  pc::BoundaryHook late, self;
+  pc::BoundaryHook adder = p.add_boundary_hook([&] {
+    order.push_back("adder");
+    if (!late.active()) late = p.add_boundary_hook([&] { order.push_back("late"); });
+  });
+  self = p.add_boundary_hook([&] {
+    order.push_back("self");
+    self.reset();
+  });
+  video.MonitorType();
+  video.MonitorType();
+  EXPECT_EQ(order, (std::vector<std::string>{"adder", "self", "adder", "late"}));
+
+  auto machine = std::make_unique<pc::Pc>(config_with("vga"));
+  pc::BoundaryHook outliving = machine->add_boundary_hook([] {});
+  machine.reset();
+  outliving.reset();  // the machine is gone: nothing to remove
 }
 
 TEST(RunControl, RequestedEndAndTimeLimitThrowRunEnded) {

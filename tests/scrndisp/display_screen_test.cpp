@@ -329,7 +329,7 @@ TEST_F(Library, AnAbandonedCallReleasesTheLibrary) {
   int boundaries = 0;
   {
     auto rig = MakeRig();
-    rig->pc.add_boundary_hook([&] { ++boundaries; });
+    pc::BoundaryHook counter = rig->pc.add_boundary_hook([&] { ++boundaries; });
     ASSERT_EQ(Display(*rig, "menu"), 0);
   }
   ASSERT_GT(boundaries, 10);
@@ -339,7 +339,7 @@ TEST_F(Library, AnAbandonedCallReleasesTheLibrary) {
       SCOPED_TRACE(std::to_string(at) + (run_ends ? ", run ends" : ", trap"));
       auto rig = MakeRig();
       int seen = 0;
-      rig->pc.add_boundary_hook([&] {
+      pc::BoundaryHook hook = rig->pc.add_boundary_hook([&] {
         if (++seen != at) return;
         if (!run_ends) throw Abandoned{};
         rig->pc.request_end(pc::kHangupStatus);

@@ -96,7 +96,7 @@ class Rig {
         console(pc, ""),
         screen(pc, video, timing, dos, console) {
     video.MonitorType();
-    pc.add_boundary_hook([this] {
+    recorder = pc.add_boundary_hook([this] {
       if (recording_) frames.push_back(Snapshot());
     });
   }
@@ -153,6 +153,7 @@ class Rig {
 
  private:
   bool recording_ = false;
+  pc::BoundaryHook recorder;
 };
 
 }  // namespace scrndisp_test

@@ -51,7 +51,7 @@ std::vector<uint8_t> fixture_library() {
 class CardInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!terminal_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    if (std::string why = terminal_test::no_terminal_reason(); !why.empty()) GTEST_SKIP() << why;
     if (!std::filesystem::exists(QMR92_BIN)) GTEST_SKIP() << "qmr92 was not built";
     dir_ = std::filesystem::temp_directory_path() / ("qmr92-terminal-card-" + std::to_string(getpid()) + "-" +
                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());

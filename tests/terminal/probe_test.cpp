@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -40,9 +42,13 @@ std::string read_until(int fd, const std::string& until, int timeout_ms) {
 
 struct Pty {
   int master = -1, slave = -1;
+  int error = 0;
   Pty() {
     winsize ws{25, 80, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      error = errno;
+      master = slave = -1;
+    }
   }
   ~Pty() {
     if (master >= 0) close(master);
@@ -65,7 +71,7 @@ TEST(Probe, SynchronizedOutputIsWhatTheTerminalAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Pty pty;
-    ASSERT_GE(pty.master, 0);
+    if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal can be made: " << std::strerror(pty.error);
     std::string query;
     std::thread terminal([&] {
       query = read_until(pty.master, "\x1b[c", 1000);
@@ -166,7 +172,7 @@ TEST(Probe, StartRefusesWhatIsNotATerminal) {
 TEST(Probe, FramesAreSynchronizedUpdatesAndTheEndPutsTheTerminalBack) {
   if (!std::filesystem::exists(TERMINAL_DEMO_BIN)) GTEST_SKIP() << "terminal_demo was not built";
   Pty pty;
-  ASSERT_GE(pty.master, 0);
+  if (pty.master < 0) GTEST_SKIP() << "no pseudo-terminal can be made: " << std::strerror(pty.error);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();

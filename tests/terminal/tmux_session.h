@@ -1,12 +1,16 @@
 // A private tmux server with one window, for driving programs in a real terminal.
 #pragma once
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,5 +140,20 @@ class TmuxSession {
   std::string socket_, config_;
   bool started_ = false;
 };
+
+// Why no terminal can be had here (tmux missing, no pseudo-terminal to be made, a tmux
+// server that will not start), or empty when tests can drive one. Asked once a process.
+inline std::string no_terminal_reason() {
+  static const std::string reason = [] () -> std::string {
+    if (!tmux_available()) return "tmux is not installed";
+    int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) return std::string("no pseudo-terminal can be made: ") + std::strerror(errno);
+    ::close(fd);
+    TmuxSession probe("true", 80, 25);
+    if (!probe.started()) return "tmux cannot start a session here";
+    return {};
+  }();
+  return reason;
+}
 
 }  // namespace terminal_test

@@ -45,7 +45,7 @@ std::optional<int> number_after(const std::string& s, const std::string& label) 
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!terminal_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    if (std::string why = terminal_test::no_terminal_reason(); !why.empty()) GTEST_SKIP() << why;
     if (kDemo.empty() || !std::filesystem::exists(kDemo)) GTEST_SKIP() << "terminal_demo was not built";
   }
   static bool picture_shown(const std::string& s) { return s.find("terminal demo: adapter") != std::string::npos; }

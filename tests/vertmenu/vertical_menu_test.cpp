@@ -110,7 +110,7 @@ class MenuTest : public ::testing::Test {
     scheme_.attribute = qmr92::kWorkingSet;
     background_ = Background();
     video_.ScreenRestore(1, 1, 25, 80, background_);
-    pc_.add_boundary_hook([this] { Feed(); });
+    feeder_ = pc_.add_boundary_hook([this] { Feed(); });
   }
 
   static pc::PcConfig Config() {
@@ -169,6 +169,7 @@ class MenuTest : public ::testing::Test {
   size_t next_ = 0;
   int64_t due_ns_ = 0;
   std::vector<Shot> shots_;
+  pc::BoundaryHook feeder_;
 };
 
 TEST_F(MenuTest, TheCardsMenuCellForCell) {
