@@ -105,9 +105,14 @@ void Pc::refresh() {
   bool blink_on = (frame / config_.adapter.blink_frames) % 2 == 0;
   uint16_t cursor = bda_.word(bda::kCursorPos);
   uint16_t shape = bda_.word(bda::kCursorShape);
-  RowSet damaged = vram_.take_damage();
+  RowSet damaged = 0;
+  bool written = vram_.take_written();
+  if (repaint_ || vram_.rows() != frame_.rows)
+    damaged = all_rows(vram_.rows());
+  else if (written)
+    damaged = vram_.rows_differing(frame_.cells);
   if (blink_on != last_blink_on_) damaged |= vram_.rows_with_blink();
-  if (vram_.rows() != frame_.rows) damaged = all_rows(vram_.rows());
+  repaint_ = false;
   if (damaged == 0 && blink_on == last_blink_on_ && cursor == last_cursor_ && shape == last_shape_) return;
   last_blink_on_ = blink_on;
   last_cursor_ = cursor;
@@ -130,7 +135,7 @@ void Pc::pace() {
   int64_t ahead = clock_.ahead_ns();
   if (ahead < -kStallNs) {
     clock_.anchor();
-    vram_.damage_all();
+    repaint_ = true;
     if (frontend_) frontend_->resumed();
     return;
   }
@@ -188,7 +193,7 @@ void Pc::boundary() {
 
 void Pc::set_frontend(Frontend* f) {
   frontend_ = f;
-  vram_.damage_all();
+  repaint_ = true;
   last_cursor_ = 0xFFFF;
   next_refresh_ns_ = f ? (clock_.now_ns() / frame_ns_ + 1) * frame_ns_ : kNever;
   schedule_next_event();

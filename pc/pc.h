@@ -202,7 +202,7 @@ class Pc final : public HostPort {
 
   // --- What the host may do (HostPort) ---------------------------------------------------
   void hang_up() override { request_end(kHangupStatus); }
-  void resized() override { vram_.damage_all(); }
+  void resized() override { repaint_ = true; }
   const Clock& clock() const override { return clock_; }
   void anchor_pacing() override { clock_.anchor(); }
 
@@ -231,6 +231,7 @@ class Pc final : public HostPort {
   Keyboard keyboard_;
   KeyboardBios keyboard_bios_;
   Frame frame_;  // the last frame presented, updated row by row
+  bool repaint_ = true;  // the next frame has every row damaged
   bool last_blink_on_ = true;
   uint64_t port_reads_ = 0;
   uint16_t last_cursor_ = 0xFFFF;

@@ -268,7 +268,7 @@ namespace {
 // Along one axis from lo to hi the cells move by n, toward hi when `forward`: destinations in
 // the order that reads each source before it is overwritten, then the cells vacated.
 template <class Move, class Blank>
-void along(int lo, int hi, int n, bool forward, Move move, Blank blank) {
+[[gnu::always_inline]] inline void along(int lo, int hi, int n, bool forward, Move move, Blank blank) {
   if (forward) {
     for (int i = hi; i >= lo + n; --i) move(i, i - n);
     for (int i = std::min(lo + n - 1, hi); i >= lo; --i) blank(i);
@@ -285,29 +285,31 @@ void Video::scroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int
   Geometry g = geometry();
   Rect r = rect8(top, left, bottom, right);
   if (n <= 0 || r.empty()) return;
-  auto move = [&](int row, int col, int from_row, int from_col) {
+  // Inlined into the loops below, so that the row arithmetic leaves the inner loop.
+  auto move = [&](int row, int col, int from_row, int from_col) __attribute__((always_inline)) {
     if (on_screen(g, row, col) && on_screen(g, from_row, from_col)) {
       snow_wait();
       pc_.vram_write16(offset(g, row, col), pc_.vram_read16(offset(g, from_row, from_col)));
     }
   };
-  auto blank = [&](int row, int col) {
+  auto blank = [&](int row, int col) __attribute__((always_inline)) {
     if (on_screen(g, row, col)) write_byte(offset(g, row, col), ' ');
   };
   if (way == Scroll::down || way == Scroll::up) {
     // Every row moves first, then the vacated rows are blanked.
     along(r.top, r.bottom, n, way == Scroll::down,
-          [&](int row, int from) {
+          [&](int row, int from) __attribute__((always_inline)) {
             for (int col = r.left; col <= r.right; ++col) move(row, col, from, col);
           },
-          [&](int row) {
+          [&](int row) __attribute__((always_inline)) {
             for (int col = r.left; col <= r.right; ++col) blank(row, col);
           });
   } else {
     // Row by row, each finished before the next.
     for (int row = r.top; row <= r.bottom; ++row)
       along(r.left, r.right, n, way == Scroll::right,
-            [&](int col, int from) { move(row, col, row, from); }, [&](int col) { blank(row, col); });
+            [&](int col, int from) __attribute__((always_inline)) { move(row, col, row, from); },
+            [&](int col) __attribute__((always_inline)) { blank(row, col); });
   }
 }
 

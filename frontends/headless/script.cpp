@@ -124,12 +124,13 @@ bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& er
   return ok;
 }
 
-ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script) : pc_(pc), script_(std::move(script)) {
+ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script)
+    : pc_(pc), clock_(pc.clock()), script_(std::move(script)) {
   hook_ = pc_.add_boundary_hook([this] { run_due(); });
 }
 
 void ScriptRunner::run_due() {
-  while (next_ < script_.actions.size() && script_.actions[next_].t_ns <= pc_.now_ns()) {
+  while (next_ < script_.actions.size() && script_.actions[next_].t_ns <= clock_.now_ns()) {
     const ScriptAction& a = script_.actions[next_++];
     switch (a.kind) {
       case ScriptAction::Kind::key:

@@ -43,6 +43,7 @@ class ScriptRunner {
   void run_due();
 
   pc::HostPort& pc_;
+  const pc::Clock& clock_;  // read at every step boundary: no virtual call there
   pc::BoundaryHook hook_;
   Script script_;
   size_t next_ = 0;

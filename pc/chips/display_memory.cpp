@@ -9,7 +9,7 @@ void DisplayMemory::blank_all() {
     bytes_[off] = static_cast<uint8_t>(hw::kBlankCell);
     bytes_[off + 1] = static_cast<uint8_t>(hw::kBlankCell >> 8);
   }
-  damage_all();
+  written_ = true;
 }
 
 void DisplayMemory::set_rows(int rows) {
@@ -18,7 +18,7 @@ void DisplayMemory::set_rows(int rows) {
     bytes_[(base_ + i) & 0xFFFF] = static_cast<uint8_t>(hw::kBlankCell);
     bytes_[(base_ + i + 1) & 0xFFFF] = static_cast<uint8_t>(hw::kBlankCell >> 8);
   }
-  damage_all();
+  written_ = true;
 }
 
 std::vector<uint16_t> DisplayMemory::visible_cells() const {
@@ -53,6 +53,24 @@ RowSet DisplayMemory::rows_with_blink() const {
     }
   }
   return found;
+}
+
+RowSet DisplayMemory::rows_differing(const std::vector<uint16_t>& cells) const {
+  RowSet differ = 0;
+  for (int row = 0; row < rows_; ++row) {
+    size_t first = static_cast<size_t>(row) * hw::kTextColumns;
+    if (first + hw::kTextColumns > cells.size()) {
+      differ |= RowSet{1} << row;
+      continue;
+    }
+    for (size_t i = first; i < first + hw::kTextColumns; ++i) {
+      if (cells[i] != read16(base_ + static_cast<uint32_t>(i) * 2)) {
+        differ |= RowSet{1} << row;
+        break;
+      }
+    }
+  }
+  return differ;
 }
 
 }  // namespace pc

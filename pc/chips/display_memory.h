@@ -1,9 +1,10 @@
-// The 64 KiB display window at B000:0000 and which rows of the displayed page changed.
+// The 64 KiB display window at B000:0000, and which rows of the displayed page changed.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pc/hardware.h"
@@ -27,15 +28,17 @@ class DisplayMemory {
   uint16_t read16(uint32_t off) const {
     return static_cast<uint16_t>(bytes_[off & 0xFFFF] | bytes_[(off + 1) & 0xFFFF] << 8);
   }
+  // A write only notes that something was written: which rows changed is found at the next
+  // refresh, by comparing them (a write costs next to nothing, and rewriting a cell with what
+  // it held damages nothing).
   void write8(uint32_t off, uint8_t v) {
     bytes_[off & 0xFFFF] = v;
-    damage_at(off);
+    written_ = true;
   }
   void write16(uint32_t off, uint16_t v) {
     bytes_[off & 0xFFFF] = static_cast<uint8_t>(v);
     bytes_[(off + 1) & 0xFFFF] = static_cast<uint8_t>(v >> 8);
-    damage_at(off);
-    damage_at(off + 1);
+    written_ = true;
   }
 
   uint32_t display_base() const { return base_; }
@@ -52,26 +55,18 @@ class DisplayMemory {
   void copy_rows(RowSet rows, std::vector<uint16_t>& cells) const;
   // Rows of the displayed page holding a cell with the blink attribute (bit 7).
   RowSet rows_with_blink() const;
+  // Rows of the displayed page whose cells differ from `cells` (rows x 80, as copy_rows
+  // leaves them); rows that `cells` lacks differ.
+  RowSet rows_differing(const std::vector<uint16_t>& cells) const;
 
-  // Rows written since the last take_damage(); damage_all() marks every row.
-  RowSet take_damage() {
-    RowSet d = damage_;
-    damage_ = 0;
-    return d;
-  }
-  RowSet damage() const { return damage_; }
-  void damage_all() { damage_ = all_rows(rows_); }
+  // Whether anything was written since the last call (a mode set counts).
+  bool take_written() { return std::exchange(written_, false); }
 
  private:
-  void damage_at(uint32_t off) {
-    uint32_t rel = (off - base_) & 0xFFFF;
-    if (rel < static_cast<uint32_t>(rows_) * hw::kBytesPerRow) damage_ |= RowSet{1} << (rel / hw::kBytesPerRow);
-  }
-
   std::array<uint8_t, 0x10000> bytes_{};
   uint32_t base_;
   int rows_ = 25;
-  RowSet damage_ = 0;
+  bool written_ = true;
 };
 
 }  // namespace pc
