@@ -16,7 +16,8 @@ positional=()
 for arg in "$@"; do
   case "$arg" in
     --single-file) single=1 ;;
-    --greeting=*) greeting=${arg#--greeting=} ;;
+    --greeting=*) greeting=${arg#--greeting=}
+                  [ -n "$greeting" ] || { echo "build.sh: --greeting: 0 characters; it takes 1 to 60" >&2; exit 2; } ;;
     --*) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
     *) positional+=("$arg") ;;
   esac
@@ -41,6 +42,31 @@ esac
 case "$work/" in
   "$out/"*) echo "build.sh: the work folder must not be inside the served folder $out" >&2; exit 1 ;;
 esac
+
+mkdir -p "$work/gen"
+# One's own greeting as a C string of its UTF-8 bytes; the card checks it as qmr92 does, and
+# so does this script first, against the code page's table in pc/cp437.cpp.
+python3 - "$greeting" "$root/pc/cp437.cpp" "$work/gen/greeting.inc" <<'PY' || exit 2
+import re, sys
+text, table, dst = sys.argv[1], sys.argv[2], sys.argv[3]
+src = open(table).read()
+codes = {int(h, 16) for h in re.findall(r"0x([0-9A-F]{4})", src.split("make_table")[1].split("kTable")[0])}
+codes |= set(range(32, 127))
+if text:
+    for n, ch in enumerate(text, 1):
+        if ord(ch) not in codes:
+            sys.exit(f'build.sh: --greeting: character {n}, "{ch}" (U+{ord(ch):04X}), is not in code page 437')
+    if len(text) > 60:
+        sys.exit(f"build.sh: --greeting: {len(text)} characters; it takes 1 to 60")
+literal = '"' + "".join(f"\\x{b:02x}" for b in text.encode()) + '"'
+new = literal + "\n"
+try:
+    old = open(dst).read()
+except OSError:
+    old = None
+if old != new:
+    open(dst, "w").write(new)
+PY
 
 if [ -z "$library" ]; then
   step "1/4 the screen library, built natively in $work/native"
@@ -76,29 +102,6 @@ else
   mv "$work/gen/font_data.inc.tmp" "$work/gen/font_data.inc"
 fi
 
-# One's own greeting as a C string of its UTF-8 bytes; the card checks it as qmr92 does, and
-# so does this script first, against the code page's table in pc/cp437.cpp.
-python3 - "$greeting" "$root/pc/cp437.cpp" "$work/gen/greeting.inc" <<'PY' || exit 2
-import re, sys
-text, table, dst = sys.argv[1], sys.argv[2], sys.argv[3]
-src = open(table).read()
-codes = {int(h, 16) for h in re.findall(r"0x([0-9A-F]{4})", src.split("make_table")[1].split("kTable")[0])}
-codes |= set(range(32, 127))
-if text:
-    for n, ch in enumerate(text, 1):
-        if ord(ch) not in codes:
-            sys.exit(f'build.sh: --greeting: character {n}, "{ch}" (U+{ord(ch):04X}), is not in code page 437')
-    if len(text) > 60:
-        sys.exit(f"build.sh: --greeting: {len(text)} characters; it takes 1 to 60")
-literal = '"' + "".join(f"\\x{b:02x}" for b in text.encode()) + '"'
-new = literal + "\n"
-try:
-    old = open(dst).read()
-except OSError:
-    old = None
-if old != new:
-    open(dst, "w").write(new)
-PY
 
 sources=()
 for dir in pc pc/chips pc/bios pc/dos toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web app/web; do

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,27 @@ TEST_F(CardInTerminal, MenuPagesAndTheWayOut) {
   ASSERT_TRUE(t.wait_for_text("ECHO-")) << t.screen();
   expect_restored(t);
   EXPECT_FALSE(working_copy_left());
+}
+
+// A recording beside the terminal display: the same frames go to both.
+TEST_F(CardInTerminal, ACastBesideTheTerminal) {
+  std::string cast = (dir_ / "card.cast").string();
+  TmuxSession t(command("LC_ALL=C.UTF-8 TERM=tmux-256color", "--cast=" + terminal_test::quoted(cast)), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(bar_on(t, "Read This First")) << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for_text("Press Any Key To Continue")) << t.screen();
+  t.keys({"Space"});
+  ASSERT_TRUE(bar_on(t, "About This Greeting Card")) << t.screen(true);
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+  std::ifstream in(cast);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  EXPECT_EQ(s.rfind("{\"version\": 2, \"width\": 80, \"height\": 25", 0), 0u) << s.substr(0, 200);
+  for (const char* label : {"[Menu]", "[Read]", "[lastone]"})
+    EXPECT_NE(s.find(label), std::string::npos) << label;
 }
 
 TEST_F(CardInTerminal, F10AndItsAlternativeLeaveTheShowForTheMenu) {
