@@ -17,6 +17,9 @@ void sgr(std::string& out, const CellLook& look) {
       out += own;
       return;
     }
+    // Direct colour numbers below 8 would be palette entries to ncurses, so black comes as
+    // 010101h; a cast has no such limit.
+    if (value == 0x010101) value = 0;
     out += direct;
     out += std::to_string((value >> 16) & 0xFF) + ";" + std::to_string((value >> 8) & 0xFF) + ";" +
            std::to_string(value & 0xFF);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <filesystem>
 #include <fstream>
@@ -380,6 +381,21 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
   for (auto& line : got)
     while (!line.empty() && line.back() == ' ') line.pop_back();
   EXPECT_EQ(got, want);
+  // And in the PC's colours: every background and every colour of a glyph on the page comes
+  // back as 24-bit colour (black may come back as the terminal's default).
+  std::string coloured = tmux.screen(true);
+  auto sgr = [](const char* kind, uint32_t rgb) {
+    return std::string(kind) + std::to_string(rgb >> 16) + ";" + std::to_string(rgb >> 8 & 0xFF) + ";" +
+           std::to_string(rgb & 0xFF);
+  };
+  std::set<std::string> missing;
+  for (uint16_t cell : cells) {
+    uint32_t bg = frontends::terminal::pc_rgb(cell >> 12 & 7), fg = frontends::terminal::pc_rgb(cell >> 8 & 15);
+    if (bg != 0 && coloured.find(sgr("48;2;", bg)) == std::string::npos) missing.insert(sgr("48;2;", bg));
+    if (fg != 0 && (cell & 0xFF) != ' ' && (cell & 0xFF) != 0 && coloured.find(sgr("38;2;", fg)) == std::string::npos)
+      missing.insert(sgr("38;2;", fg));
+  }
+  EXPECT_TRUE(missing.empty()) << *missing.begin();
 }
 
 TEST(Cast, TheWholeCardIsTheSameBytesEveryTime) {
