@@ -191,7 +191,7 @@ TEST_F(CardInTerminal, SignalsDuringTheShowRestoreAndClean) {
   struct Case {
     int signal;
     int exit_code;
-  } cases[] = {{SIGHUP, 129}, {SIGINT, 130}};
+  } cases[] = {{SIGHUP, 129}, {SIGINT, 130}, {SIGQUIT, 131}, {SIGTERM, 143}, {SIGPIPE, 141}, {SIGUSR1, 138}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
     TmuxSession t(command(), 80, 25);
