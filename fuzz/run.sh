@@ -54,14 +54,15 @@ compile() {  # set sources...
 compile formats $formats
 # shellcheck disable=SC2086
 compile card $card
-compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp"
+compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp" \
+  "$root/QMR92/greeting.cpp" "$root/frontends/record/video_writer.cpp" "$root/frontends/record/temp_file.cpp"
 
 objects_for() {
   case "$1" in
     ans | library | art | source) ls "$out"/obj/formats/*.o ;;
     reader | mml) ls "$out"/obj/card/*.o ;;
     script) ls "$out"/obj/card/*.o "$out/obj/app/frontends_headless_script.o" ;;
-    cli) ls "$out"/obj/card/*.o "$out/obj/app/app_options.o" "$out/obj/app/app_version.o" ;;
+    cli) ls "$out"/obj/card/*.o "$out"/obj/app/app_*.o "$out"/obj/app/QMR92_*.o "$out"/obj/app/frontends_record_*.o ;;
   esac
 }
 
@@ -69,7 +70,10 @@ run_target() {
   target=$1
   bin="$out/fuzz_$target"
   # shellcheck disable=SC2046
-  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") -o "$bin"
+  libs=""
+  [ "$target" = cli ] && libs="-lavformat -lavcodec -lswresample -lswscale -lavutil"  # --video's size parser
+  # shellcheck disable=SC2086
+  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") $libs -o "$bin"
   corpus="$out/corpus-$target"
   findings="$out/findings-$target"
   mkdir -p "$corpus" "$findings"
