@@ -235,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ShowEnds,
     testing::Values(Ending{"Quit", "--script quit.script", "", 129}, Ending{"MaxTime", "--script wait.script --max-time 0.5", "", 129},
                     Ending{"Interrupt", "--script wait.script --clock=realtime", "kill -INT", 130},
-                    Ending{"Terminate", "--script wait.script --clock=realtime", "kill -TERM", 143}),
+                    Ending{"Terminate", "--script wait.script --clock=realtime", "kill -TERM", 143},
+                    Ending{"Quit_signal", "--script wait.script --clock=realtime", "kill -QUIT", 131},
+                    Ending{"BrokenPipe", "--script wait.script --clock=realtime", "kill -PIPE", 141},
+                    Ending{"User1", "--script wait.script --clock=realtime", "kill -USR1", 138}),
     [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
 
 TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
