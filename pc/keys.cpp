@@ -51,7 +51,7 @@ std::optional<uint16_t> key_word(std::string_view name) {
 std::string key_name(uint16_t word) {
   for (const auto& k : kNamed)
     if (k.word == word) return std::string(k.name);
-  unsigned char c = word & 0xFF;
+  auto c = static_cast<unsigned char>(word & 0xFF);
   if (c > 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%04X", word);

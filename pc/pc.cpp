@@ -18,7 +18,7 @@ namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 constexpr int64_t kPaceStepNs = 1'000'000;      // realtime: look at the wall clock each 1 ms
-constexpr int64_t kSleepThresholdNs = 2'000'000;  // sleep once this far ahead
+constexpr int64_t kSleepThresholdNs = 8'000'000;  // sleep once this far ahead: ~100 wake-ups a second
 constexpr int64_t kStallNs = 250'000'000;        // this far behind: re-anchor, do not race
 constexpr int64_t kInputPollNs = 20'000'000;     // input is read at least this often
 

@@ -81,7 +81,7 @@ void Rasteriser::set_font(const Font& font) {
     bool line_drawing = code >= 0xC0 && code <= 0xDF;
     for (int line = 0; line < kCellHeight; ++line) {
       uint16_t d = static_cast<uint16_t>(g[line] << 1);
-      if (line_drawing) d |= g[line] & 1;
+      if (line_drawing) d = static_cast<uint16_t>(d | (g[line] & 1));
       dots_[code][line] = d;
     }
   }

@@ -37,6 +37,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kEscDelayMs = 25;
 constexpr int kQueryTimeoutMs = 100;
 constexpr auto kHintTime = std::chrono::seconds(5);
+constexpr auto kKeyReadInterval = std::chrono::milliseconds(50);
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Marks a cell whose look on the terminal is unknown, so that it is drawn next time.
@@ -129,6 +130,7 @@ struct TerminalFrontend::State {
   SteadyClock::time_point hint_until{};
   bool hint_drawn = false;
   bool hung_up = false;
+  SteadyClock::time_point next_key_read{};  // ncurses is asked for keys by then at the latest
 };
 
 TerminalFrontend::TerminalFrontend(TerminalOptions options) : options_(std::move(options)) {}
@@ -271,31 +273,41 @@ void TerminalFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
     return;
   }
   take_signals();
+  // ncurses is asked for keys only when the terminal has input, after a signal, and now and
+  // then (a resize it learns of by a signal comes out as a key): each asking is a system call,
+  // and the PC idles hundreds of times a second.
+  auto now = SteadyClock::now();
+  bool ask = now >= s_->next_key_read;
   for (;;) {
-    read_keys(port);
-    if (!s_) return;
+    if (ask) {
+      read_keys(port);
+      if (!s_) return;
+      s_->next_key_read = SteadyClock::now() + kKeyReadInterval;
+    }
     State& s = *s_;
-    auto now = SteadyClock::now();
+    now = SteadyClock::now();
     if (s.hint_drawn && now >= s.hint_until) paint();
     if (s.hung_up) {
       std::this_thread::sleep_until(deadline);
       return;
     }
-    if (now >= deadline) return;
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    auto left = std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
     timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     pollfd p{s.in_fd, POLLIN, 0};
     int r = ppoll(&p, 1, &ts, nullptr);
     if (r < 0) {
       if (errno != EINTR) return;
       take_signals();  // Ctrl-Z, a continue; a resize shows up as a key
+      ask = true;
       continue;
     }
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (r == 0) return;  // the time is up
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
       // The terminal went away: end the run as a hang-up does.
       s.hung_up = true;
       port.hang_up();
     }
+    ask = true;
   }
 }
 

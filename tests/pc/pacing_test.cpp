@@ -55,10 +55,10 @@ TEST(Pacing, AheadOfTheWallClockThePcSleepsWithOrWithoutAFrontend) {
     if (with_frontend) p.set_frontend(&front);
     for (int i = 0; i < 100; ++i) {
       run_for(p, kMs);
-      EXPECT_LE(p.clock().ahead_ns(), 3 * kMs) << "never more than a pacing step and the threshold ahead";
+      EXPECT_LE(p.clock().ahead_ns(), 9 * kMs) << "never more than the threshold and a pacing step ahead";
     }
     int64_t wall_ns = (wall.t - pc::WallSource::time_point{}).count();
-    EXPECT_GE(wall_ns, 97 * kMs) << with_frontend;
+    EXPECT_GE(wall_ns, 91 * kMs) << with_frontend;
     EXPECT_LE(wall_ns, 100 * kMs) << with_frontend;
     EXPECT_EQ(front.idles > 0, with_frontend);
     p.set_frontend(nullptr);
@@ -81,11 +81,11 @@ TEST(Pacing, AStallReanchorsTheClockInsteadOfRacingToCatchUp) {
     run_for(p, 2 * kMs);
     EXPECT_EQ(front.resumes, c.reanchors ? 1 : 0) << c.stall.count();
     if (c.reanchors) {
-      // From the present on, emulated time keeps pace again: ten more ms sleep about ten.
+      // From the present on, emulated time keeps pace again: twenty more ms sleep about twenty.
       EXPECT_GE(p.clock().ahead_ns(), -kMs);
       slept = wall.slept_ns;
-      run_for(p, 10 * kMs);
-      EXPECT_GE(wall.slept_ns - slept, 7 * kMs);
+      run_for(p, 20 * kMs);
+      EXPECT_GE(wall.slept_ns - slept, 11 * kMs);
     } else {
       EXPECT_EQ(wall.slept_ns, slept) << "behind the wall clock the PC does not sleep";
       EXPECT_LT(p.clock().ahead_ns(), -80 * kMs);
