@@ -42,18 +42,25 @@ async function open(options) {
   const screenHas = (text, timeout = 20000) =>
     page.waitForFunction((t) => window.qmr92?.screenText().some((row) => row.includes(t)), text,
                          { timeout, polling: 50 });
-  return { context, page, problems, screenHas, t0 };
+  // The menu's box, not the Read page that names its first entry: no press-a-key line.
+  const menuShown = (timeout = 20000) =>
+    page.waitForFunction(() => {
+      const rows = window.qmr92?.screenText() ?? [];
+      return rows.some((r) => r.includes("Read This First")) &&
+             !rows.some((r) => r.includes("Press Any Key"));
+    }, null, { timeout, polling: 50 });
+  return { context, page, problems, screenHas, menuShown, t0 };
 }
 
 test("from disk: the menu, a page, the show's first picture and the ticker", async () => {
-  const { context, page, problems, screenHas, t0 } = await open({ viewport: { width: 1024, height: 800 } });
+  const { context, page, problems, screenHas, menuShown, t0 } = await open({ viewport: { width: 1024, height: 800 } });
   await screenHas("Read This First");
   console.log(`# menu ${Date.now() - t0} ms after load`);
   assert.equal(await page.locator("#keys").isVisible(), false, "no on-screen keys with a keyboard");
   await page.keyboard.press("Enter");
   await screenHas("Press Any Key To Continue");
   await page.keyboard.press("x");
-  await screenHas("Read This First");
+  await menuShown();
   await page.keyboard.press("r");
   await page.keyboard.press("Enter");
   await screenHas("A greeting from Quillmere");

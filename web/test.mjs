@@ -66,6 +66,13 @@ after(async () => {
 const screenHas = (text, timeout = 20000) =>
   page.waitForFunction((t) => window.qmr92?.screenText().some((row) => row.includes(t)), text,
                        { timeout, polling: 50 });
+// The menu's box, not a page that names its first entry: no press-a-key line.
+const menuShown = (timeout = 20000) =>
+  page.waitForFunction(() => {
+    const rows = window.qmr92?.screenText() ?? [];
+    return rows.some((r) => r.includes("Read This First")) &&
+           !rows.some((r) => r.includes("Press Any Key"));
+  }, null, { timeout, polling: 50 });
 
 test("the page shows the menu, drawn on a 4:3 canvas", async () => {
   await screenHas("Read This First");
@@ -110,7 +117,7 @@ test("a page, the greeting with sound, F12 back to the menu, Esc to the last pic
   await page.keyboard.press("Enter");
   await screenHas("Press Any Key To Continue");
   await page.keyboard.press("x");
-  await screenHas("Read This First");
+  await menuShown();
   // The menu comes back on the item after the page's: the greeting.
   const before = (await page.evaluate(() => qmr92.sound())).events;
   await page.keyboard.press("ArrowDown");
