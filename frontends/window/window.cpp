@@ -113,8 +113,18 @@ bool gpu_draws() {
 Size initial_window_size(Size base, Size usable, Size frame, int max_scale) {
   Size room{usable.w - frame.w, usable.h - frame.h};
   if (base.w <= 0 || base.h <= 0) return base;
-  int k = std::min({room.w / base.w, room.h / base.h, std::max(max_scale, 1)});
-  if (k >= 1) return {base.w * k, base.h * k};
+  const int most_w = base.w * std::max(max_scale, 1);
+  Size best{0, 0};
+  auto consider = [&](Size s) {
+    if (s.w <= room.w && s.h <= room.h && s.w <= most_w && s.w > best.w) best = s;
+  };
+  for (int k = 1; k <= std::max(max_scale, 1); ++k) consider({base.w * k, base.h * k});
+  // At 4:3, 400 x 300 steps give each of the 80 x 25 cells whole pixels: on a 1080-line
+  // screen with a title bar that is 1200 x 900, where only one multiple of 720 x 540 fits.
+  if (best.w >= base.w && base.w * 3 == base.h * 4)
+    for (int a = 1; 400 * a <= most_w; ++a)
+      if (400 * a > base.w) consider({400 * a, 300 * a});
+  if (best.w > 0) return best;
   // Not even once: the largest of the same shape.
   int w = std::max(room.w, 1), h = std::max(room.h, 1);
   if (static_cast<int64_t>(w) * base.h > static_cast<int64_t>(h) * base.w)

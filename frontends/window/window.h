@@ -26,9 +26,9 @@ struct Size {
 };
 
 // The window's inner size for a picture of `base` (720x540 at 4:3) on a display whose usable
-// area is `usable`, less `frame` for the window's borders and title: the largest whole
-// multiple of base, up to max_scale, that fits; base scaled down to fit, shape kept, when
-// not even one does.
+// area is `usable`, less `frame` for the window's borders and title: the largest that fits of
+// the whole multiples of base (up to max_scale) and, at 4:3, the sizes whose cells are whole
+// pixels (400 x 300 steps); base scaled down to fit, shape kept, when not even once fits.
 Size initial_window_size(Size base, Size usable, Size frame, int max_scale);
 
 struct WindowOptions {

@@ -235,7 +235,7 @@ TEST(ScalerTest, TheViewportKeepsTheShapeCentred) {
   for (const auto& c : cases) EXPECT_EQ(fit_viewport(c.w, c.h, 720, 540), c.want) << c.w << "x" << c.h;
 }
 
-TEST(WindowSizeTest, TheLargestWholeMultipleThatFitsElseScaledDown) {
+TEST(WindowSizeTest, TheLargestWholeSizeThatFitsElseScaledDown) {
   const Size vga43{720, 540}, vga{720, 400};
   struct Case {
     Size base, usable, frame;
@@ -243,11 +243,12 @@ TEST(WindowSizeTest, TheLargestWholeMultipleThatFitsElseScaledDown) {
     Size want;
   } cases[] = {
       {vga43, {1920, 1080}, {0, 0}, 8, {1440, 1080}},  // twice, exactly
-      {vga43, {1920, 1080}, {2, 30}, 8, {720, 540}},    // a title bar: once
-      {vga43, {3840, 2160}, {0, 40}, 8, {2160, 1620}},  // three times
+      {vga43, {1920, 1080}, {2, 30}, 8, {1200, 900}},   // a title bar: whole cells of 15 x 36
+      {vga43, {3840, 2160}, {0, 40}, 8, {2800, 2100}},
       {vga43, {3840, 2160}, {0, 40}, 2, {1440, 1080}},  // no more than asked
-      {vga43, {1280, 800}, {0, 0}, 8, {720, 540}},
-      {vga43, {1280, 1024}, {0, 0}, 8, {720, 540}},
+      {vga43, {1280, 800}, {0, 0}, 8, {800, 600}},
+      {vga43, {1280, 1024}, {0, 0}, 8, {1200, 900}},
+      {vga43, {760, 560}, {0, 0}, 8, {720, 540}},       // once, and no cell size between
       {vga43, {640, 480}, {0, 0}, 8, {640, 480}},       // smaller than once: same shape
       {vga43, {800, 500}, {0, 20}, 8, {640, 480}},
       {vga43, {600, 900}, {0, 0}, 8, {600, 450}},
