@@ -81,7 +81,12 @@ class Pc final : public HostPort {
   int call_depth() const { return call_depth_; }
 
   // Ends the run at the next chance (safe from a signal handler).
-  void request_end(int status) { pending_end_.store(status, std::memory_order_relaxed); }
+  // The first end asked for is the one taken: a script's quit, then the hook that sees the
+  // input run out, still ends as a hang-up. Lock-free, so a signal handler may call it.
+  void request_end(int status) {
+    int none = 0;
+    pending_end_.compare_exchange_strong(none, status, std::memory_order_relaxed);
+  }
   // Throws RunEnded if an end was requested or the time limit has passed.
   void check_end() {
     if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) take_end();

@@ -312,6 +312,11 @@ TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
       EXPECT_LT(fs::file_size(d.path / "w.wav"), 1u << 20);
     }
   }
+  // A quit that the script itself ends with, during the wait, is a hang-up, not 9.
+  d.write("quit", "0.5 key Enter\n3 quit\n");
+  Outcome quit = run({dir, "--script=" + (d.path / "quit").string()});
+  EXPECT_EQ(quit.status, 129) << quit.err;
+  EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
 }
 
 TEST(CommandLine, TimesOutOfRangeAreUsageErrorsOrNoLimit) {
