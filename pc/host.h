@@ -17,6 +17,7 @@ namespace pc {
 inline constexpr int kHangupStatus = 128 + 1;
 
 // What the display shows at one refresh: rows x 80 cells, each character | attribute << 8.
+// The cells are always the whole screen; `damaged` only says which rows need looking at.
 struct Frame {
   int rows = 25;
   int columns = 80;
