@@ -12,6 +12,7 @@ void BoundaryHook::reset() {
 BoundaryHook BoundaryHooks::add(std::function<void()> hook) {
   const uint64_t id = next_id_++;
   (running_ ? added_ : hooks_).push_back({id, std::move(hook)});
+  unsettled_ |= running_;
   return BoundaryHook(weak_from_this(), id);
 }
 
@@ -20,7 +21,7 @@ void BoundaryHooks::remove(uint64_t id) {
     auto it = std::find_if(list->begin(), list->end(), [id](const Entry& e) { return e.id == id; });
     if (it == list->end()) continue;
     if (running_)
-      it->removed = true;
+      it->removed = unsettled_ = true;
     else
       list->erase(it);
     return;
@@ -33,7 +34,7 @@ void BoundaryHooks::run() {
     BoundaryHooks& hooks;
     ~Done() {
       hooks.running_ = false;
-      hooks.settle();
+      if (hooks.unsettled_) hooks.settle();  // a round at every step: most change nothing
     }
   } done{*this};
   // By index: a hook may throw (the end of the run, the key trap's handler).
@@ -42,6 +43,7 @@ void BoundaryHooks::run() {
 }
 
 void BoundaryHooks::settle() {
+  unsettled_ = false;
   std::erase_if(hooks_, [](const Entry& e) { return e.removed; });
   std::erase_if(added_, [](const Entry& e) { return e.removed; });
   for (Entry& e : added_) hooks_.push_back(std::move(e));

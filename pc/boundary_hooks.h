@@ -61,6 +61,7 @@ class BoundaryHooks : public std::enable_shared_from_this<BoundaryHooks> {
   std::vector<Entry> hooks_, added_;
   uint64_t next_id_ = 1;
   bool running_ = false;
+  bool unsettled_ = false;  // a hook was added or removed during a round
 };
 
 }  // namespace pc
