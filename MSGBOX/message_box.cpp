@@ -37,8 +37,8 @@ std::vector<std::string> wrap(const std::string& message, int width) {
 
 }  // namespace
 
-void MessageBox(toolkit::Video& video, runtime::Console& console, const std::string& message,
-                int16_t width, const toolkit::ColorScheme& scheme) {
+void MessageBox(toolkit::Video& video, runtime::Console& console, const std::string& message, int16_t width,
+                const toolkit::ColorScheme& scheme) {
   if (width < 1) width = 1;
   if (width > 74) width = 74;  // box and shadow stay within columns 1 to 80
   const int16_t top = console.CursorRow();
@@ -49,16 +49,18 @@ void MessageBox(toolkit::Video& video, runtime::Console& console, const std::str
   const int16_t frame = scheme.attr(2), text = scheme.attr(3);
   const std::string bar(static_cast<size_t>(width + 2), pc::glyph::kDoubleHorizontal);
 
-  video.PrintAt(std::string(1, pc::glyph::kDoubleTopLeft) + bar + pc::glyph::kDoubleTopRight, top, left, frame);
+  video.PrintAt(std::string(1, pc::glyph::kDoubleTopLeft) + bar + pc::glyph::kDoubleTopRight, top, left,
+                frame);
   for (int16_t i = 1; i <= count; ++i) {
-    video.PrintAt(std::string(1, pc::glyph::kDoubleVertical) + std::string(static_cast<size_t>(width + 2), ' ') +
-                      pc::glyph::kDoubleVertical,
+    video.PrintAt(std::string(1, pc::glyph::kDoubleVertical) +
+                      std::string(static_cast<size_t>(width + 2), ' ') + pc::glyph::kDoubleVertical,
                   static_cast<int16_t>(top + i), left, frame);
     video.PrintAt(lines[static_cast<size_t>(i - 1)], static_cast<int16_t>(top + i),
                   static_cast<int16_t>(left + 2), text);
   }
   const int16_t bottom = static_cast<int16_t>(top + count + 1);
-  video.PrintAt(std::string(1, pc::glyph::kDoubleBottomLeft) + bar + pc::glyph::kDoubleBottomRight, bottom, left, frame);
+  video.PrintAt(std::string(1, pc::glyph::kDoubleBottomLeft) + bar + pc::glyph::kDoubleBottomRight, bottom,
+                left, frame);
   video.PaintBox(static_cast<int16_t>(top + 1), static_cast<int16_t>(left + box_width), bottom,
                  static_cast<int16_t>(left + box_width + 1), 8);
   video.PaintBox(static_cast<int16_t>(bottom + 1), static_cast<int16_t>(left + 2),

@@ -12,7 +12,7 @@ namespace msgbox {
 
 // Draws the box with its top frame line on the cursor's row and returns at once; the
 // cursor is left at the first column of the bottom frame line.
-void MessageBox(toolkit::Video& video, runtime::Console& console, const std::string& message,
-                int16_t width, const toolkit::ColorScheme& scheme);
+void MessageBox(toolkit::Video& video, runtime::Console& console, const std::string& message, int16_t width,
+                const toolkit::ColorScheme& scheme);
 
 }  // namespace msgbox

@@ -17,7 +17,6 @@ const std::string kLibrary = kLibraryName;
 const std::string kWorkingLibrary = kWorkingLibraryName;
 const std::string kWorkingLibraryLookup = "qmr.cpt";
 
-
 // One scene of the show: the screens in order, each with the song strings it plays.
 struct SongRange {
   int table, first, last;
@@ -294,8 +293,7 @@ void Card::MenuLoop() {
         ShowPage();
         MenuChoice_ = 4;
         break;
-      case 5:
-        ExitCard();
+      case 5: ExitCard();
       default:
         try {
           GreetingShow();
@@ -323,9 +321,8 @@ void Card::ExitCard() {
 void Card::TickerGreeting(const std::string& text, int16_t row, int16_t column, int16_t width) {
   int16_t strip_row = (row == 0 || row > 25) ? console_.CursorRow() : row;
   int16_t strip_column = (column == 0 || column > 80) ? console_.CursorColumn() : column;
-  int16_t strip_width = (width == 0 || width + column + 1 > 80)
-                            ? static_cast<int16_t>(81 - strip_column)
-                            : width;
+  int16_t strip_width =
+      (width == 0 || width + column + 1 > 80) ? static_cast<int16_t>(81 - strip_column) : width;
   std::string strip(static_cast<size_t>(std::max<int16_t>(strip_width, 0)), ' ');
   for (;;) {
     for (size_t i = 0; i < text.size(); ++i) {

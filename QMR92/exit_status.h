@@ -3,17 +3,17 @@
 
 namespace qmr92 {
 
-inline constexpr int kExitNormal = 0;           // left through the menu
-inline constexpr int kExitUsage = 2;            // a bad option, script line or value
-inline constexpr int kExitColourRefused = 3;    // no colour display, or "/B" in the tail
-inline constexpr int kExitLibraryMissing = 4;   // "Qmr.Qmr" is not in the card's directory
+inline constexpr int kExitNormal = 0;              // left through the menu
+inline constexpr int kExitUsage = 2;               // a bad option, script line or value
+inline constexpr int kExitColourRefused = 3;       // no colour display, or "/B" in the tail
+inline constexpr int kExitLibraryMissing = 4;      // "Qmr.Qmr" is not in the card's directory
 inline constexpr int kExitLibraryNotPrepared = 5;  // the working copy could not be made, or is damaged
-inline constexpr int kExitHostError = 6;        // a host file (trace, WAV, recording) could not be written
-inline constexpr int kExitDisplayUnusable = 7;  // a display that cannot be shown on
-inline constexpr int kExitAlreadyRunning = 8;   // the card already runs in that directory
-inline constexpr int kExitScriptEnded = 9;      // a headless script ended while the card waits for a key
-inline constexpr int kExitInternalError = 70;   // a fault of the program itself (sysexits' EX_SOFTWARE)
-inline constexpr int kExitSignalBase = 128;     // 128 + n after signal n; the script's quit and
-                                                // --max-time end the run as a hang-up does (129)
+inline constexpr int kExitHostError = 6;           // a host file (trace, WAV, recording) could not be written
+inline constexpr int kExitDisplayUnusable = 7;     // a display that cannot be shown on
+inline constexpr int kExitAlreadyRunning = 8;      // the card already runs in that directory
+inline constexpr int kExitScriptEnded = 9;         // a headless script ended while the card waits for a key
+inline constexpr int kExitInternalError = 70;      // a fault of the program itself (sysexits' EX_SOFTWARE)
+inline constexpr int kExitSignalBase = 128;        // 128 + n after signal n; the script's quit and
+                                                   // --max-time end the run as a hang-up does (129)
 
 }  // namespace qmr92

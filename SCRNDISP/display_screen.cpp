@@ -68,9 +68,8 @@ int16_t RowsAvailable(int16_t monitor, int16_t rows) {
 
 std::string NormalScreenName(const std::string& name) {
   size_t first = name.find_first_not_of(' ');
-  std::string n = first == std::string::npos
-                      ? std::string()
-                      : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  std::string n =
+      first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
   n = n.substr(0, 8);
   for (char& ch : n)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');

@@ -13,18 +13,15 @@ ScreenDisplay::ScreenDisplay(pc::Pc& pc, toolkit::Video& video, toolkit::Timing&
 
 int16_t BandRows(std::span<const uint16_t> band, int16_t start) {
   if (start < 0 || static_cast<size_t>(start) > band.size()) return 0;
-  return static_cast<int16_t>(
-      std::min<size_t>((band.size() - static_cast<size_t>(start)) / 80, 255));
+  return static_cast<int16_t>(std::min<size_t>((band.size() - static_cast<size_t>(start)) / 80, 255));
 }
 
-void ScreenDisplay::CopyColumns(std::span<const uint16_t> band, int16_t start, int16_t rows,
-                                int16_t a, int16_t b, int16_t x) {
-  video_.BlockToScreen(1, x, rows, static_cast<int16_t>(x + b - a), 80,
-                       BandCell(band, start, 1, a));
+void ScreenDisplay::CopyColumns(std::span<const uint16_t> band, int16_t start, int16_t rows, int16_t a,
+                                int16_t b, int16_t x) {
+  video_.BlockToScreen(1, x, rows, static_cast<int16_t>(x + b - a), 80, BandCell(band, start, 1, a));
 }
 
-void ScreenDisplay::ShowPackedImage(std::span<const uint16_t> array, int16_t start,
-                                    int16_t effect) {
+void ScreenDisplay::ShowPackedImage(std::span<const uint16_t> array, int16_t start, int16_t effect) {
   std::span<const uint16_t> image = start >= 0 && static_cast<size_t>(start) <= array.size()
                                         ? array.subspan(static_cast<size_t>(start))
                                         : std::span<const uint16_t>{};
@@ -96,8 +93,7 @@ void ScreenDisplay::EffectCurtainsOpen(std::span<const uint16_t> oldBand, int16_
   for (int16_t c = 40; c >= 2; --c) {
     timing_.CalibratedDelay(c, curtains_count_);
     CopyColumns(oldBand, oldStart, rows, static_cast<int16_t>(42 - c), 40, 1);
-    CopyColumns(oldBand, oldStart, rows, 41, static_cast<int16_t>(39 + c),
-                static_cast<int16_t>(82 - c));
+    CopyColumns(oldBand, oldStart, rows, 41, static_cast<int16_t>(39 + c), static_cast<int16_t>(82 - c));
     CopyColumns(newBand, newStart, rows, c, static_cast<int16_t>(81 - c), c);
   }
   CopyColumns(newBand, newStart, rows, 1, 80, 1);
@@ -135,8 +131,8 @@ void ScreenDisplay::EffectBoxGrow(int16_t top, int16_t left, int16_t bottom, int
   int16_t d = std::min<int16_t>(static_cast<int16_t>(150 / mr), static_cast<int16_t>(480 / mc));
   for (int16_t c = mc; c >= left; c = static_cast<int16_t>(c - 2)) {
     int16_t r = std::max<int16_t>(static_cast<int16_t>(c * mr / mc), top);
-    video_.BlockToScreen(r, c, static_cast<int16_t>(2 * mr - r), static_cast<int16_t>(2 * mc - c),
-                         80, BandCell(newBand, start, r, c));
+    video_.BlockToScreen(r, c, static_cast<int16_t>(2 * mr - r), static_cast<int16_t>(2 * mc - c), 80,
+                         BandCell(newBand, start, r, c));
     timing_.CalibratedDelay(d, box_count_);
   }
   video_.BlockToScreen(top, left, bottom, right, 80, BandCell(newBand, start, top, left));

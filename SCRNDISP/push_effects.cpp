@@ -50,8 +50,7 @@ void ScreenDisplay::EffectRollingWipe(std::span<const uint16_t> oldBand, int16_t
   // The band of old picture ending at the boundary is dragged two columns left each step;
   // step c has drawn New's columns c and c + 1, so nothing is left to copy at the end.
   for (int16_t c = 79; c >= 1; --c) {
-    CopyColumns(oldBand, oldStart, old_rows, static_cast<int16_t>(c + 1),
-                static_cast<int16_t>(c + 1), c);
+    CopyColumns(oldBand, oldStart, old_rows, static_cast<int16_t>(c + 1), static_cast<int16_t>(c + 1), c);
     timing_.CalibratedDelay(9, rolling_count_);
     if (c > 2) {
       int16_t k = toolkit::ClampInt(static_cast<int16_t>(81 - c), 1, 10);

@@ -37,8 +37,7 @@ class ScreenDisplay {
   // drawn), 1 no such screen, 2 more rows than this monitor shows. Each call writes a trace
   // event "screen" with the name as passed and the code, and for an entry found its effect
   // and the rows it asks for.
-  void DisplayScreen(const std::string& libraryName, const std::string& screenName,
-                     int16_t& errorCode);
+  void DisplayScreen(const std::string& libraryName, const std::string& screenName, int16_t& errorCode);
 
   // array holds a packed image from element start on. Effects 0 and 1 (1 clears first) draw
   // it at once, 2-11 through their transition, 12 and above as 1, negative as 0.
@@ -70,8 +69,8 @@ class ScreenDisplay {
 
  private:
   // Columns a to b of a band, rows 1 to rows, go to screen columns x onward.
-  void CopyColumns(std::span<const uint16_t> band, int16_t start, int16_t rows, int16_t a,
-                   int16_t b, int16_t x);
+  void CopyColumns(std::span<const uint16_t> band, int16_t start, int16_t rows, int16_t a, int16_t b,
+                   int16_t x);
 
   pc::Pc& pc_;
   toolkit::Video& video_;

@@ -112,8 +112,8 @@ bool Menu::Open(int16_t width, int16_t& limitRow) {
   if (v_ + t_ < choice_) t_ = static_cast<int16_t>(choice_ - v_);
 
   const std::string bar = Repeat(static_cast<int16_t>(width_ + 2), pc::glyph::kDoubleHorizontal);
-  video_.PrintAt(pc::glyph::kDoubleTopLeft + bar + pc::glyph::kDoubleTopRight, static_cast<int16_t>(f_ - 1), x_,
-                 frame_);
+  video_.PrintAt(pc::glyph::kDoubleTopLeft + bar + pc::glyph::kDoubleTopRight, static_cast<int16_t>(f_ - 1),
+                 x_, frame_);
   for (int16_t row = f_; row <= l_; ++row) {
     std::string& e = items_[static_cast<size_t>(t_ + row - f_ + 1)];
     if (e == "-") e = Repeat(width_, kSeparator);
@@ -130,8 +130,8 @@ bool Menu::Open(int16_t width, int16_t& limitRow) {
     else
       video_.PrintAt(std::string(1, pc::glyph::kDarkShade), row, r_, bar_);
   }
-  video_.PrintAt(pc::glyph::kDoubleBottomLeft + bar + pc::glyph::kDoubleBottomRight, static_cast<int16_t>(l_ + 1), x_,
-                 frame_);
+  video_.PrintAt(pc::glyph::kDoubleBottomLeft + bar + pc::glyph::kDoubleBottomRight,
+                 static_cast<int16_t>(l_ + 1), x_, frame_);
   video_.PaintBox(f_, static_cast<int16_t>(r_ + 1), static_cast<int16_t>(l_ + 1),
                   static_cast<int16_t>(r_ + 2), kShadowAttribute);
   video_.PaintBox(static_cast<int16_t>(l_ + 2), static_cast<int16_t>(x_ + 2), static_cast<int16_t>(l_ + 2),
@@ -257,8 +257,7 @@ void Menu::ExtendedKey(uint8_t code) {
       t_ = static_cast<int16_t>(n_ - v_);
       RedrawEntries();
       break;
-    default:
-      break;
+    default: break;
   }
   RedrawHighlight();
 }

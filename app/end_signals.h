@@ -6,7 +6,7 @@
 
 namespace app {
 
-inline constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
-                                      SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+inline constexpr int kEndSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                                      SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 }  // namespace app

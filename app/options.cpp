@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "QMR92/greeting.h"
 #include "QMR92/exit_status.h"
+#include "QMR92/greeting.h"
 #include "QMR92/password.h"
 #include "app/version.h"
 #include "frontends/record/video_writer.h"
@@ -29,7 +29,6 @@ std::optional<int64_t> parse_time_of_day(const std::string& text) {
   return ((h * 3600LL + m * 60LL + s) * 100 + cc) * (pc::kNsPerSecond / 100);
 }
 
-
 std::string adapter_list() {
   std::ostringstream out;
   for (const auto& a : pc::adapter_profiles())
@@ -40,11 +39,13 @@ std::string adapter_list() {
 void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--display", t.display, "headless | terminal | window")
       ->check(CLI::IsMember({"headless", "terminal", "window"}));
-  cli.add_option("--adapter", t.adapter, "emulated display adapter, by name or monitor code; list to see them");
+  cli.add_option("--adapter", t.adapter,
+                 "emulated display adapter, by name or monitor code; list to see them");
   cli.add_option("--clock", t.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
   std::string machines;
   for (const std::string& name : pc::machine_names()) machines += (machines.empty() ? "" : " | ") + name;
-  cli.add_option("--machine", o.machine, "cost profile: " + machines)->check(CLI::IsMember(pc::machine_names()));
+  cli.add_option("--machine", o.machine, "cost profile: " + machines)
+      ->check(CLI::IsMember(pc::machine_names()));
   cli.add_option("--script", o.script, "scripted input")->check(CLI::ExistingFile);
   cli.add_option("--trace", o.trace, "write a JSON Lines event log");
   cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");
@@ -53,12 +54,15 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--time-of-day", t.time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
   cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
       ->check(CLI::PositiveNumber);
-  cli.add_flag("--ascii", o.ascii, "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
+  cli.add_flag("--ascii", o.ascii,
+               "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
 }
 
 bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& error) {
   if (!t.display.empty())
-    o.display = t.display == "headless" ? Display::headless : t.display == "terminal" ? Display::terminal : Display::window;
+    o.display = t.display == "headless"   ? Display::headless
+                : t.display == "terminal" ? Display::terminal
+                                          : Display::window;
   if (!t.clock.empty()) o.clock = t.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
   if (!t.adapter.empty()) {
     if (!pc::find_adapter(t.adapter)) {
@@ -80,7 +84,8 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
     return false;
   }
   // Beyond what the clock can count, a limit is no limit.
-  if (t.max_time > 0 && t.max_time * 1e9 < 9.2e18) o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
+  if (t.max_time > 0 && t.max_time * 1e9 < 9.2e18)
+    o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
   return true;
 }
 
@@ -167,7 +172,8 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
                  "record the run into a video, .mp4 (H.264, AAC) or .webm (VP9, Opus); headless, fast; "
                  "without --script: from the menu through the greeting show and out");
   cli.add_option("--video-size", video_size, "the video's picture, WxH (default 960x720)");
-  cli.add_option("--cast", o.cast, "record the run as an asciicast v2 terminal recording (80x25, 24-bit colour); "
+  cli.add_option("--cast", o.cast,
+                 "record the run as an asciicast v2 terminal recording (80x25, 24-bit colour); "
                  "headless without --script: the greeting show as --video records it");
   cli.add_option("--greeting", greeting, "the ticker's line instead of the card's own (1 to 60 characters)");
   cli.add_option("tail", o.tail, "the DOS command tail (e.g. /B)");
@@ -217,8 +223,10 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
     return fail("--video-size: \"" + video_size + "\" is not WxH with even sides from 160x120 to 3840x2880");
   if (!o.video.empty()) {
-    if (o.display && *o.display != Display::headless) return fail("--video records headless: no --display with it");
-    if (o.clock && *o.clock != pc::Pacing::fast) return fail("--video runs in fast pacing: no --clock=realtime with it");
+    if (o.display && *o.display != Display::headless)
+      return fail("--video records headless: no --display with it");
+    if (o.clock && *o.clock != pc::Pacing::fast)
+      return fail("--video runs in fast pacing: no --clock=realtime with it");
     o.display = Display::headless;
   }
   if (cli.count("--greeting") > 0) {

@@ -19,28 +19,28 @@ enum class Display { headless, terminal, window };
 struct RunOptions {
   std::string dir = ".";
   bool dir_given = false;  // --dir was on the command line
-  bool own_dir = false;  // dir is the run's private temporary one: a crash removes it too
+  bool own_dir = false;    // dir is the run's private temporary one: a crash removes it too
   // Headless: once the script has run out, a wait for a key ends the run (nothing can come).
   bool end_when_input_ends = false;
-  bool tour = false;  // headless without a script: the built-in tour is the input
-  std::optional<Display> display;     // default: terminal when stdin and stdout are terminals
+  bool tour = false;                   // headless without a script: the built-in tour is the input
+  std::optional<Display> display;      // default: terminal when stdin and stdout are terminals
   std::optional<std::string> adapter;  // name or code
   std::optional<pc::Pacing> clock;     // default: fast headless, realtime otherwise
   std::string machine = "386";
   std::string script;
   std::string trace;
   std::string wav;
-  bool audio = true;  // --audio=auto
+  bool audio = true;   // --audio=auto
   bool ascii = false;  // the terminal draws ASCII stand-ins for the PC's glyphs
   int volume = 80;
   std::vector<std::string> play;
   std::optional<int64_t> time_of_day_ns;
   std::optional<int64_t> max_time_ns;
   std::string password;  // from --password, QMR92_PASSWORD, or the card's own
-  std::string video;  // record the run into this .mp4 or .webm file (headless, fast pacing)
+  std::string video;     // record the run into this .mp4 or .webm file (headless, fast pacing)
   int video_width = 960, video_height = 720;
-  std::string cast;  // record the run as an asciicast v2 file
-  std::string greeting;  // the ticker's line in code page 437; empty: the card's own
+  std::string cast;               // record the run as an asciicast v2 file
+  std::string greeting;           // the ticker's line in code page 437; empty: the card's own
   std::vector<std::string> tail;  // the DOS command tail, word by word
   bool list_adapters = false;
 };
@@ -64,9 +64,9 @@ std::optional<int64_t> parse_time_of_day(const std::string& text);
 
 struct ParseResult {
   enum class Outcome { run, exit } outcome = Outcome::run;
-  int status = 0;        // when exit
-  std::string output;    // help or the adapter list, for standard output
-  std::string error;     // one line, for standard error
+  int status = 0;      // when exit
+  std::string output;  // help or the adapter list, for standard output
+  std::string error;   // one line, for standard error
 };
 
 // Parses argv into options. Everything that is not one of our options (and all that follows

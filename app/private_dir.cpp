@@ -33,7 +33,8 @@ void HeldSignals::release() {
 PrivateDir::PrivateDir(const fs::path& base, const std::string& prefix) {
   std::string name = (base / (prefix + "-XXXXXX")).string();
   if (::mkdtemp(name.data()) == nullptr)  // mode 0700
-    throw std::runtime_error("cannot make a private folder in " + base.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot make a private folder in " + base.string() + ": " +
+                             std::strerror(errno));
   path_ = name;
 }
 

@@ -6,8 +6,8 @@
 
 int main(int argc, char** argv) {
   app::RunOptions options;
-  app::ParseResult parsed = app::parse_options(
-      argc, argv, options, "qmr92", "The Quillmere holiday greeting card of 1992.");
+  app::ParseResult parsed =
+      app::parse_options(argc, argv, options, "qmr92", "The Quillmere holiday greeting card of 1992.");
   if (parsed.outcome == app::ParseResult::Outcome::exit) {
     if (!parsed.output.empty()) std::fputs(parsed.output.c_str(), stdout);
     if (!parsed.error.empty()) std::fprintf(stderr, "%s\n", parsed.error.c_str());

@@ -18,11 +18,11 @@
 #include "app/dir_lock.h"
 #include "app/end_signals.h"
 #include "app/private_dir.h"
-#include "frontends/audio/sound_output.h"
 #include "app/show_tour.h"
+#include "frontends/audio/sample_sink.h"
+#include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
 #include "frontends/raster/raster.h"
-#include "frontends/audio/sample_sink.h"
 #include "frontends/record/video_recorder.h"
 #include "frontends/terminal/cast_recorder.h"
 #include "frontends/terminal/terminal.h"
@@ -160,9 +160,10 @@ std::string dos_tail(const std::vector<std::string>& words) {
 
 }  // namespace
 
-int run_on_pc(const RunOptions& o, const std::string& program,
-              const std::function<int(pc::Pc&)>& body) {
-  auto say = [&](const std::string& line) { std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str()); };
+int run_on_pc(const RunOptions& o, const std::string& program, const std::function<int(pc::Pc&)>& body) {
+  auto say = [&](const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+  };
   frontends::headless::Script script;
   std::string error;
   if (!o.script.empty() && !frontends::headless::load_script(o.script, script, error)) {
@@ -247,13 +248,15 @@ int run_on_pc(const RunOptions& o, const std::string& program,
     }
     video = std::make_unique<frontends::record::VideoRecorder>(std::move(writer), *raster, now);
     video_sound = std::make_unique<frontends::audio::SampleSink>(
-        vo.sample_rate_hz, o.volume, [v = video.get()](const int16_t* s, size_t n) { v->writer().sound(s, n); });
+        vo.sample_rate_hz, o.volume,
+        [v = video.get()](const int16_t* s, size_t n) { v->writer().sound(s, n); });
     pc.speaker().add_sink(video_sound.get());
   }
   std::unique_ptr<frontends::terminal::CastRecorder> cast;
   if (!o.cast.empty()) {
     auto writer = frontends::terminal::CastWriter::open(o.cast, frontends::terminal::kCastColumns,
-                                                      frontends::terminal::kCastRows, "Quillmere, Holiday Greeting For 1992", error);
+                                                        frontends::terminal::kCastRows,
+                                                        "Quillmere, Holiday Greeting For 1992", error);
     if (!writer) {
       say(error);
       return qmr92::kExitHostError;
@@ -336,7 +339,8 @@ int run_card(const RunOptions& options) {
   // Started where there is no library (from a desktop menu, in any folder), the installed
   // card runs in a private folder of its own holding a copy of the installed library.
   RunOptions o = options;
-  if (!o.display && o.script.empty() && o.video.empty() && o.cast.empty() && choose_display(o) == Display::headless) {
+  if (!o.display && o.script.empty() && o.video.empty() && o.cast.empty() &&
+      choose_display(o) == Display::headless) {
     std::fprintf(stderr,
                  "qmr92: no terminal to show the card on; use --display=window, or record a run "
                  "with --display=headless --script=FILE\n");

@@ -13,8 +13,7 @@ namespace app {
 // signal handling they ask for; returns body's exit status (or a usage or host error
 // status, with the message on standard error). The terminal is given back before anything
 // is printed.
-int run_on_pc(const RunOptions& options, const std::string& program,
-              const std::function<int(pc::Pc&)>& body);
+int run_on_pc(const RunOptions& options, const std::string& program, const std::function<int(pc::Pc&)>& body);
 
 // The card itself.
 int run_card(const RunOptions& options);

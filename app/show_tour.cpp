@@ -21,7 +21,8 @@ bool menu_shown(const pc::Pc& p) {
 bool press_key_line_shown(const pc::Pc& p) {
   const char* word = "Press";
   for (int i = 0; i < 5; ++i)
-    if (p.visible_cell(25, 30 + i) != (static_cast<uint16_t>(static_cast<uint8_t>(word[i])) | 0x0F00)) return false;
+    if (p.visible_cell(25, 30 + i) != (static_cast<uint16_t>(static_cast<uint8_t>(word[i])) | 0x0F00))
+      return false;
   return true;
 }
 

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QMR92/song_book.h"
 #include "frontends/audio/device_sink.h"
 #include "frontends/audio/square_wave.h"
-#include "QMR92/song_book.h"
 #include "pc/pc.h"
 #include "runtime/music_player.h"
 
@@ -155,8 +155,10 @@ void BM_DeviceLatency(benchmark::State& state) {
 
     const auto& leads = probe.leads_ms;
     size_t tenth = std::max<size_t>(leads.size() / 10, 1);
-    std::vector<double> first(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(std::min(tenth, leads.size())));
-    std::vector<double> last(leads.end() - static_cast<std::ptrdiff_t>(std::min(tenth, leads.size())), leads.end());
+    std::vector<double> first(leads.begin(),
+                              leads.begin() + static_cast<std::ptrdiff_t>(std::min(tenth, leads.size())));
+    std::vector<double> last(leads.end() - static_cast<std::ptrdiff_t>(std::min(tenth, leads.size())),
+                             leads.end());
     state.counters["latency_median_ms"] = median(leads);
     state.counters["latency_max_ms"] = leads.empty() ? 0 : *std::max_element(leads.begin(), leads.end());
     state.counters["lead_drift_ms"] = median(last) - median(first);

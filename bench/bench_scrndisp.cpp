@@ -31,8 +31,7 @@ std::vector<uint16_t> FullScreenImage(int seed) {
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; c += 4) {
       image.push_back(static_cast<uint16_t>(0x07 | 3 << 8));  // a run of four
-      image.push_back(
-          static_cast<uint16_t>((0xB0 + (r + c + seed) % 3) | (0x10 + (r * 3 + c) % 0x6F) << 8));
+      image.push_back(static_cast<uint16_t>((0xB0 + (r + c + seed) % 3) | (0x10 + (r * 3 + c) % 0x6F) << 8));
     }
   return image;
 }

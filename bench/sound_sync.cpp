@@ -68,7 +68,8 @@ struct Capture {
       origins.push_back(b.arrival_ns - static_cast<int64_t>(static_cast<double>(b.end) * 1e9 / rate));
   }
   int64_t played_ns(size_t i) const {
-    auto at = std::lower_bound(buffers.begin(), buffers.end(), i, [](const Buffer& b, size_t k) { return b.end <= k; });
+    auto at = std::lower_bound(buffers.begin(), buffers.end(), i,
+                               [](const Buffer& b, size_t k) { return b.end <= k; });
     auto centre = static_cast<size_t>(at - buffers.begin());
     size_t span = 3 * static_cast<size_t>(rate) / buffer_samples;  // the buffers of ±3 s
     size_t from = centre > span ? centre - span : 0, to = std::min(origins.size(), centre + span);
@@ -137,7 +138,9 @@ int main(int argc, char** argv) {
     // Through the pages into the greeting show, then out through the menu.
     std::ofstream script(work / "script");
     script << "1 key Enter\n2 key Space\n3 key Enter\n4 key Space\n5 key Enter\n6 key Space\n7 key Enter\n"
-           << "12 key Space\n" << 7 + show_seconds << " key F10\n" << 8 + show_seconds << " quit\n";
+           << "12 key Space\n"
+           << 7 + show_seconds << " key F10\n"
+           << 8 + show_seconds << " quit\n";
   }
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -188,8 +191,8 @@ int main(int argc, char** argv) {
   auto heard_at = onsets(capture.samples, capture.rate);
   std::vector<int64_t> heard;
   for (size_t i : heard_at) heard.push_back(capture.played_ns(i));
-  std::printf("run status %d; %zu tones due after a silence, %zu onsets captured (%.1f s)\n", status, due.size(),
-              heard.size(), static_cast<double>(capture.samples.size()) / capture.rate);
+  std::printf("run status %d; %zu tones due after a silence, %zu onsets captured (%.1f s)\n", status,
+              due.size(), heard.size(), static_cast<double>(capture.samples.size()) / capture.rate);
   if (due.empty() || heard.empty()) return 1;
   if (capture.buffers.size() > 2) {
     // The sink's clock against the wall: samples played per second, over the whole run
@@ -197,7 +200,8 @@ int main(int argc, char** argv) {
     const auto& b = capture.buffers;
     size_t skip = std::min(b.size() / 4, static_cast<size_t>(capture.rate) / capture.buffer_samples);
     const auto &first = b[skip], &final = b[b.size() - 1 - skip];
-    double rate = static_cast<double>(final.end - first.end) * 1e9 / static_cast<double>(final.arrival_ns - first.arrival_ns);
+    double rate = static_cast<double>(final.end - first.end) * 1e9 /
+                  static_cast<double>(final.arrival_ns - first.arrival_ns);
     std::printf("the sink played %.1f samples a second for %d (%+.0f ppm)\n", rate, capture.rate,
                 (rate / capture.rate - 1) * 1e6);
   }
@@ -234,8 +238,9 @@ int main(int argc, char** argv) {
   };
   double last = timeline.empty() ? 0 : timeline.back().first;
   std::printf("matched %zu, unmatched %zu\n", delays.size(), unmatched);
-  std::printf("screen to sound: median %.1f ms, p99 %.1f ms, max %.1f ms, min %.1f ms\n", percentile(delays, 0.5),
-              percentile(delays, 0.99), percentile(delays, 1.0), percentile(delays, 0.0));
+  std::printf("screen to sound: median %.1f ms, p99 %.1f ms, max %.1f ms, min %.1f ms\n",
+              percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 1.0),
+              percentile(delays, 0.0));
   std::printf("median of the first minute %.1f ms, of the last minute %.1f ms (over %.0f s)\n", window(0, 60),
               window(last - 60, last + 1), last);
   return 0;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (again.rows != s.rows || again.rect.height() != s.rows) std::abort();
   const std::vector<Cell> before = full_screen(s), after = full_screen(again);
   std::vector<bool> lost(before.size());
-  for (const CellPosition& p : ans_uncarried(s)) lost[static_cast<size_t>((p.row - 1) * kColumns + p.column - 1)] = true;
+  for (const CellPosition& p : ans_uncarried(s))
+    lost[static_cast<size_t>((p.row - 1) * kColumns + p.column - 1)] = true;
   for (size_t i = 0; i < before.size(); ++i) {
     if (lost[i]) {
       if (seen(after[i]) != seen(make_cell(0x20, cell_attr(before[i])))) std::abort();

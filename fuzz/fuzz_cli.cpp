@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   app::RunOptions options;
-  app::ParseResult r = app::parse_options(static_cast<int>(words.size()), argv.data(), options, "qmr92", "fuzz");
+  app::ParseResult r =
+      app::parse_options(static_cast<int>(words.size()), argv.data(), options, "qmr92", "fuzz");
   if (r.outcome == app::ParseResult::Outcome::exit) {
     if (r.status != 0 && r.status != 2) std::abort();
     if (r.status == 2 && (r.error.empty() || r.error.find('\n') != std::string::npos)) std::abort();

@@ -15,7 +15,9 @@ class [[nodiscard]] BoundaryHook {
  public:
   BoundaryHook() = default;
   ~BoundaryHook() { reset(); }
-  BoundaryHook(BoundaryHook&& other) noexcept : list_(std::move(other.list_)), id_(other.id_) { other.list_.reset(); }
+  BoundaryHook(BoundaryHook&& other) noexcept : list_(std::move(other.list_)), id_(other.id_) {
+    other.list_.reset();
+  }
   BoundaryHook& operator=(BoundaryHook&& other) noexcept {
     if (this != &other) {
       reset();

@@ -16,10 +16,10 @@ inline constexpr uint8_t kCrtcBaseLowColour = 0xD4;  // 3D4h
 // The CRT status ports and their bits.
 inline constexpr uint16_t kMonoStatusPort = 0x3BA;
 inline constexpr uint16_t kColourStatusPort = 0x3DA;
-inline constexpr uint8_t kStatusRetrace = 0x01;        // display enable off (either retrace)
+inline constexpr uint8_t kStatusRetrace = 0x01;          // display enable off (either retrace)
 inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // colour adapters
-inline constexpr uint8_t kStatusMonoVsync = 0x80;      // 3BAh bit 7: low during vertical sync
-inline constexpr uint8_t kStatusMonoIdleBits = 0x70;   // bits the monochrome port reads as set
+inline constexpr uint8_t kStatusMonoVsync = 0x80;        // 3BAh bit 7: low during vertical sync
+inline constexpr uint8_t kStatusMonoIdleBits = 0x70;     // bits the monochrome port reads as set
 
 // Cursor shape word (start line << 8 | end line): bit 13 set hides the cursor.
 inline constexpr uint16_t kCursorHidden = 0x2000;

@@ -17,10 +17,10 @@ namespace pc {
 namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-constexpr int64_t kPaceStepNs = 1'000'000;      // realtime: look at the wall clock each 1 ms
+constexpr int64_t kPaceStepNs = 1'000'000;        // realtime: look at the wall clock each 1 ms
 constexpr int64_t kSleepThresholdNs = 8'000'000;  // sleep once this far ahead: ~100 wake-ups a second
-constexpr int64_t kStallNs = 250'000'000;        // this far behind: re-anchor, do not race
-constexpr int64_t kInputPollNs = 20'000'000;     // input is read at least this often
+constexpr int64_t kStallNs = 250'000'000;         // this far behind: re-anchor, do not race
+constexpr int64_t kInputPollNs = 20'000'000;      // input is read at least this often
 
 int64_t host_time_of_day_ns() {
   std::time_t now = std::time(nullptr);
@@ -79,8 +79,8 @@ void Pc::update_ticks() {
 }
 
 void Pc::schedule_next_event() {
-  next_event_ns_ = std::min({next_tick_ns_, next_refresh_ns_, next_pace_ns_,
-                             config_.max_time_ns.value_or(kNever)});
+  next_event_ns_ =
+      std::min({next_tick_ns_, next_refresh_ns_, next_pace_ns_, config_.max_time_ns.value_or(kNever)});
 }
 
 void Pc::on_time_event() {
@@ -90,8 +90,7 @@ void Pc::on_time_event() {
     speaker_.advance_to(now);
   }
   if (now >= next_refresh_ns_) refresh();
-  if (config_.max_time_ns && now >= *config_.max_time_ns && !ending_)
-    request_end(kHangupStatus);
+  if (config_.max_time_ns && now >= *config_.max_time_ns && !ending_) request_end(kHangupStatus);
   if (now >= next_pace_ns_) pace();
   schedule_next_event();
   check_end();

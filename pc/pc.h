@@ -45,7 +45,6 @@ struct PcConfig {
   WallSource* wall = nullptr;             // realtime pacing's wall clock; default: the host's
 };
 
-
 class Pc final : public HostPort {
  public:
   explicit Pc(PcConfig config = {});
@@ -77,7 +76,9 @@ class Pc final : public HostPort {
   // Between two calls of the card's routines: scripted input, the key trap and the end of
   // the run are taken here. Hooks run in the order they were added.
   void boundary();
-  BoundaryHook add_boundary_hook(std::function<void()> hook) override { return boundary_hooks_->add(std::move(hook)); }
+  BoundaryHook add_boundary_hook(std::function<void()> hook) override {
+    return boundary_hooks_->add(std::move(hook));
+  }
   int call_depth() const { return call_depth_; }
 
   // Ends the run at the next chance (safe from a signal handler).
@@ -120,7 +121,9 @@ class Pc final : public HostPort {
   // The cells shown now: rows x 80, character | attribute << 8 (free of cost; for tests,
   // dumps and frontends).
   std::vector<uint16_t> visible_cells() const override { return vram_.visible_cells(); }
-  uint16_t visible_cell(int row, int column) const { return vram_.visible_cell(row - 1, column - 1); }  // 1-based
+  uint16_t visible_cell(int row, int column) const {
+    return vram_.visible_cell(row - 1, column - 1);
+  }  // 1-based
 
   // --- I/O ports ----------------------------------------------------------------------
   uint8_t in(uint16_t port);
@@ -137,11 +140,11 @@ class Pc final : public HostPort {
   // Video BIOS (INT 10h), each call at its cost.
   using VideoModeInfo = pc::VideoModeInfo;
   using CursorInfo = pc::CursorInfo;
-  VideoModeInfo bios_get_mode() {                           // 0Fh
+  VideoModeInfo bios_get_mode() {  // 0Fh
     spend(config_.machine.bios_call_ns);
     return video_bios_.get_mode();
   }
-  CursorInfo bios_get_cursor(uint8_t page) {                // 03h
+  CursorInfo bios_get_cursor(uint8_t page) {  // 03h
     spend(config_.machine.bios_call_ns);
     return video_bios_.get_cursor(page);
   }
@@ -149,15 +152,15 @@ class Pc final : public HostPort {
     spend(config_.machine.bios_call_ns);
     video_bios_.set_cursor(page, row, column);
   }
-  void bios_set_cursor_shape(uint16_t shape) {              // 01h (bit 13 set: hidden)
+  void bios_set_cursor_shape(uint16_t shape) {  // 01h (bit 13 set: hidden)
     spend(config_.machine.bios_call_ns);
     video_bios_.set_cursor_shape(shape);
   }
-  DisplayCombination bios_display_combination() {           // 1Ah, AL=00h
+  DisplayCombination bios_display_combination() {  // 1Ah, AL=00h
     spend(config_.machine.bios_call_ns);
     return video_bios_.display_combination();
   }
-  EgaInfo bios_ega_info() {                                 // 12h, BL=10h
+  EgaInfo bios_ega_info() {  // 12h, BL=10h
     spend(config_.machine.bios_call_ns);
     return video_bios_.ega_info();
   }
@@ -224,7 +227,7 @@ class Pc final : public HostPort {
   PcConfig config_;
   Clock clock_;
   int64_t next_event_ns_ = 0;
-  int64_t next_tick_ns_ = 0;      // emulated ns at which the next BIOS tick begins
+  int64_t next_tick_ns_ = 0;  // emulated ns at which the next BIOS tick begins
   int64_t next_refresh_ns_ = 0;
   int64_t next_pace_ns_ = 0;
   int64_t next_input_poll_ns_ = 0;
@@ -235,7 +238,7 @@ class Pc final : public HostPort {
   VideoBios video_bios_;
   Keyboard keyboard_;
   KeyboardBios keyboard_bios_;
-  Frame frame_;  // the last frame presented, updated row by row
+  Frame frame_;          // the last frame presented, updated row by row
   bool repaint_ = true;  // the next frame has every row damaged
   bool last_blink_on_ = true;
   uint64_t port_reads_ = 0;

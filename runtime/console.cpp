@@ -92,8 +92,7 @@ void Console::PrintText(const std::string& text, bool lineEnd) {
   };
   for (unsigned char ch : text) {
     if (col >= 80) next_row();
-    pc_.vram_write16(base + static_cast<uint32_t>(row * 80 + col) * 2,
-                     static_cast<uint16_t>(ch | attr << 8));
+    pc_.vram_write16(base + static_cast<uint32_t>(row * 80 + col) * 2, static_cast<uint16_t>(ch | attr << 8));
     ++col;
   }
   if (lineEnd) next_row();
@@ -123,7 +122,6 @@ std::string Console::CommandTail() {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   return t;
 }
-
 
 float Console::TimerSeconds() {
   pc::Call call(pc_);

@@ -14,9 +14,7 @@ constexpr uint8_t kAccessReadWrite = 2;
 constexpr uint16_t kFindAttributes = 0x27;  // normal, read-only, hidden, system, archived
 constexpr size_t kDosCount = 0xFFFF;        // the most one read or write moves (CX)
 
-std::span<uint8_t> bytes_of(std::string& s) {
-  return {reinterpret_cast<uint8_t*>(s.data()), s.size()};
-}
+std::span<uint8_t> bytes_of(std::string& s) { return {reinterpret_cast<uint8_t*>(s.data()), s.size()}; }
 std::span<const uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -65,7 +63,8 @@ int16_t CodeForDosError(uint16_t dos_error) {
 class DosFiles::Guard {
  public:
   explicit Guard(DosFiles& files) : files_(files), previous_(files.dos().critical_handler()) {
-    files_.dos().set_critical_handler([&files](uint8_t number) { return files.CriticalErrorHandler(number); });
+    files_.dos().set_critical_handler(
+        [&files](uint8_t number) { return files.CriticalErrorHandler(number); });
     files_.error_code_ = 0;
     files_.critical_flag_ = false;
     try {
@@ -344,8 +343,8 @@ int32_t DosFiles::FileLength(int16_t& handle) {
   Guard guard(*this);
   auto h = static_cast<uint16_t>(handle);
   uint32_t here = 0, end = 0, back = 0;
-  for (auto [method, offset, result] : {std::tuple{uint8_t{1}, int32_t{0}, &here},
-                                        std::tuple{uint8_t{2}, int32_t{0}, &end}}) {
+  for (auto [method, offset, result] :
+       {std::tuple{uint8_t{1}, int32_t{0}, &here}, std::tuple{uint8_t{2}, int32_t{0}, &end}}) {
     pc::DosStatus s = dos().seek(h, method, offset, *result);
     if (Critical()) return -1;
     if (!s.ok()) {
@@ -385,7 +384,8 @@ void DosFiles::FileReadVar(int16_t& handle, int16_t& variable, int16_t count) {
   auto v = static_cast<uint16_t>(variable);
   std::array<uint8_t, 2> bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
   uint16_t got = 0;
-  pc::DosStatus s = dos().read(static_cast<uint16_t>(handle), std::span(bytes).first(static_cast<size_t>(count)), got);
+  pc::DosStatus s =
+      dos().read(static_cast<uint16_t>(handle), std::span(bytes).first(static_cast<size_t>(count)), got);
   if (Critical()) return;
   if (!s.ok()) return Record(s.error);
   variable = static_cast<int16_t>(bytes[0] | bytes[1] << 8);

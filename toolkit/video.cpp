@@ -40,9 +40,13 @@ int16_t Video::MonitorType() {
   M result = M::none;
   if (crtc_mono) {
     video_segment_ = pc::hw::kMonoSegment;
-    uint8_t first = pc_.in(kMonoStatusPort) & pc::hw::kStatusMonoVsync;
+    auto vsync_bit = [this] {
+      const uint8_t status = pc_.in(kMonoStatusPort);
+      return status & pc::hw::kStatusMonoVsync;
+    };
+    const auto first = vsync_bit();
     for (int i = 0; i < 0x8000; ++i) {
-      if ((pc_.in(kMonoStatusPort) & pc::hw::kStatusMonoVsync) != first) {
+      if (vsync_bit() != first) {
         result = M::hercules;
         break;
       }
@@ -81,8 +85,7 @@ int16_t Video::MonitorType() {
   return monitor_cache_;
 }
 
-void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows,
-                          int16_t& columns) {
+void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows, int16_t& columns) {
   pc::Call call(pc_);
   auto info = pc_.bios_get_mode();
   mode = info.mode;
@@ -98,7 +101,8 @@ void Video::GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16
 Video::Geometry Video::geometry() {
   auto info = pc_.bios_get_mode();
   int cols = info.columns == 0 ? 80 : info.columns;
-  return {cols, pc_.text_rows(), pc::Pc::vram_offset(video_segment_ ? video_segment_ : pc::hw::kColourSegment, 0)};
+  return {cols, pc_.text_rows(),
+          pc::Pc::vram_offset(video_segment_ ? video_segment_ : pc::hw::kColourSegment, 0)};
 }
 
 void Video::snow_wait() {
@@ -147,8 +151,8 @@ void Video::ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t rig
     }
 }
 
-void Video::BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                          int16_t sourceWidth, std::span<const uint16_t> source) {
+void Video::BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t sourceWidth,
+                          std::span<const uint16_t> source) {
   pc::Call call(pc_);
   Rect r = rect8(top, left, bottom, right);
   if (r.empty()) return;
@@ -165,8 +169,7 @@ void Video::BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t rig
 
 // --- Strings -----------------------------------------------------------------------------
 
-void Video::print_from(const Geometry& g, int row, int column, const std::string& text,
-                       uint8_t attr) {
+void Video::print_from(const Geometry& g, int row, int column, const std::string& text, uint8_t attr) {
   // Consecutive cells: past the end of a row the text goes on in column 1 of the next.
   int index = (row - 1) * g.stride_cells + (column - 1);
   int end = g.rows * g.stride_cells;
@@ -190,8 +193,8 @@ void Video::PrintAt(const std::string& text, int16_t row, int16_t column, int16_
   print_from(g, row, column, text, static_cast<uint8_t>(attribute));
 }
 
-void Video::PrintStringList(std::span<const std::string> elements, int16_t lineCount,
-                            int16_t startChar, int16_t width) {
+void Video::PrintStringList(std::span<const std::string> elements, int16_t lineCount, int16_t startChar,
+                            int16_t width) {
   pc::Call call(pc_);
   Geometry g = geometry();
   auto cursor = pc_.bios_get_cursor(pc_.bda().byte(pc::bda::kActivePage));
@@ -297,19 +300,21 @@ void Video::scroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int
   };
   if (way == Scroll::down || way == Scroll::up) {
     // Every row moves first, then the vacated rows are blanked.
-    along(r.top, r.bottom, n, way == Scroll::down,
-          [&](int row, int from) __attribute__((always_inline)) {
-            for (int col = r.left; col <= r.right; ++col) move(row, col, from, col);
-          },
-          [&](int row) __attribute__((always_inline)) {
-            for (int col = r.left; col <= r.right; ++col) blank(row, col);
-          });
+    along(
+        r.top, r.bottom, n, way == Scroll::down,
+        [&](int row, int from) __attribute__((always_inline)) {
+          for (int col = r.left; col <= r.right; ++col) move(row, col, from, col);
+        },
+        [&](int row) __attribute__((always_inline)) {
+          for (int col = r.left; col <= r.right; ++col) blank(row, col);
+        });
   } else {
     // Row by row, each finished before the next.
     for (int row = r.top; row <= r.bottom; ++row)
-      along(r.left, r.right, n, way == Scroll::right,
-            [&](int col, int from) __attribute__((always_inline)) { move(row, col, row, from); },
-            [&](int col) __attribute__((always_inline)) { blank(row, col); });
+      along(
+          r.left, r.right, n, way == Scroll::right,
+          [&](int col, int from) __attribute__((always_inline)) { move(row, col, row, from); },
+          [&](int col) __attribute__((always_inline)) { blank(row, col); });
   }
 }
 

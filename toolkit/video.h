@@ -22,12 +22,10 @@ class Video {
   explicit Video(pc::Pc& pc) : pc_(pc) {}
 
   int16_t MonitorType();
-  void GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows,
-                     int16_t& columns);
+  void GetVideoState(int16_t& mode, int16_t& page, int16_t& pageSize, int16_t& rows, int16_t& columns);
 
   void PaintBox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attribute);
-  void ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                     std::span<uint16_t> array);
+  void ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right, std::span<uint16_t> array);
   // ScreenToArray under the name the boxes and menus save what they cover with.
   void ScreenSave(int16_t top, int16_t left, int16_t bottom, int16_t right, std::span<uint16_t> buffer) {
     ScreenToArray(top, left, bottom, right, buffer);
@@ -35,13 +33,13 @@ class Video {
   void ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
                      std::span<const uint16_t> buffer);
   // source begins with the cell that goes to (top, left); each row moves on sourceWidth cells.
-  void BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                     int16_t sourceWidth, std::span<const uint16_t> source);
+  void BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t sourceWidth,
+                     std::span<const uint16_t> source);
   void PrintAtCursor(const std::string& text, int16_t attribute);
   void PrintAt(const std::string& text, int16_t row, int16_t column, int16_t attribute);
   // elements begins with the first element to write.
-  void PrintStringList(std::span<const std::string> elements, int16_t lineCount,
-                       int16_t startChar, int16_t width);
+  void PrintStringList(std::span<const std::string> elements, int16_t lineCount, int16_t startChar,
+                       int16_t width);
   // image holds a packed image: the rectangle's four bytes, then the coded cells.
   void DecodeImageToScreen(std::span<const uint16_t> image);
   void DecodeImageToBuffer(std::span<const uint16_t> image, std::span<uint16_t> buffer);

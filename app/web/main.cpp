@@ -35,8 +35,8 @@ EM_JS(void, page_failed, (const char* message), { Module.qmr.failed(UTF8ToString
 
 // Called from the page's keydown handler: the BIOS word for a key, or -1 when the PC does
 // not take it (the browser then keeps the key for itself).
-extern "C" EMSCRIPTEN_KEEPALIVE int qmr_key_word(const char* key, const char* code, int ctrl,
-                                                 int alt, int meta) {
+extern "C" EMSCRIPTEN_KEEPALIVE int qmr_key_word(const char* key, const char* code, int ctrl, int alt,
+                                                 int meta) {
   auto word = frontends::web::key_word_of(key, code, ctrl != 0, alt != 0, meta != 0);
   return word ? *word : -1;
 }
@@ -71,7 +71,8 @@ int main() {
 
   int status;
   try {
-    qmr92::Card card(pc, "", qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr, nullptr, greeting});
+    qmr92::Card card(pc, "",
+                     qmr92::CardSettings{std::string(qmr92::kDefaultPassword), nullptr, nullptr, greeting});
     status = card.Run();
   } catch (const std::exception& e) {
     pc.speaker().finish(pc.now_ns());

@@ -16,14 +16,14 @@ namespace frontends::audio {
 namespace {
 
 constexpr int kWantedRateHz = 48000;
-constexpr int kWantedBufferSamples = 480;  // 10 ms
-constexpr double kLeadNs = 20e6;           // queued ahead of the device's own buffer
-constexpr double kLowNs = 15e6;            // below the target by this: prime with silence
-constexpr double kHighNs = 40e6;           // above it by this: drop to catch up
-constexpr double kMaxStretch = 0.003;      // about 5 cents at most
+constexpr int kWantedBufferSamples = 480;    // 10 ms
+constexpr double kLeadNs = 20e6;             // queued ahead of the device's own buffer
+constexpr double kLowNs = 15e6;              // below the target by this: prime with silence
+constexpr double kHighNs = 40e6;             // above it by this: drop to catch up
+constexpr double kMaxStretch = 0.003;        // about 5 cents at most
 constexpr double kStretchPerNs = 1.0 / 5e9;  // 10 ms off the target: 0.2 %
-constexpr double kSmoothing = 0.002;       // per push, about 1 ms apart
-constexpr double kTrimNs = 2e6;            // off by this (smoothed): trim in silence
+constexpr double kSmoothing = 0.002;         // per push, about 1 ms apart
+constexpr double kTrimNs = 2e6;              // off by this (smoothed): trim in silence
 constexpr size_t kMaxChunk = 1 << 16;
 
 // Sound libraries under SDL (ALSA above all) print their complaints about a missing device
@@ -160,7 +160,8 @@ void DeviceSink::advance_to(int64_t now_ns) {
   // without a sound: a sound card whose clock is off by more than the stretch can follow
   // is kept in step there.
   if (std::abs(error_ns_) > kTrimNs && n > 0 &&
-      std::all_of(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n), [](int16_t v) { return v == 0; })) {
+      std::all_of(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](int16_t v) { return v == 0; })) {
     double by = std::min(std::abs(error_ns_), chunk);
     size_t samples = static_cast<size_t>(by / nominal_step_ns_);
     if (error_ns_ < 0) {

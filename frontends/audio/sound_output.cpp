@@ -61,8 +61,9 @@ std::unique_ptr<SoundOutput> open_sound(pc::HostPort& pc, const SoundOptions& op
     // Opening a sound card can take a good part of a second; the run starts now, rather
     // than racing to catch up with the time spent.
     pc.anchor_pacing();
-    if (!device) notice = why.empty() ? "no audio device, running silent"
-                                      : "no audio device (" + why + "), running silent";
+    if (!device)
+      notice =
+          why.empty() ? "no audio device, running silent" : "no audio device (" + why + "), running silent";
   }
   return std::make_unique<SoundOutput>(pc, std::move(wav), std::move(device));
 }

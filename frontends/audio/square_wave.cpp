@@ -1,8 +1,8 @@
 #include "frontends/audio/square_wave.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -113,7 +113,8 @@ void SquareWave::render(int16_t* out, size_t n, double step_ns) {
       events_.pop_front();
     }
     size_t end = n;
-    if (!events_.empty()) end = std::min(n, i + std::max<size_t>(samples_before(events_.front().t_ns, step_ns_), 1));
+    if (!events_.empty())
+      end = std::min(n, i + std::max<size_t>(samples_before(events_.front().t_ns, step_ns_), 1));
     while (i < end) i = render_span(out, i, end);
   }
 }

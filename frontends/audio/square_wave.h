@@ -13,9 +13,9 @@ namespace frontends::audio {
 class SquareWave {
  public:
   static constexpr double kLowPassHz = 4000;  // where a small speaker starts to give up
-  static constexpr float kFullScale = 24000;   // at volume 100, leaving headroom
-  static constexpr size_t kBlock = 256;  // samples rendered at a time
-  static constexpr size_t kRun = 16;     // fixed-width fill of one level (floats)
+  static constexpr float kFullScale = 24000;  // at volume 100, leaving headroom
+  static constexpr size_t kBlock = 256;       // samples rendered at a time
+  static constexpr size_t kRun = 16;          // fixed-width fill of one level (floats)
 
   // volume 0..100.
   SquareWave(int sample_rate_hz, int volume);
@@ -55,7 +55,7 @@ class SquareWave {
 
   int rate_hz_;
   float scale_;
-  float lp_a_;                     // one-pole low-pass coefficient
+  float lp_a_;                      // one-pole low-pass coefficient
   std::array<float, 257> decay_{};  // (1 - lp_a_)^k
   float ramp_step_;
   std::deque<Event> events_;
@@ -66,9 +66,9 @@ class SquareWave {
   double phase_ = 0;  // 0..1, rising edge at 0, falling edge at 0.5
   double inc_ = 0;    // phase advance per sample
   double inv_inc_ = 0;
-  float gain_ = 0;    // ramps towards target_
+  float gain_ = 0;  // ramps towards target_
   float target_ = 0;
-  float y_ = 0;       // low-pass state
+  float y_ = 0;                                   // low-pass state
   std::array<float, kBlock + kRun + 1> block_{};  // the input of the low-pass, with slack
 };
 

@@ -101,7 +101,8 @@ void WavSink::write(const int16_t* samples, size_t n) {
     return;
   }
   data_bytes_ += bytes_.size();
-  if (full_) fail("WAV file '" + path_ + "' has reached the 4 GiB limit of the format; the rest is not recorded");
+  if (full_)
+    fail("WAV file '" + path_ + "' has reached the 4 GiB limit of the format; the rest is not recorded");
 }
 
 void WavSink::finish(int64_t now_ns) {

@@ -142,9 +142,7 @@ void ScriptRunner::run_due() {
         if (!write_dump(pc_, a.argument, error)) problems_.push_back(error);
         break;
       }
-      case ScriptAction::Kind::quit:
-        pc_.hang_up();
-        return;
+      case ScriptAction::Kind::quit: pc_.hang_up(); return;
     }
   }
 }

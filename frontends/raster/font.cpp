@@ -75,8 +75,8 @@ bool gunzip(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::stri
   }
   inflateEnd(&zs);
   if (rc != Z_STREAM_END) {
-    error = out.size() > kMaxFontBytes ? "decompresses to more than a console font holds"
-                                       : "damaged gzip data";
+    error =
+        out.size() > kMaxFontBytes ? "decompresses to more than a console font holds" : "damaged gzip data";
     return false;
   }
   return true;
@@ -84,8 +84,8 @@ bool gunzip(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::stri
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 // What a PSF file holds once its header is checked: the glyph bitmaps (16 bytes each) and,
@@ -130,8 +130,10 @@ bool parse_psf1(const std::vector<uint8_t>& d, PsfContents& c, std::string& erro
       uint16_t v = le16(&d[pos]);
       pos += 2;
       if (v == 0xFFFF) break;
-      if (v == 0xFFFE) in_sequences = true;
-      else if (!in_sequences) note(c, v, g);
+      if (v == 0xFFFE)
+        in_sequences = true;
+      else if (!in_sequences)
+        note(c, v, g);
     }
   }
   return true;
@@ -208,8 +210,8 @@ std::vector<char32_t> alternates(uint8_t code) {
   }
 }
 
-constexpr Glyph kMissingGlyph = {0, 0, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
-                                 0x42, 0x42, 0x42, 0x42, 0x7E, 0, 0, 0};
+constexpr Glyph kMissingGlyph = {0,    0,    0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
+                                 0x42, 0x42, 0x42, 0x42, 0x7E, 0,    0,    0};
 
 }  // namespace
 
@@ -257,8 +259,10 @@ std::optional<Font> Font::parse(const std::vector<uint8_t>& bytes, const std::st
     if (code == 0x00 || code == 0xFF) continue;
     if (!c.has_table) {
       // No table: a ROM dump, already in code page 437 order.
-      if (code < c.count) copy(code, code);
-      else font.missing_.push_back(code);
+      if (code < c.count)
+        copy(code, code);
+      else
+        font.missing_.push_back(code);
       continue;
     }
     std::vector<char32_t> wanted{pc::cp437_to_unicode(code)};

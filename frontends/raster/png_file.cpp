@@ -98,8 +98,7 @@ bool read_png(const std::string& path, Image& out, std::string& error) {
     return false;
   }
   if (png.width > kMaxReadSide || png.height > kMaxReadSide) {
-    error = "cannot read PNG " + path + ": larger than " + std::to_string(kMaxReadSide) +
-            " pixels a side";
+    error = "cannot read PNG " + path + ": larger than " + std::to_string(kMaxReadSide) + " pixels a side";
     png_image_free(&png);
     return false;
   }

@@ -8,10 +8,22 @@ namespace frontends::raster {
 namespace {
 
 constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -63,8 +75,10 @@ Rgb Image::at(int x, int y) const {
 Rasteriser::Rasteriser(const std::string& font_path) {
   std::string error;
   auto font = Font::load(font_path, error);
-  if (font) set_font(*font);
-  else error_ = error.empty() ? "font " + font_path + ": cannot be loaded" : error;
+  if (font)
+    set_font(*font);
+  else
+    error_ = error.empty() ? "font " + font_path + ": cannot be loaded" : error;
   build_looks();
 }
 
@@ -94,8 +108,7 @@ void Rasteriser::build_looks() {
       // Colour and grey: low nibble foreground, bits 4-6 background, bit 7 blink.
       Rgb fg = kVga[a & 0x0F], bg = kVga[(a >> 4) & 0x07];
       looks_[blink_on][a] = {pack_pixel(fg), pack_pixel(bg), !blinking_off, false};
-      looks_[2 + blink_on][a] = {pack_pixel(grey_of(fg)), pack_pixel(grey_of(bg)),
-                                 !blinking_off, false};
+      looks_[2 + blink_on][a] = {pack_pixel(grey_of(fg)), pack_pixel(grey_of(bg)), !blinking_off, false};
 
       // Monochrome: only black, normal and intense. Foreground 0 with background 7 is
       // reverse video; foreground 0 otherwise shows nothing (00h, 08h, 80h, 88h ...);
@@ -128,9 +141,9 @@ void Rasteriser::render(const pc::Frame& frame, Image& out, bool cursor_on, pc::
                cursor ? frame.cursor_row : -1, cursor ? frame.cursor_column : -1, only);
 }
 
-void Rasteriser::render_cells(const std::vector<uint16_t>& cells, int rows, int columns,
-                              pc::DisplayKind kind, bool blink_on, Image& out, int cursor_row,
-                              int cursor_column, pc::RowSet only) const {
+void Rasteriser::render_cells(const std::vector<uint16_t>& cells, int rows, int columns, pc::DisplayKind kind,
+                              bool blink_on, Image& out, int cursor_row, int cursor_column,
+                              pc::RowSet only) const {
   rows = std::clamp(rows, 0, kMaxDimension);
   columns = std::clamp(columns, 0, kMaxDimension);
   if (out.width != columns * kCellWidth || out.height != rows * kCellHeight) only = ~pc::RowSet{0};
@@ -151,8 +164,10 @@ void Rasteriser::render_cells(const std::vector<uint16_t>& cells, int rows, int 
       uint16_t cell = i < cells.size() ? cells[i] : 0;
       const Look& look = table[cell >> 8];
       uint16_t* d = &dots[static_cast<size_t>(col) * kCellHeight];
-      if (look.glyph) std::memcpy(d, dots_[cell & 0xFF].data(), kCellHeight * sizeof *d);
-      else std::fill_n(d, kCellHeight, uint16_t{0});
+      if (look.glyph)
+        std::memcpy(d, dots_[cell & 0xFF].data(), kCellHeight * sizeof *d);
+      else
+        std::fill_n(d, kCellHeight, uint16_t{0});
       if (look.underline) d[kUnderlineLine] = kAllDots;
       if (row == cursor_row && col == cursor_column)
         for (int line = kCursorFirstLine; line <= kCursorLastLine; ++line) d[line] = kAllDots;

@@ -63,9 +63,9 @@ class Rasteriser {
               pc::RowSet only = ~pc::RowSet{0}) const;
   // rows x columns cells (character | attribute << 8); cells missing from a short vector
   // are drawn black. cursor_row < 0 means no cursor.
-  void render_cells(const std::vector<uint16_t>& cells, int rows, int columns,
-                    pc::DisplayKind kind, bool blink_on, Image& out, int cursor_row = -1,
-                    int cursor_column = -1, pc::RowSet only = ~pc::RowSet{0}) const;
+  void render_cells(const std::vector<uint16_t>& cells, int rows, int columns, pc::DisplayKind kind,
+                    bool blink_on, Image& out, int cursor_row = -1, int cursor_column = -1,
+                    pc::RowSet only = ~pc::RowSet{0}) const;
 
  private:
   // How one attribute looks: colours, and whether the glyph is drawn or underlined.

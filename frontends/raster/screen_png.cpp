@@ -9,8 +9,8 @@ bool write_screen_png(const std::vector<uint16_t>& cells, int rows, const std::s
                       std::string& error, const std::string& font_path) {
   constexpr int kColumns = 80;
   if (rows <= 0 || rows > 1024 || cells.size() != static_cast<size_t>(rows) * kColumns) {
-    error = "cannot write PNG " + path + ": " + std::to_string(cells.size()) +
-            " cells do not make " + std::to_string(rows) + " rows of 80";
+    error = "cannot write PNG " + path + ": " + std::to_string(cells.size()) + " cells do not make " +
+            std::to_string(rows) + " rows of 80";
     return false;
   }
   Rasteriser raster(font_path);

@@ -18,7 +18,9 @@ VideoRecorder::VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::
   writer_->picture(image_, 0);
 }
 
-bool VideoRecorder::cursor_phase(int64_t t_ns) const { return (t_ns / frame_ns_ / kCursorHalfFrames) % 2 == 0; }
+bool VideoRecorder::cursor_phase(int64_t t_ns) const {
+  return (t_ns / frame_ns_ / kCursorHalfFrames) % 2 == 0;
+}
 
 void VideoRecorder::picture_at(int64_t t_ns) {
   raster_.render(frame_, image_, cursor_phase(t_ns));

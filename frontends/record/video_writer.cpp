@@ -38,7 +38,8 @@ std::string av_text(int code) {
 
 std::string lower_extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
 }
 
@@ -67,7 +68,8 @@ std::string video_format_of(const std::string& path) {
 
 bool parse_video_size(const std::string& text, int& width, int& height) {
   int w = 0, h = 0, n = 0;
-  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &n) != 2 || static_cast<size_t>(n) != text.size()) return false;
+  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &n) != 2 || static_cast<size_t>(n) != text.size())
+    return false;
   if (w < 160 || h < 120 || w > 3840 || h > 2880 || w % 2 || h % 2) return false;
   width = w;
   height = h;
@@ -80,9 +82,11 @@ void scale_nearest(const raster::Image& in, int w, int h, raster::Image& out) {
   out.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   if (in.width <= 0 || in.height <= 0) return std::fill(out.pixels.begin(), out.pixels.end(), 0xFF000000u);
   std::vector<int> xs(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * in.width / w);
+  for (int x = 0; x < w; ++x)
+    xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * in.width / w);
   for (int y = 0; y < h; ++y) {
-    const uint32_t* src = in.pixels.data() + static_cast<size_t>(static_cast<int64_t>(y) * in.height / h) * in.width;
+    const uint32_t* src =
+        in.pixels.data() + static_cast<size_t>(static_cast<int64_t>(y) * in.height / h) * in.width;
     uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
     for (int x = 0; x < w; ++x) dst[x] = src[xs[static_cast<size_t>(x)]];
   }
@@ -166,7 +170,8 @@ struct VideoWriter::Impl {
     }
     int r = avcodec_open2(venc, codec, &opts);
     av_dict_free(&opts);
-    if (r < 0) return fail("the video encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
+    if (r < 0)
+      return fail("the video encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
     vstream = avformat_new_stream(fmt, nullptr);
     vstream->time_base = kVideoTimeBase;
     vstream->sample_aspect_ratio = venc->sample_aspect_ratio;
@@ -188,13 +193,14 @@ struct VideoWriter::Impl {
     aenc->time_base = AVRational{1, options.sample_rate_hz};
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = avcodec_open2(aenc, codec, nullptr);
-    if (r < 0) return fail("the audio encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
+    if (r < 0)
+      return fail("the audio encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
     astream = avformat_new_stream(fmt, nullptr);
     astream->time_base = aenc->time_base;
     avcodec_parameters_from_context(astream->codecpar, aenc);
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&swr, &aenc->ch_layout, aenc->sample_fmt, aenc->sample_rate, &mono, AV_SAMPLE_FMT_S16,
-                            options.sample_rate_hz, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&swr, &aenc->ch_layout, aenc->sample_fmt, aenc->sample_rate, &mono,
+                            AV_SAMPLE_FMT_S16, options.sample_rate_hz, 0, nullptr) < 0 ||
         swr_init(swr) < 0)
       return fail("the sound could not be converted for the encoder"), false;
     fifo = av_audio_fifo_alloc(aenc->sample_fmt, 1, 4096);
@@ -218,8 +224,10 @@ struct VideoWriter::Impl {
         while (!sent_ms.empty() && sent_ms.front() < packet->pts) sent_ms.pop_front();
         if (!sent_ms.empty()) sent_ms.pop_front();
         int64_t next = !sent_ms.empty() ? sent_ms.front() : end_ms;
-        if (next > packet->pts) packet->duration = next - packet->pts;
-        else if (flush) packet->duration = 1;
+        if (next > packet->pts)
+          packet->duration = next - packet->pts;
+        else if (flush)
+          packet->duration = 1;
       }
       av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -234,12 +242,14 @@ struct VideoWriter::Impl {
     if (pending_ms < 0 || !error.empty()) return;
     // A picture like the one before adds nothing: that one simply lasts longer.
     bool key_due = pending_ms - last_key_ms >= kKeyframeEveryMs;
-    if (!key_due && !closing && pending.width == last.width && pending.height == last.height && pending.pixels == last.pixels) return;
+    if (!key_due && !closing && pending.width == last.width && pending.height == last.height &&
+        pending.pixels == last.pixels)
+      return;
     last = pending;
     scale_nearest(pending, venc->width, venc->height, sized);
     if (!sws) {
-      sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height, AV_PIX_FMT_YUV420P,
-                           SWS_POINT, nullptr, nullptr, nullptr);
+      sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height,
+                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
       if (!sws) return fail("the picture could not be converted");
       const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
       sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -288,7 +298,8 @@ std::unique_ptr<VideoWriter> VideoWriter::open(const std::string& path, const Vi
   const AVCodec* vcodec = avcodec_find_encoder_by_name(codecs->video);
   const AVCodec* acodec = avcodec_find_encoder_by_name(codecs->audio);
   if (!vcodec || !acodec) {
-    error = path + ": the system's FFmpeg libraries have no " + (vcodec ? codecs->audio : codecs->video) + " encoder";
+    error = path + ": the system's FFmpeg libraries have no " + (vcodec ? codecs->audio : codecs->video) +
+            " encoder";
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -304,7 +315,8 @@ std::unique_ptr<VideoWriter> VideoWriter::open(const std::string& path, const Vi
   }
   close(fd);
   impl->packet = av_packet_alloc();
-  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, impl->temp.c_str()) < 0 || !impl->fmt) {
+  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, impl->temp.c_str()) < 0 ||
+      !impl->fmt) {
     error = path + ": the FFmpeg libraries have no " + codecs->muxer + " writer";
     return nullptr;
   }
@@ -349,7 +361,8 @@ void VideoWriter::sound(const int16_t* samples, size_t n) {
   int got = swr_convert(s.swr, out.data(), max_out, in, static_cast<int>(n));
   if (got < 0) return s.fail("the sound could not be converted");
   av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out.data()), got);
-  while (av_audio_fifo_size(s.fifo) >= s.aenc->frame_size && s.error.empty()) s.send_audio(s.aenc->frame_size);
+  while (av_audio_fifo_size(s.fifo) >= s.aenc->frame_size && s.error.empty())
+    s.send_audio(s.aenc->frame_size);
 }
 
 bool VideoWriter::finish(int64_t end_ns, std::string& error) {

@@ -4,7 +4,6 @@
 
 namespace frontends::terminal {
 
-
 namespace {
 
 void sgr(std::string& out, const CellLook& look) {
@@ -30,7 +29,8 @@ void sgr(std::string& out, const CellLook& look) {
 }
 
 bool same_pen(const CellLook& a, const CellLook& b) {
-  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.underline == b.underline && a.reverse == b.reverse;
+  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.underline == b.underline &&
+         a.reverse == b.reverse;
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ std::string TerminalEncoder::update(const pc::Frame& frame) {
   if (drawn_.empty()) {
     // A known start: default colours, cursor hidden, screen cleared.
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-    drawn_.assign(static_cast<size_t>(kCastRows) * kCastColumns, CellLook{static_cast<char32_t>(0xFFFFFFFF), -2, -2});
+    drawn_.assign(static_cast<size_t>(kCastRows) * kCastColumns,
+                  CellLook{static_cast<char32_t>(0xFFFFFFFF), -2, -2});
     cursor_shown_ = 0;
     row_ = column_ = 0;
     pen_ = CellLook{};

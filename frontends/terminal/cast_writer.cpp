@@ -61,8 +61,8 @@ std::unique_ptr<CastWriter> CastWriter::open(const std::string& path, int width,
     return nullptr;
   }
   // No timestamp: two recordings of the same run are the same bytes.
-  std::string header = "{\"version\": 2, \"width\": " + std::to_string(width) + ", \"height\": " +
-                       std::to_string(height) + ", \"title\": " + json_string(title) +
+  std::string header = "{\"version\": 2, \"width\": " + std::to_string(width) +
+                       ", \"height\": " + std::to_string(height) + ", \"title\": " + json_string(title) +
                        ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
   std::fputs(header.c_str(), w->file_);
   return w;

@@ -23,13 +23,13 @@ constexpr char kAscii[257] =
     "aBGpSsutFOOd8oen=+><()/~o..vn2# ";
 static_assert(std::string_view(kAscii).size() == 256);
 
-constexpr std::array<uint32_t, 16> kRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::array<uint32_t, 16> kRgb = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                           0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Nearest of the 256-colour palette, chosen from the fixed colour cube and grey ramp (16-255)
 // so that the result does not depend on the terminal's theme; brown stays brown (130).
-constexpr std::array<int, 16> kXterm256 = {16, 19, 34, 37, 124, 127, 130, 248,
+constexpr std::array<int, 16> kXterm256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                            240, 63, 83, 87, 203, 207, 227, 231};
 // PC order (blue first) to ANSI order (red first).
 constexpr std::array<int, 16> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

@@ -22,10 +22,14 @@ std::optional<uint16_t> word_for_key_code(int code) {
     case KEY_DOWN: return named("Down");
     case KEY_LEFT: return named("Left");
     case KEY_RIGHT: return named("Right");
-    case KEY_PPAGE: case KEY_A3: return named("PgUp");
-    case KEY_NPAGE: case KEY_C3: return named("PgDn");
-    case KEY_HOME: case KEY_A1: return named("Home");
-    case KEY_END: case KEY_C1: return named("End");
+    case KEY_PPAGE:
+    case KEY_A3: return named("PgUp");
+    case KEY_NPAGE:
+    case KEY_C3: return named("PgDn");
+    case KEY_HOME:
+    case KEY_A1: return named("Home");
+    case KEY_END:
+    case KEY_C1: return named("End");
     case KEY_IC: return named("Insert");
     case KEY_DC: return named("Delete");
     case KEY_BACKSPACE: return named("Backspace");
@@ -45,9 +49,11 @@ std::optional<uint16_t> word_for_key_code(int code) {
 
 std::optional<uint16_t> word_for_char(char32_t c) {
   switch (c) {
-    case U'\r': case U'\n': return pc::kKeyEnter;
+    case U'\r':
+    case U'\n': return pc::kKeyEnter;
     case U'\t': return named("Tab");
-    case 0x08: case 0x7F: return named("Backspace");
+    case 0x08:
+    case 0x7F: return named("Backspace");
     case 0x1B: return pc::kKeyEsc;
     case 0x00: return uint16_t{0x0300};  // Ctrl-@
     case 0x1C: return uint16_t{0x2B1C};  // Ctrl-backslash

@@ -10,9 +10,9 @@ inline constexpr int kColumns = 80;
 
 struct Layout {
   enum class Kind {
-    picture,         // the whole screen fits
-    without_last,    // all rows but the last fit (80 x 24 for a 25-row screen)
-    notice,          // too small: a notice of the size needed instead
+    picture,       // the whole screen fits
+    without_last,  // all rows but the last fit (80 x 24 for a 25-row screen)
+    notice,        // too small: a notice of the size needed instead
   };
   Kind kind = Kind::picture;
   int shown_rows = 0;  // rows of the PC screen drawn
@@ -29,8 +29,7 @@ bool last_row_laid_over(const Layout& layout, int rows, int cursor_row);
 int line_of_row(const Layout& layout, int rows, int cursor_row, int row);
 
 // The notice of the size needed, wrapped to the terminal's width, one entry per line.
-std::vector<std::string> size_notice(const std::string& program, int rows, int lines, int cols,
-                                     bool unicode);
+std::vector<std::string> size_notice(const std::string& program, int rows, int lines, int cols, bool unicode);
 // The one-line hint shown over the last line while the screen's last row is cut off.
 std::string last_row_hint(int rows, bool unicode, int cols);
 

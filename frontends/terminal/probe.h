@@ -9,10 +9,10 @@
 namespace frontends::terminal {
 
 struct TerminalTraits {
-  bool known = false;         // the terminfo database has the type
-  bool addressable = false;   // it can move its cursor
-  int colours = 0;            // 0: none
-  bool direct = false;        // colour numbers are 24-bit RGB
+  bool known = false;        // the terminfo database has the type
+  bool addressable = false;  // it can move its cursor
+  int colours = 0;           // 0: none
+  bool direct = false;       // colour numbers are 24-bit RGB
 };
 
 // Looks the type up in the terminfo database (no output, no change to the terminal).

@@ -122,8 +122,8 @@ struct TerminalFrontend::State {
   int lines = -1, cols = -1, painted_rows = -1;
   pc::DisplayKind painted_kind = pc::DisplayKind::colour;
   std::vector<CellLook> drawn;
-  bool force = true;    // repaint everything: the terminal's content is not known
-  bool touched = true;  // something to send at the next flush
+  bool force = true;         // repaint everything: the terminal's content is not known
+  bool touched = true;       // something to send at the next flush
   int cursor_state = -1;     // 1 shown, 0 hidden, -1 not known
   int cursor_at = -1;        // row * 80 + column where it was put
   std::set<int> size_asked;  // row counts the terminal was asked to make room for
@@ -291,7 +291,8 @@ void TerminalFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
       std::this_thread::sleep_until(deadline);
       return;
     }
-    auto left = std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
+    auto left =
+        std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count(), 0);
     timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     pollfd p{s.in_fd, POLLIN, 0};
     int r = ppoll(&p, 1, &ts, nullptr);
@@ -404,7 +405,8 @@ void TerminalFrontend::paint() {
   if (layout.kind != Layout::Kind::picture && !s.size_asked.contains(s.rows)) {
     // xterm and its kin make room when asked; other terminals ignore the request.
     s.size_asked.insert(s.rows);
-    write_fd(s.out_fd, "\x1b[8;" + std::to_string(s.rows) + ";" + std::to_string(std::max(cols, kColumns)) + "t");
+    write_fd(s.out_fd,
+             "\x1b[8;" + std::to_string(s.rows) + ";" + std::to_string(std::max(cols, kColumns)) + "t");
   }
   if (layout.kind == Layout::Kind::notice) {
     if (relayout) paint_notice();
@@ -490,7 +492,8 @@ void TerminalFrontend::paint_notice() {
   int top = std::max(0, (s.lines - n) / 2);
   wattrset(stdscr, A_BOLD);
   for (int i = 0; i < n && top + i < s.lines; ++i)
-    mvwaddstr(stdscr, top + i, std::max(0, (s.cols - display_width(text[i], s.unicode)) / 2), text[i].c_str());
+    mvwaddstr(stdscr, top + i, std::max(0, (s.cols - display_width(text[i], s.unicode)) / 2),
+              text[i].c_str());
   wattrset(stdscr, A_NORMAL);
   s.touched = true;
 }

@@ -67,7 +67,8 @@ void on_tstp(int) {
   // The main loop did not take the first one: stop from here, as safely as a handler can.
   int saved_errno = errno;
   put_terminal_back();
-  struct sigaction dfl {}, mine{};
+  struct sigaction dfl {
+  }, mine{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &mine);
@@ -163,7 +164,8 @@ bool take_stopped_in_handler() {
 }
 
 void stop_now() {
-  struct sigaction dfl {}, mine{};
+  struct sigaction dfl {
+  }, mine{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &mine);

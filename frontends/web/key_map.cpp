@@ -15,18 +15,36 @@ struct Named {
 };
 
 constexpr std::array<Named, 24> kNamed = {{
-    {"Enter", "Enter"},     {"Escape", "Esc"},      {"Esc", "Esc"},        {"Tab", "Tab"},
-    {"Backspace", "Backspace"}, {"ArrowUp", "Up"},  {"ArrowDown", "Down"}, {"ArrowLeft", "Left"},
-    {"ArrowRight", "Right"}, {"PageUp", "PgUp"},    {"PageDown", "PgDn"},  {"Home", "Home"},
-    {"End", "End"},         {"Insert", "Insert"},   {"Delete", "Delete"},  {"F1", "F1"},
-    {"F2", "F2"},           {"F3", "F3"},           {"F4", "F4"},          {"F5", "F5"},
-    {"F6", "F6"},           {"F7", "F7"},           {"F8", "F8"},          {"F9", "F9"},
+    {"Enter", "Enter"},
+    {"Escape", "Esc"},
+    {"Esc", "Esc"},
+    {"Tab", "Tab"},
+    {"Backspace", "Backspace"},
+    {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},
+    {"ArrowLeft", "Left"},
+    {"ArrowRight", "Right"},
+    {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"Insert", "Insert"},
+    {"Delete", "Delete"},
+    {"F1", "F1"},
+    {"F2", "F2"},
+    {"F3", "F3"},
+    {"F4", "F4"},
+    {"F5", "F5"},
+    {"F6", "F6"},
+    {"F7", "F7"},
+    {"F8", "F8"},
+    {"F9", "F9"},
 }};
 
 }  // namespace
 
-std::optional<uint16_t> key_word_of(std::string_view key, std::string_view code, bool ctrl,
-                                    bool alt, bool meta) {
+std::optional<uint16_t> key_word_of(std::string_view key, std::string_view code, bool ctrl, bool alt,
+                                    bool meta) {
   if (ctrl || alt || meta) return std::nullopt;
   if (key == "F10" || key == "F12") return pc::kKeyF10;
   if (code == "NumpadEnter") return pc::kKeyEnter;

@@ -12,7 +12,7 @@ namespace frontends::web {
 // the browser's menu key in some places). nullopt for keys the PC would not see: modifiers
 // alone, dead keys, F11 (left to the browser's full screen) and chords with Ctrl, Alt or
 // Meta, which stay the browser's shortcuts.
-std::optional<uint16_t> key_word_of(std::string_view key, std::string_view code, bool ctrl,
-                                    bool alt, bool meta);
+std::optional<uint16_t> key_word_of(std::string_view key, std::string_view code, bool ctrl, bool alt,
+                                    bool meta);
 
 }  // namespace frontends::web

@@ -6,16 +6,13 @@
 #include <chrono>
 #include <cmath>
 
-
 namespace frontends::web {
 
 // The page's side (web/qmr92_page.js defines Module.qmr before the module loads).
-EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height), {
-  Module.qmr.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
-EM_JS(void, page_cells, (const uint16_t* cells, int rows, int columns), {
-  Module.qmr.cells(HEAPU16.slice(cells >> 1, (cells >> 1) + rows * columns), rows, columns);
-});
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
+      { Module.qmr.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(void, page_cells, (const uint16_t* cells, int rows, int columns),
+      { Module.qmr.cells(HEAPU16.slice(cells >> 1, (cells >> 1) + rows * columns), rows, columns); });
 EM_JS(int, page_next_key, (), { return Module.qmr.nextKey(); });
 EM_JS(void, page_tone, (double wall_ms, double freq_hz), { Module.qmr.tone(wall_ms, freq_hz); });
 
@@ -53,8 +50,8 @@ void WebFrontend::present(const pc::Frame& frame) {
 void WebFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
   take_keys(port);
   double now = emscripten_get_now();
-  bool cursor_due = canvas_.has_frame() && canvas_.frame().cursor_visible &&
-                    cursor_phase() != drawn_cursor_phase_;
+  bool cursor_due =
+      canvas_.has_frame() && canvas_.frame().cursor_visible && cursor_phase() != drawn_cursor_phase_;
   if ((dirty_ || cursor_due) && now - last_draw_ms_ >= kDrawIntervalMs) draw();
   // Behind the wall clock the PC only asks for a look at input: give the page the thread
   // only now and then, or falling behind would feed on itself.

@@ -7,8 +7,8 @@
 
 #include "frontends/raster/canvas.h"
 #include "frontends/raster/raster.h"
-#include "pc/host.h"
 #include "pc/chips/speaker.h"
+#include "pc/host.h"
 
 namespace frontends::web {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontends/window/key_map.h"
@@ -151,9 +151,8 @@ std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& op
   SDL_Rect usable{0, 0, base.w, base.h};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   Size size = initial_window_size(base, {usable.w, usable.h}, {}, options.max_scale);
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!w->window_) {
     why = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -162,8 +161,10 @@ std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& op
   // make room for them then.
   SDL_ShowWindow(w->window_);
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(w->window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
-    Size framed = initial_window_size(base, {usable.w, usable.h}, {left + right, top + bottom}, options.max_scale);
+  if (SDL_GetWindowBordersSize(w->window_, &top, &left, &bottom, &right) == 0 &&
+      top + left + bottom + right > 0) {
+    Size framed =
+        initial_window_size(base, {usable.w, usable.h}, {left + right, top + bottom}, options.max_scale);
     if (framed != size) {
       SDL_SetWindowSize(w->window_, framed.w, framed.h);
       SDL_SetWindowPosition(w->window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -278,8 +279,7 @@ void Window::handle(const SDL_Event& e) {
       for (uint16_t word : key_words_of_text(e.text.text)) port_->key_press(word);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         whole_ = true;
       break;
     default: break;
@@ -305,8 +305,8 @@ void Window::draw_with_renderer(pc::RowSet rows) {
   if (!texture_ || texture_w_ != image.width || texture_h_ != image.height) {
     rows = ~pc::RowSet{0};
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                 image.width, image.height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image.width,
+                                 image.height);
     texture_w_ = image.width;
     texture_h_ = image.height;
     // 25 rows fill 400 lines, 43 and 50 rows more; a 4:3 monitor shows any of them as 4:3.
@@ -342,13 +342,14 @@ void Window::draw_on_surface(pc::RowSet rows) {
   const raster::Image& image = canvas_.image();
   int logical_h = options_.aspect_4_3 ? image.width * 3 / 4 : image.height;
   Viewport vp = fit_viewport(surface->w, surface->h, image.width, logical_h);
-  bool whole = whole_ || vp != viewport_ || scaler_.src_w() != image.width || scaler_.src_h() != image.height ||
-               !stage_;
+  bool whole = whole_ || vp != viewport_ || scaler_.src_w() != image.width ||
+               scaler_.src_h() != image.height || !stage_;
   if (whole) {
     viewport_ = vp;
     scaler_.set(image.width, image.height, vp.w, vp.h, options_.aspect_4_3);
     if (stage_) SDL_FreeSurface(stage_);
-    stage_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(vp.w, 1), std::max(vp.h, 1), 32, SDL_PIXELFORMAT_RGB888);
+    stage_ =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(vp.w, 1), std::max(vp.h, 1), 32, SDL_PIXELFORMAT_RGB888);
     if (!stage_) return;
   }
   auto* pixels = static_cast<uint32_t*>(stage_->pixels);
@@ -376,7 +377,8 @@ void Window::draw_on_surface(pc::RowSet rows) {
       }
       int end = row;
       while (end < 64 && (rows >> end & 1)) ++end;
-      auto [first, last] = scaler_.rows_of(row * raster::kCellHeight, std::min(end * raster::kCellHeight, image.height));
+      auto [first, last] =
+          scaler_.rows_of(row * raster::kCellHeight, std::min(end * raster::kCellHeight, image.height));
       send(first, last);
       row = end;
     }
@@ -399,7 +401,8 @@ raster::Rgb Window::shown_at(int x, int y) const {
   if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h || surface->format->BytesPerPixel != 4)
     return {};
   uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                  static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x) * 4);
+                                                  static_cast<size_t>(y) * surface->pitch +
+                                                  static_cast<size_t>(x) * 4);
   SDL_GetRGB(v, surface->format, &px[0], &px[1], &px[2]);
   return {px[0], px[1], px[2]};
 }

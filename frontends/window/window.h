@@ -82,8 +82,8 @@ class Window : public pc::Frontend {
   WindowOptions options_;
   raster::Rasteriser raster_;
   raster::Canvas canvas_{raster_};
-  bool dirty_ = false;   // rows or the cursor changed since the last draw
-  bool whole_ = true;    // the window must be painted whole (exposed, resized, resumed)
+  bool dirty_ = false;  // rows or the cursor changed since the last draw
+  bool whole_ = true;   // the window must be painted whole (exposed, resized, resumed)
   bool drawn_cursor_phase_ = true;
   uint64_t last_draw_ms_ = 0;
   uint64_t next_pump_ms_ = 0;  // when the display is next asked for events

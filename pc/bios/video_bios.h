@@ -32,12 +32,12 @@ class VideoBios {
   // The text mode the BIOS sets at power-on: 80 x 25, page 0, the adapter's cursor.
   void power_on();
 
-  VideoModeInfo get_mode() const;                            // 0Fh
-  CursorInfo get_cursor(uint8_t page) const;                 // 03h
+  VideoModeInfo get_mode() const;                              // 0Fh
+  CursorInfo get_cursor(uint8_t page) const;                   // 03h
   void set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 02h
-  void set_cursor_shape(uint16_t shape);                     // 01h
-  DisplayCombination display_combination() const;            // 1Ah, AL=00h
-  EgaInfo ega_info() const;                                  // 12h, BL=10h
+  void set_cursor_shape(uint16_t shape);                       // 01h
+  DisplayCombination display_combination() const;              // 1Ah, AL=00h
+  EgaInfo ega_info() const;                                    // 12h, BL=10h
   // 25, 43 or 50 rows where the adapter allows it (false otherwise): the mode is set anew,
   // the screen cleared and the cursor sent home.
   bool set_text_rows(int rows);

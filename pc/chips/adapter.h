@@ -29,29 +29,29 @@ enum class MonitorCode : int16_t {
 constexpr int16_t code_of(MonitorCode m) { return static_cast<int16_t>(m); }
 
 enum class DisplayKind : uint8_t {
-  colour,     // 16 colours
-  mono_ttl,   // MDA-style: intensity, underline, reverse, blink
-  grey,       // an analog monochrome monitor on a colour adapter: colours as shades of grey
+  colour,    // 16 colours
+  mono_ttl,  // MDA-style: intensity, underline, reverse, blink
+  grey,      // an analog monochrome monitor on a colour adapter: colours as shades of grey
 };
 
 struct AdapterProfile {
   MonitorCode monitor_code;  // what the toolkit's detection answers for this profile
   std::string name;
   std::string description;
-  uint8_t crtc_base_low;   // byte at 0040:0063: 0B4h (monochrome) or 0D4h (colour)
+  uint8_t crtc_base_low;                 // byte at 0040:0063: 0B4h (monochrome) or 0D4h (colour)
   bool status_bit7_toggles = false;      // 3BAh bit 7 (Hercules-type vertical sync indicator)
   bool has_display_combination = false;  // video BIOS 1Ah answers AL=1Ah
   uint8_t active_display_code = 0;       // BL from 1Ah
   bool has_ega_info = false;             // video BIOS 12h/BL=10h answers
   uint8_t ega_bh = 0;                    // 0 colour mode, 1 mono mode in effect
   uint8_t ega_cl = 0;                    // switch settings
-  std::vector<int> rows_allowed;  // text row counts the BIOS can set
+  std::vector<int> rows_allowed;         // text row counts the BIOS can set
   DisplayKind kind;
-  double line_rate_hz;     // horizontal scan rate
-  int lines_per_frame;     // total scan lines of a frame, retrace included
-  int active_lines;        // lines with display enabled
+  double line_rate_hz;       // horizontal scan rate
+  int lines_per_frame;       // total scan lines of a frame, retrace included
+  int active_lines;          // lines with display enabled
   double hretrace_fraction;  // part of each line with display enable off
-  int blink_frames;        // frames per half cycle of the blink attribute
+  int blink_frames;          // frames per half cycle of the blink attribute
   bool mono_memory() const { return crtc_base_low == hw::kCrtcBaseLowMono; }
   double refresh_hz() const { return line_rate_hz / lines_per_frame; }
 };

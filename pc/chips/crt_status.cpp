@@ -36,7 +36,8 @@ uint8_t CrtStatus::read(uint16_t port, int64_t t_ns) const {
 
 int64_t CrtStatus::to_next_edge_ns(int64_t t_ns) const {
   Position p = position_at(t_ns);
-  double to_edge = p.in_line_ns < hretrace_start_ns_ ? hretrace_start_ns_ - p.in_line_ns : line_ns_ - p.in_line_ns;
+  double to_edge =
+      p.in_line_ns < hretrace_start_ns_ ? hretrace_start_ns_ - p.in_line_ns : line_ns_ - p.in_line_ns;
   return std::max<int64_t>(static_cast<int64_t>(std::ceil(to_edge)) + 1, 1);
 }
 

@@ -19,7 +19,7 @@ class Keyboard {
 
   void set_trap(int key_number, bool on);  // 1..10 = F1..F10
   bool trap_on(int key_number) const;
-  bool take_trap(int key_number);          // clears and returns the trap flag
+  bool take_trap(int key_number);  // clears and returns the trap flag
   bool any_trap_pending() const { return traps_pending_ != 0; }
 
   // The empty buffer, head and tail at its start.

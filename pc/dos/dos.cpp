@@ -24,8 +24,8 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool has_wildcards(std::string_view name) { return name.find_first_of("?*") != name.npos; }
@@ -41,15 +41,13 @@ std::string_view asciiz(const std::string& s) {
 // would depend on a code page.
 uint16_t check_name(std::string_view name, bool wildcards) {
   if (name.empty()) return dos_err::kFileNotFound;
-  if (name.find_first_of("/\\:") != name.npos || name == "." || name == "..")
-    return dos_err::kPathNotFound;
+  if (name.find_first_of("/\\:") != name.npos || name == "." || name == "..") return dos_err::kPathNotFound;
   if (name.size() > 255) return dos_err::kPathNotFound;
   if (name.front() == '.') return dos_err::kFileNotFound;
   for (char ch : name) {
     auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c >= 0x7F) return dos_err::kFileNotFound;
-    if (std::string_view("\"+,;<=>[]|").find(ch) != std::string_view::npos)
-      return dos_err::kFileNotFound;
+    if (std::string_view("\"+,;<=>[]|").find(ch) != std::string_view::npos) return dos_err::kFileNotFound;
     if (!wildcards && (ch == '?' || ch == '*')) return dos_err::kFileNotFound;
   }
   return 0;
@@ -74,8 +72,7 @@ bool field_matches(std::string_view pattern, std::string_view field) {
 bool wildcard_matches(std::string_view pattern, std::string_view name) {
   auto split = [](std::string_view s) {
     size_t dot = s.rfind('.');
-    return dot == s.npos ? std::pair{s, std::string_view{}}
-                         : std::pair{s.substr(0, dot), s.substr(dot + 1)};
+    return dot == s.npos ? std::pair{s, std::string_view{}} : std::pair{s.substr(0, dot), s.substr(dot + 1)};
   };
   auto [pbase, pext] = split(pattern);
   auto [nbase, next] = split(name);
@@ -123,8 +120,7 @@ std::time_t time_of(uint16_t time, uint16_t date) {
 ExtendedError describe(uint16_t code, uint8_t locus) {
   // Class (BH) and suggested action (BL) as DOS 3 reports them, roughly.
   uint8_t error_class = 0x07, action = 0x04;  // application error; abort after clean-up
-  if (code == dos_err::kFileNotFound || code == dos_err::kPathNotFound ||
-      code == dos_err::kNoMoreFiles) {
+  if (code == dos_err::kFileNotFound || code == dos_err::kPathNotFound || code == dos_err::kNoMoreFiles) {
     error_class = 0x08, action = 0x03;  // not found; ask the user again
   } else if (code == dos_err::kTooManyOpenFiles) {
     error_class = 0x01;  // out of resource
@@ -202,12 +198,9 @@ DosStatus Dos::injected(const DosFault& fault) {
     }
     case K::drive_not_ready: return critical(critical_err::kNotReady, dos_err::kNotReady);
     case K::write_protected: return critical(critical_err::kWriteProtect, dos_err::kWriteProtect);
-    case K::general_failure:
-      return critical(critical_err::kGeneralFailure, dos_err::kGeneralFailure);
-    case K::sharing_violation:
-      return critical(critical_err::kGeneralFailure, dos_err::kSharingViolation);
-    case K::lock_violation:
-      return critical(critical_err::kGeneralFailure, dos_err::kLockViolation);
+    case K::general_failure: return critical(critical_err::kGeneralFailure, dos_err::kGeneralFailure);
+    case K::sharing_violation: return critical(critical_err::kGeneralFailure, dos_err::kSharingViolation);
+    case K::lock_violation: return critical(critical_err::kGeneralFailure, dos_err::kLockViolation);
     case K::disk_full: return fail(dos_err::kAccessDenied);  // DOS's answer to a full directory
   }
   return fail(dos_err::kGeneralFailure);
@@ -262,7 +255,7 @@ Dos::Resolved Dos::resolve(const std::string& name, bool wildcards) {
     r.error = dos_err::kPathNotFound;
     return r;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dfd, r.given.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     r.host_name = r.given;
     return r;
@@ -297,7 +290,7 @@ std::optional<uint16_t> Dos::free_handle() const {
 
 bool Dos::is_open_elsewhere(dev_t dev, ino_t ino) const {
   for (auto& f : files_) {
-    struct stat st{};
+    struct stat st {};
     if (f && ::fstat(f->fd.get(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
   }
   return false;
@@ -335,7 +328,7 @@ DosStatus Dos::create(const std::string& name, uint16_t attributes, uint16_t& ha
   auto h = free_handle();
   if (!h) return fail(dos_err::kTooManyOpenFiles);
   const std::string host = r.host_name.value_or(r.given);
-  struct stat st{};
+  struct stat st {};
   if (r.host_name && ::fstatat(dir_fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     // Never over a directory or a read-only file, and (as with SHARE loaded) never over a
     // file that is open. Anything else under the name is not ours to write through (a hard
@@ -345,7 +338,8 @@ DosStatus Dos::create(const std::string& name, uint16_t attributes, uint16_t& ha
     if (::unlinkat(dir_fd_.get(), host.c_str(), 0) != 0 && errno != ENOENT) return from_errno(errno);
   }
   // Private to the owner: a working copy holds the deciphered pictures.
-  UniqueFd fd(::openat(dir_fd_.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+  UniqueFd fd(::openat(dir_fd_.get(), host.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
   if (!fd.valid()) return from_errno(errno == EEXIST ? EACCES : errno);
   if (::fstat(fd.get(), &st) != 0) return fail(dos_err::kAccessDenied);
   forget_made(host);
@@ -370,7 +364,7 @@ DosStatus Dos::open(const std::string& name, uint8_t access, uint16_t& handle) {
   flags |= mode == 0 ? O_RDONLY : (O_NOFOLLOW | (mode == 1 ? O_WRONLY : O_RDWR));
   UniqueFd fd(::openat(dir_fd_.get(), r.host_name->c_str(), flags));
   if (!fd.valid()) return from_errno(errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (mode != 0 && read_only(st)))
     return fail(dos_err::kAccessDenied);
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -402,7 +396,8 @@ DosStatus Dos::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& moved)
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   size_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(of->fd.get(), buffer.data() + got, want - got, static_cast<off_t>(of->position + got));
+    ssize_t n =
+        ::pread(of->fd.get(), buffer.data() + got, want - got, static_cast<off_t>(of->position + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return from_errno(errno);
     if (n == 0) break;
@@ -448,7 +443,7 @@ DosStatus Dos::remove(const std::string& name) {
   Resolved r = resolve(name, false);
   if (r.error) return fail(r.error);
   if (!r.host_name) return fail(dos_err::kFileNotFound);
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
   // A file made in this run is deleted only while the name still holds it.
@@ -467,7 +462,7 @@ DosStatus Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& p
   if (method == 1) {
     base = of->position;
   } else if (method == 2) {
-    struct stat st{};
+    struct stat st {};
     base = ::fstat(of->fd.get(), &st) == 0 ? st.st_size : -1;
   } else if (method != 0) {
     return fail(dos_err::kInvalidFunction);
@@ -486,7 +481,7 @@ DosStatus Dos::get_attributes(const std::string& name, uint16_t& attributes) {
   Resolved r = resolve(name, false);
   if (r.error) return fail(r.error);
   if (!r.host_name) return fail(dos_err::kFileNotFound);
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, 0) != 0) return from_errno(errno);
   attributes = attributes_of(st);
   return {};
@@ -508,7 +503,7 @@ DosStatus Dos::find_first(const std::string& pattern, uint16_t attributes, FindB
     std::sort(candidates.begin(), candidates.end());
   }
   for (const auto& n : candidates) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir_fd_.get(), n.c_str(), &st, 0) != 0) continue;
     bool wanted = S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attributes & dos_attr::kDirectory));
     if (!wanted) continue;
@@ -526,7 +521,8 @@ DosStatus Dos::find_first(const std::string& pattern, uint16_t attributes, FindB
     auto size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, std::numeric_limits<uint32_t>::max()));
     put16(find_buf::kSize, static_cast<uint16_t>(size));
     put16(find_buf::kSize + 2, static_cast<uint16_t>(size >> 16));
-    for (size_t i = 0; i < n.size() && i < 12; ++i) dta[find_buf::kName + i] = static_cast<uint8_t>(upper(n[i]));
+    for (size_t i = 0; i < n.size() && i < 12; ++i)
+      dta[find_buf::kName + i] = static_cast<uint8_t>(upper(n[i]));
     return {};
   }
   return fail(dos_err::kFileNotFound);
@@ -537,7 +533,7 @@ DosStatus Dos::get_date_time(uint16_t handle, uint16_t& time, uint16_t& date) {
   if (auto f = take_fault(dos_fn::kDateTime)) return injected(*f);
   OpenFile* of = file(handle);
   if (!of) return fail(dos_err::kInvalidHandle);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(of->fd.get(), &st) != 0) return from_errno(errno);
   stamp_of(st.st_mtime, time, date);
   return {};
@@ -565,7 +561,7 @@ void Dos::close_quietly(uint16_t handle) {
 
 void Dos::remove_quietly(const std::string& name) {
   Resolved r = resolve(name, false);
-  struct stat st{};
+  struct stat st {};
   if (r.error || !r.host_name ||
       ::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
       (S_ISREG(st.st_mode) && read_only(st)) || !still_made(*r.host_name, st))

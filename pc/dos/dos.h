@@ -137,25 +137,25 @@ class Dos {
 
   // --- INT 21h ----------------------------------------------------------------------------
   // Names are read up to their first NUL, as DOS reads an ASCIIZ string.
-  void flush_type_ahead(uint8_t then_function);                                 // 0Ch
-  DosVersion version();                                                         // 30h
-  bool ctrl_break();                                                            // 33h AL=0
-  void set_ctrl_break(bool on);                                                 // 33h AL=1
+  void flush_type_ahead(uint8_t then_function);                                      // 0Ch
+  DosVersion version();                                                              // 30h
+  bool ctrl_break();                                                                 // 33h AL=0
+  void set_ctrl_break(bool on);                                                      // 33h AL=1
   DosStatus create(const std::string& name, uint16_t attributes, uint16_t& handle);  // 3Ch
-  DosStatus open(const std::string& name, uint8_t access, uint16_t& handle);    // 3Dh
-  DosStatus close(uint16_t handle);                                             // 3Eh
+  DosStatus open(const std::string& name, uint8_t access, uint16_t& handle);         // 3Dh
+  DosStatus close(uint16_t handle);                                                  // 3Eh
   // 3Fh/40h: CX is the span's size, at most FFFFh. A write of 0 bytes sets the file's
   // length to the current position.
-  DosStatus read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& moved);  // 3Fh
-  DosStatus write(uint16_t handle, std::span<const uint8_t> data, uint16_t& moved);  // 40h
-  DosStatus remove(const std::string& name);                                    // 41h
+  DosStatus read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& moved);          // 3Fh
+  DosStatus write(uint16_t handle, std::span<const uint8_t> data, uint16_t& moved);     // 40h
+  DosStatus remove(const std::string& name);                                            // 41h
   DosStatus seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& position);  // 42h
-  DosStatus get_attributes(const std::string& name, uint16_t& attributes);     // 43h AL=0
+  DosStatus get_attributes(const std::string& name, uint16_t& attributes);              // 43h AL=0
   // 4Eh: the disk transfer area is handed over here (the caller's 1Ah). Wildcards ? and *.
   DosStatus find_first(const std::string& pattern, uint16_t attributes, FindBuffer& dta);
-  DosStatus get_date_time(uint16_t handle, uint16_t& time, uint16_t& date);    // 57h AL=0
-  DosStatus set_date_time(uint16_t handle, uint16_t time, uint16_t date);      // 57h AL=1
-  ExtendedError extended_error();                                               // 59h
+  DosStatus get_date_time(uint16_t handle, uint16_t& time, uint16_t& date);  // 57h AL=0
+  DosStatus set_date_time(uint16_t handle, uint16_t time, uint16_t date);    // 57h AL=1
+  ExtendedError extended_error();                                            // 59h
 
   // --- The critical-error vector (INT 24h) ---------------------------------------------------
   // Without a handler a critical error fails the call (the default handler would prompt).
@@ -178,7 +178,7 @@ class Dos {
  private:
   struct OpenFile {
     UniqueFd fd;
-    uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+    uint8_t access = 0;    // 0 read, 1 write, 2 read and write
     int64_t position = 0;  // kept here: a seek costs no system call, a read or write one
   };
   struct PendingFault {

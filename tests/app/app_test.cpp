@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 struct Dir {
   fs::path path;
   Dir() {
-    path = fs::temp_directory_path() / ("qmr92_app_" + std::to_string(getpid()) + "_" + std::to_string(n()++));
+    path =
+        fs::temp_directory_path() / ("qmr92_app_" + std::to_string(getpid()) + "_" + std::to_string(n()++));
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -64,12 +65,14 @@ struct Started {
 Started start(const std::vector<std::string>& args, const fs::path& cwd = {}, int stdout_fd = -1) {
   static int n = 0;
   Started s;
-  s.err_file = fs::temp_directory_path() / ("qmr92_app_err_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+  s.err_file =
+      fs::temp_directory_path() / ("qmr92_app_err_" + std::to_string(getpid()) + "_" + std::to_string(n++));
   s.pid = fork();
   if (s.pid == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(99);
     FILE* e = std::freopen(s.err_file.c_str(), "w", stderr);
-    FILE* o = stdout_fd >= 0 ? (dup2(stdout_fd, 1) >= 0 ? stdout : nullptr) : std::freopen("/dev/null", "w", stdout);
+    FILE* o = stdout_fd >= 0 ? (dup2(stdout_fd, 1) >= 0 ? stdout : nullptr)
+                             : std::freopen("/dev/null", "w", stdout);
     FILE* i = std::freopen("/dev/null", "r", stdin);
     (void)e, (void)o, (void)i;
     std::vector<char*> argv{const_cast<char*>(QMR92_BIN)};
@@ -82,7 +85,8 @@ Started start(const std::vector<std::string>& args, const fs::path& cwd = {}, in
 }
 
 // Runs qmr92 with the arguments, no terminal; signal (if any) is sent after delay.
-Outcome run(const std::vector<std::string>& args, int signal_no = 0, double delay_s = 0, const fs::path& cwd = {}) {
+Outcome run(const std::vector<std::string>& args, int signal_no = 0, double delay_s = 0,
+            const fs::path& cwd = {}) {
   Started s = start(args, cwd);
   if (signal_no) {
     std::this_thread::sleep_for(std::chrono::duration<double>(delay_s));
@@ -100,15 +104,15 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
   d.copy_library();
   d.write("bad.script", "1 key Enter\n2 jump\n");
   std::string trace = (d.path / "t.jsonl").string();
-  for (const Case& c : {Case{{"--adapter=zz"}, "zz"}, Case{{"--clock=slow"}, "--clock"},
-                        Case{{"--volume=300"}, "--volume"}, Case{{"--time-of-day=25:00:00"}, "--time-of-day"},
-                        Case{{"--script=" + (d.path / "bad.script").string()}, ":2:"},
-                        Case{{"--machine=486"}, "--machine"}, Case{{"--max-time=-3"}, "--max-time"},
-                        Case{{"--frobnicate"}, "frobnicate"}, Case{{"--greeting="}, "--greeting: 0 characters"},
-                        Case{{"--greeting=" + std::string(61, 'x')}, "61 characters"},
-                        Case{{"--greeting=Frohe Feste \u20ac 1992"}, "character 13, \"\u20ac\" (U+20AC)"},
-                        Case{{"--greeting=tab\there"}, "character 4"},
-                        Case{{"--display=x\n\x1b[2J"}, "x\\x0A\\x1B[2J"}}) {
+  for (const Case& c :
+       {Case{{"--adapter=zz"}, "zz"}, Case{{"--clock=slow"}, "--clock"}, Case{{"--volume=300"}, "--volume"},
+        Case{{"--time-of-day=25:00:00"}, "--time-of-day"},
+        Case{{"--script=" + (d.path / "bad.script").string()}, ":2:"}, Case{{"--machine=486"}, "--machine"},
+        Case{{"--max-time=-3"}, "--max-time"}, Case{{"--frobnicate"}, "frobnicate"},
+        Case{{"--greeting="}, "--greeting: 0 characters"},
+        Case{{"--greeting=" + std::string(61, 'x')}, "61 characters"},
+        Case{{"--greeting=Frohe Feste \u20ac 1992"}, "character 13, \"\u20ac\" (U+20AC)"},
+        Case{{"--greeting=tab\there"}, "character 4"}, Case{{"--display=x\n\x1b[2J"}, "x\\x0A\\x1B[2J"}}) {
     std::vector<std::string> args = c.args;
     args.push_back("--dir=" + d.path.string());
     args.push_back("--trace=" + trace);
@@ -175,7 +179,9 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
     std::vector<std::string> dumps;
     std::vector<std::string> screens;  // in the trace, in this order
   } cases[] = {
-      {"card.script", {"read.bin", "closing.bin"}, {"Read", "ThisCard", "WANTED", "Cmas1992", "XMAS90", "qmr2", "qmrend2", "lastone"}},
+      {"card.script",
+       {"read.bin", "closing.bin"},
+       {"Read", "ThisCard", "WANTED", "Cmas1992", "XMAS90", "qmr2", "qmrend2", "lastone"}},
       {"show.script", {"bells.bin"}, {"Cmas1992", "XBells2", "XMAS90", "qmrend2", "lastone"}},
       {"page.script", {"thiscard.bin"}, {"ThisCard", "lastone"}},
   };
@@ -188,7 +194,8 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
     d.copy_library();
     fs::path script = fs::path(QMR92_SOURCE_DIR) / "examples" / c.script;
     Outcome o = run({"--dir=" + d.path.string(), "--display=headless", "--script=" + script.string(),
-                     "--trace=t.jsonl", "--audio=none"}, 0, 0, d.path);
+                     "--trace=t.jsonl", "--audio=none"},
+                    0, 0, d.path);
     EXPECT_EQ(o.status, 0) << o.err;
     std::string trace = read_file(d.path / "t.jsonl");
     size_t at = 0;
@@ -227,10 +234,13 @@ TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
   const Phase phases[] = {
       {"copy", {"--machine=8088"}, "3600 key Esc\n", 0.25},
       {"menu", {}, "3600 key Esc\n", 0.8},
-      {"show", {}, "0.3 key Down\n0.4 key Down\n0.5 key Down\n0.6 key Enter\n0.9 key Enter\n3600 key Esc\n", 2.5},
+      {"show",
+       {},
+       "0.3 key Down\n0.4 key Down\n0.5 key Down\n0.6 key Enter\n0.9 key Enter\n3600 key Esc\n",
+       2.5},
   };
-  const int all[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV};
+  const int all[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                     SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV};
   struct Run {
     std::unique_ptr<Dir> dir;
     Started started;
@@ -240,13 +250,14 @@ TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
   for (const Phase& phase : phases) {
     std::vector<Run> runs;
     for (int sig : all) {
-      if (std::string(phase.name) != "menu" && sig != SIGQUIT && sig != SIGPIPE && sig != SIGUSR1 && sig != SIGTERM)
+      if (std::string(phase.name) != "menu" && sig != SIGQUIT && sig != SIGPIPE && sig != SIGUSR1 &&
+          sig != SIGTERM)
         continue;
       auto d = std::make_unique<Dir>();
       d->copy_library();
       d->write("s", phase.script);
       std::vector<std::string> args = {"--dir=" + d->path.string(), "--display=headless", "--clock=realtime",
-                                        "--audio=none", "--script=" + (d->path / "s").string()};
+                                       "--audio=none", "--script=" + (d->path / "s").string()};
       args.insert(args.end(), phase.args.begin(), phase.args.end());
       runs.push_back({std::move(d), start(args), sig, &phase});
     }
@@ -255,7 +266,8 @@ TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
     for (const Run& r : runs) {
       Outcome o = r.started.finish();
       EXPECT_EQ(o.status, 128 + r.sig) << phase.name << " " << strsignal(r.sig) << ": " << o.err;
-      EXPECT_EQ(r.dir->files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << phase.name << " " << strsignal(r.sig);
+      EXPECT_EQ(r.dir->files(), (std::vector<std::string>{"Qmr.Qmr", "s"}))
+          << phase.name << " " << strsignal(r.sig);
     }
   }
 }
@@ -303,7 +315,8 @@ TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
        {std::vector<std::string>{dir, "--display=headless"},
         std::vector<std::string>{dir, "--display=headless", "--clock=realtime", "--audio=none"},
         std::vector<std::string>{dir, "--script=" + (d.path / "menu").string()},
-        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string(), "--wav=" + (d.path / "w.wav").string()}}) {
+        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string(),
+                                 "--wav=" + (d.path / "w.wav").string()}}) {
     Outcome o = run(args);
     EXPECT_EQ(o.status, 9) << args.back() << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;

@@ -11,17 +11,17 @@ namespace cardtest {
 namespace {
 
 const std::vector<std::string> kShowScreens = {
-    "divider", "Cmas1992", "qmrcover", "XBells2",  "XMAS0016", "XMas2",    "Flower",
-    "XMAS",    "Xcard2a",  "Xcard2b",  "Angel-01", "E-Star2",  "Santa1",   "Santa2",
-    "Xmas0006", "XMAS10",  "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90",   "qmr2",
-    "qmrend2"};
+    "divider",  "Cmas1992", "qmrcover", "XBells2", "XMAS0016", "XMas2",  "Flower",   "XMAS",
+    "Xcard2a",  "Xcard2b",  "Angel-01", "E-Star2", "Santa1",   "Santa2", "Xmas0006", "XMAS10",
+    "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90",  "qmr2",     "qmrend2"};
 
 std::vector<std::string> expected_show_music() {
   qmr92::SongBook songs;
   songs.LoadSongs();
   std::vector<std::string> out;
   auto add = [&](int table, int first, int last) {
-    for (int slot = first; slot <= last; ++slot) out.push_back(pc::json_escape_cp437(songs.song(table, slot)));
+    for (int slot = first; slot <= last; ++slot)
+      out.push_back(pc::json_escape_cp437(songs.song(table, slot)));
   };
   add(10, 1, 4);
   add(10, 5, 15);  // the ticker's refills
@@ -243,8 +243,7 @@ TEST(Ticker, TextEntersFromTheRightOneLetterEachFifteenHundredths) {
   setup.on_boundary = [&](pc::Pc& p) {
     std::string strip;
     for (int c = 27; c <= 57; ++c) strip += static_cast<char>(p.visible_cell(22, c) & 0xFF);
-    if (strip.find("Merry") == std::string::npos && strip.find('M') == std::string::npos &&
-        strips.empty())
+    if (strip.find("Merry") == std::string::npos && strip.find('M') == std::string::npos && strips.empty())
       return;
     if (strips.size() < 60 && (strips.empty() || strips.back().second != strip)) {
       strips.emplace_back(p.now_ns(), strip);
@@ -292,8 +291,9 @@ TEST(Ticker, OwnGreetingScrollsWithTheSameMechanics) {
   std::vector<std::string> own;
   double own_pause = 0;
   int32_t letters = run_with("", own, own_pause);
-  for (const std::string text : {"Happy Holidays from us", "Season's greetings from all at Quillmere: have a merry 1992!",
-                                 "\x03 \x9B"}) {
+  for (const std::string text :
+       {"Happy Holidays from us", "Season's greetings from all at Quillmere: have a merry 1992!",
+        "\x03 \x9B"}) {
     std::vector<std::string> strips;
     double pause = 0;
     // The same letters are shown, the same refills fall due and the same short pause follows.
@@ -513,7 +513,8 @@ TEST(WorkingLibrary, AFailedCopyOrDecipherIsReportedAndLeavesNoCopy) {
 // The characters of a screen row, for reading a box's text.
 std::string row_text(const std::vector<uint16_t>& cells, int row) {
   std::string out;
-  for (int c = 0; c < 80; ++c) out += static_cast<char>(cells[static_cast<size_t>((row - 1) * 80 + c)] & 0xFF);
+  for (int c = 0; c < 80; ++c)
+    out += static_cast<char>(cells[static_cast<size_t>((row - 1) * 80 + c)] & 0xFF);
   return out;
 }
 
@@ -526,11 +527,12 @@ TEST(WorkingLibrary, ADamagedLibraryOrAWrongPasswordIsBoxedAndLeavesNoCopy) {
   auto flip_table = [](std::vector<uint8_t>& b) {
     for (size_t i = 0; i < 100; ++i) b[21 + 3 * i] ^= 0xFF;  // spread over the directory
   };
-  for (const Case& c : {Case{"truncated", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, nullptr},
-                        Case{"cut inside the directory", [](std::vector<uint8_t>& b) { b.resize(60); }, nullptr},
-                        Case{"100 bytes of the directory flipped", flip_table, nullptr},
-                        Case{"wrong password", nullptr, "12345678"},
-                        Case{"empty", [](std::vector<uint8_t>& b) { b.clear(); }, nullptr}}) {
+  for (const Case& c :
+       {Case{"truncated", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, nullptr},
+        Case{"cut inside the directory", [](std::vector<uint8_t>& b) { b.resize(60); }, nullptr},
+        Case{"100 bytes of the directory flipped", flip_table, nullptr},
+        Case{"wrong password", nullptr, "12345678"},
+        Case{"empty", [](std::vector<uint8_t>& b) { b.clear(); }, nullptr}}) {
     RunSetup setup;
     setup.damage = c.damage;
     if (c.password) setup.password = c.password;
@@ -540,7 +542,8 @@ TEST(WorkingLibrary, ADamagedLibraryOrAWrongPasswordIsBoxedAndLeavesNoCopy) {
     RunResult r = run_card(setup);
     SCOPED_TRACE(c.label);
     EXPECT_EQ(r.status, qmr92::kExitLibraryNotPrepared);
-    size_t at = row_text(r.final_screen, 13).find("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key");
+    size_t at = row_text(r.final_screen, 13)
+                    .find("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(r.final_screen[12 * 80 + at] >> 8, 0x4A);  // the working set's text
     EXPECT_FALSE(r.working_copy_left);
@@ -558,7 +561,8 @@ TEST(WorkingLibrary, ASecondCardInTheDirectoryTouchesNothing) {
   };
   RunResult r = run_card(setup);
   EXPECT_EQ(r.status, qmr92::kExitAlreadyRunning);
-  size_t at = row_text(r.final_screen, 13).find("The Card Is Already Running In This Directory -- Press A Key");
+  size_t at =
+      row_text(r.final_screen, 13).find("The Card Is Already Running In This Directory -- Press A Key");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(r.final_screen[12 * 80 + at] >> 8, 0x4A);
   EXPECT_TRUE(r.working_copy_left);  // the other card's copy, untouched

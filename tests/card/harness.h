@@ -26,10 +26,10 @@ namespace cardtest {
 
 inline const std::vector<std::string>& all_screen_names() {
   static const std::vector<std::string> names = {
-      "Menu",     "Read",     "ThisCard", "WANTED",   "lastone",  "divider",  "Cmas1992",
-      "qmrcover", "XBells2",  "XMAS0016", "XMas2",    "Flower",   "XMAS",     "Xcard2a",
-      "Xcard2b",  "Angel-01", "E-Star2",  "Santa1",   "Santa2",   "Xmas0006", "XMAS10",
-      "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90",   "qmr2",     "qmrend2"};
+      "Menu",     "Read",     "ThisCard", "WANTED", "lastone", "divider",  "Cmas1992",
+      "qmrcover", "XBells2",  "XMAS0016", "XMas2",  "Flower",  "XMAS",     "Xcard2a",
+      "Xcard2b",  "Angel-01", "E-Star2",  "Santa1", "Santa2",  "Xmas0006", "XMAS10",
+      "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90", "qmr2",    "qmrend2"};
   return names;
 }
 
@@ -98,7 +98,8 @@ inline std::vector<Event> read_trace(const std::filesystem::path& file) {
   static const std::regex field(R"re("([a-z]+)":("((?:[^"\\]|\\.)*)"|[-0-9.]+|true|false))re");
   while (std::getline(in, line)) {
     Event e{};
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), field); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), field); it != std::sregex_iterator();
+         ++it) {
       std::string key = (*it)[1], value = (*it)[3].matched ? std::string((*it)[3]) : std::string((*it)[2]);
       if (key == "t")
         e.t = std::stod(value);
@@ -234,7 +235,8 @@ inline RunResult run_card(const RunSetup& setup) {
     p.trace().open(trace.string());
     Autopilot pilot(p, setup.menu_keys);
     pilot.on_boundary = setup.on_boundary;
-    qmr92::Card card(p, setup.tail, qmr92::CardSettings{setup.password, nullptr, setup.claim_directory, setup.greeting});
+    qmr92::Card card(p, setup.tail,
+                     qmr92::CardSettings{setup.password, nullptr, setup.claim_directory, setup.greeting});
     r.status = card.Run();
     r.letter_count = card.letter_count();
     p.trace().close();

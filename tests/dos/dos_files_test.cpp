@@ -86,11 +86,11 @@ TEST_F(DosFiles, NamesNeverLeaveTheCardDirectory) {
   put("Source.Dat", "payload");
   fs::create_directory(dir_ / "sub");
   const std::string absolute = (parent_ / "Outside.Dat").string();
-  for (std::string name : {std::string("../Outside.Dat"), std::string("..\\Outside.Dat"),
-                           std::string("sub/../../Outside.Dat"), std::string("C:Outside.Dat"),
-                           std::string("C:\\Outside.Dat"), absolute, std::string(".."),
-                           std::string("."), std::string("sub"), std::string("Out|side.Dat"),
-                           std::string("*.Dat"), std::string("")}) {
+  for (std::string name :
+       {std::string("../Outside.Dat"), std::string("..\\Outside.Dat"), std::string("sub/../../Outside.Dat"),
+        std::string("C:Outside.Dat"), std::string("C:\\Outside.Dat"), absolute, std::string(".."),
+        std::string("."), std::string("sub"), std::string("Out|side.Dat"), std::string("*.Dat"),
+        std::string("")}) {
     EXPECT_EQ(open(name), -1) << name;
     EXPECT_EQ(files().DosError(), -1) << name;
     copy("Source.Dat", name);
@@ -227,7 +227,7 @@ TEST_F(DosFiles, FileCopyKeepsTheStampAndEmptiesTheTypeAhead) {
   copy("Qmr.Qmr", "Qmr.Cpt");
   EXPECT_EQ(files().DosError(), 0);
   EXPECT_EQ(get("Qmr.Cpt"), pattern(20000));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dir_ / "Qmr.Cpt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, stamp);
   EXPECT_FALSE(pc_->bios_key_waiting());
@@ -268,7 +268,7 @@ TEST_F(DosFiles, LeftoverNamesAreReplacedNeverWrittenThrough) {
     c.make(dir_ / "Left.Dat");
     copy("Source.Dat", "LEFT.DAT");
     EXPECT_EQ(files().DosError(), 0) << c.what;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat((dir_ / "Left.Dat").c_str(), &st), 0) << c.what;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
     EXPECT_EQ(st.st_nlink, 1u) << c.what;
@@ -316,7 +316,11 @@ TEST_F(DosFiles, FailedCopiesLeaveNoDestination) {
       {"disk full", pc::dos_fn::kWrite, 2, {Kind::disk_full, 0, 0, 100}, code::kDiskFull},
       {"disk full at once", pc::dos_fn::kWrite, 1, {Kind::disk_full, 0, 0, 0}, code::kDiskFull},
       {"write-protected", pc::dos_fn::kWrite, 1, {Kind::write_protected}, code::kWriteProtected},
-      {"read fails", pc::dos_fn::kRead, 2, {Kind::dos_error, pc::dos_err::kAccessDenied}, code::kAccessDenied},
+      {"read fails",
+       pc::dos_fn::kRead,
+       2,
+       {Kind::dos_error, pc::dos_err::kAccessDenied},
+       code::kAccessDenied},
       {"drive not ready on read", pc::dos_fn::kRead, 3, {Kind::drive_not_ready}, code::kDriveNotReady},
       {"close fails", pc::dos_fn::kClose, 1, {Kind::general_failure}, code::kGeneralFailure},
   };
@@ -386,14 +390,46 @@ TEST_F(DosFiles, CriticalErrorsNeverPrompt) {
   std::string buffer(4, ' ');
   int16_t h = -1;
   std::vector<Case> cases = {
-      {"open, not ready", pc::dos_fn::kOpen, {Kind::drive_not_ready}, [&] { h = open("Data.Dat"); }, code::kDriveNotReady},
-      {"exists, not ready", pc::dos_fn::kFindFirst, {Kind::drive_not_ready}, [&] { files().FileExists("Data.Dat"); }, code::kDriveNotReady},
-      {"delete, write-protected", pc::dos_fn::kDelete, {Kind::write_protected}, [&] { files().FileDelete("Data.Dat"); }, code::kWriteProtected},
-      {"read, general failure", pc::dos_fn::kRead, {Kind::general_failure}, [&] { files().FileRead(h, buffer); }, code::kGeneralFailure},
-      {"write, write-protected", pc::dos_fn::kWrite, {Kind::write_protected}, [&] { files().FileWrite(h, buffer); }, code::kWriteProtected},
-      {"write, disk full", pc::dos_fn::kWrite, {Kind::disk_full, 0, 0, 1}, [&] { files().FileWrite(h, buffer); }, code::kDiskFull},
-      {"seek, not ready", pc::dos_fn::kSeek, {Kind::drive_not_ready}, [&] { files().FileSeek(h, 0); }, code::kDriveNotReady},
-      {"length, general failure", pc::dos_fn::kSeek, {Kind::general_failure}, [&] { files().FileLength(h); }, code::kGeneralFailure},
+      {"open, not ready",
+       pc::dos_fn::kOpen,
+       {Kind::drive_not_ready},
+       [&] { h = open("Data.Dat"); },
+       code::kDriveNotReady},
+      {"exists, not ready",
+       pc::dos_fn::kFindFirst,
+       {Kind::drive_not_ready},
+       [&] { files().FileExists("Data.Dat"); },
+       code::kDriveNotReady},
+      {"delete, write-protected",
+       pc::dos_fn::kDelete,
+       {Kind::write_protected},
+       [&] { files().FileDelete("Data.Dat"); },
+       code::kWriteProtected},
+      {"read, general failure",
+       pc::dos_fn::kRead,
+       {Kind::general_failure},
+       [&] { files().FileRead(h, buffer); },
+       code::kGeneralFailure},
+      {"write, write-protected",
+       pc::dos_fn::kWrite,
+       {Kind::write_protected},
+       [&] { files().FileWrite(h, buffer); },
+       code::kWriteProtected},
+      {"write, disk full",
+       pc::dos_fn::kWrite,
+       {Kind::disk_full, 0, 0, 1},
+       [&] { files().FileWrite(h, buffer); },
+       code::kDiskFull},
+      {"seek, not ready",
+       pc::dos_fn::kSeek,
+       {Kind::drive_not_ready},
+       [&] { files().FileSeek(h, 0); },
+       code::kDriveNotReady},
+      {"length, general failure",
+       pc::dos_fn::kSeek,
+       {Kind::general_failure},
+       [&] { files().FileLength(h); },
+       code::kGeneralFailure},
   };
   for (auto& c : cases) {
     if (h < 0) h = open("Data.Dat");
@@ -420,9 +456,15 @@ TEST_F(DosFiles, SharingAndLockViolationsNeedDos3) {
       {{5, 0}, {Kind::lock_violation}, code::kLockViolation},
       {{2, 11}, {Kind::sharing_violation}, code::kGeneralFailure},
       // Access denied from the open itself, refined through the extended error.
-      {{3, 30}, {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kSharingViolation}, code::kSharingViolation},
-      {{3, 30}, {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kLockViolation}, code::kLockViolation},
-      {{2, 11}, {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kSharingViolation}, code::kAccessDenied},
+      {{3, 30},
+       {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kSharingViolation},
+       code::kSharingViolation},
+      {{3, 30},
+       {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kLockViolation},
+       code::kLockViolation},
+      {{2, 11},
+       {Kind::dos_error, pc::dos_err::kAccessDenied, pc::dos_err::kSharingViolation},
+       code::kAccessDenied},
   };
   for (const auto& c : cases) {
     dos().set_version(c.version);

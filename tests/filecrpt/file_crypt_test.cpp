@@ -47,12 +47,7 @@ TEST_F(FileCrypt, BlocksFollowTheLengthsAndTheKeyRestartsInEach) {
     size_t length;
     std::vector<size_t> blocks;
   } cases[] = {
-      {0, {}},
-      {5, {5}},
-      {100, {96, 4}},
-      {4096, {4096}},
-      {4100, {4092, 8}},
-      {10000, {4096, 4096, 1808}},
+      {0, {}}, {5, {5}}, {100, {96, 4}}, {4096, {4096}}, {4100, {4092, 8}}, {10000, {4096, 4096, 1808}},
   };
   for (const auto& c : cases) {
     const std::string plain = pattern(c.length);
@@ -93,7 +88,8 @@ TEST_F(FileCrypt, AFailingWriteConvertsTheEarlierBlocksOnly) {
 
 TEST_F(FileCrypt, AFailingReadWritesNothingBack) {
   const std::string plain = pattern(10000);
-  for (auto fault : {pc::DosFault{Kind::general_failure}, pc::DosFault{Kind::dos_error, pc::dos_err::kAccessDenied}}) {
+  for (auto fault :
+       {pc::DosFault{Kind::general_failure}, pc::DosFault{Kind::dos_error, pc::dos_err::kAccessDenied}}) {
     put("Qmr.Cpt", plain);
     dos().inject_fault(pc::dos_fn::kRead, 2, fault);
     EXPECT_FALSE(crypt("Qmr.Cpt"));

@@ -18,7 +18,8 @@ using frontends::headless::Script;
 TEST(Script, ParsesAbsoluteAndRelativeTimes) {
   Script s;
   std::string error;
-  ASSERT_TRUE(parse_script("# comment\n\n1.5 key Enter\n+0.25 text ab c\n3 dump out.bin\n+1 quit\n", "s", s, error))
+  ASSERT_TRUE(
+      parse_script("# comment\n\n1.5 key Enter\n+0.25 text ab c\n3 dump out.bin\n+1 quit\n", "s", s, error))
       << error;
   ASSERT_EQ(s.actions.size(), 4u);
   EXPECT_EQ(s.actions[0].t_ns, 1'500'000'000);
@@ -34,10 +35,11 @@ TEST(Script, BadLinesNameTheLine) {
     const char* text;
     const char* message_part;
   };
-  for (const Case& c : {Case{"1 key F13", "s:1: unknown key"}, Case{"x key Enter", "s:1: bad time"},
-                        Case{"1 jump", "s:1: unknown action"}, Case{"2 key a\n1 key b", "s:2: time goes backwards"},
-                        Case{"1 dump", "s:1: dump needs"}, Case{"1", "s:1: a time and an action"},
-                        Case{"1 quit now", "s:1: quit takes nothing"}, Case{"-1 key a", "s:1: bad time"}}) {
+  for (const Case& c :
+       {Case{"1 key F13", "s:1: unknown key"}, Case{"x key Enter", "s:1: bad time"},
+        Case{"1 jump", "s:1: unknown action"}, Case{"2 key a\n1 key b", "s:2: time goes backwards"},
+        Case{"1 dump", "s:1: dump needs"}, Case{"1", "s:1: a time and an action"},
+        Case{"1 quit now", "s:1: quit takes nothing"}, Case{"-1 key a", "s:1: bad time"}}) {
     Script s;
     std::string error;
     EXPECT_FALSE(parse_script(c.text, "s", s, error)) << c.text;

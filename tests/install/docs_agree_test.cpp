@@ -68,9 +68,12 @@ Names help_options(const std::string& help) {
   std::string options;
   bool in = false;
   for (const std::string& line : lines_of(help)) {
-    if (line == "Options:") in = true;
-    else if (in && line.empty()) break;
-    else if (in && line.rfind("  -", 0) == 0) options += line.substr(0, line.find(' ', 2)) + "\n";
+    if (line == "Options:")
+      in = true;
+    else if (in && line.empty())
+      break;
+    else if (in && line.rfind("  -", 0) == 0)
+      options += line.substr(0, line.find(' ', 2)) + "\n";
   }
   return long_options(options);
 }
@@ -87,8 +90,10 @@ std::string roff_text(std::string line) {
     std::string args = line.substr(space + 1), out;
     bool quoted = false;
     for (char c : args) {
-      if (c == '"') quoted = !quoted;
-      else if (c != ' ' || quoted) out += c;
+      if (c == '"')
+        quoted = !quoted;
+      else if (c != ' ' || quoted)
+        out += c;
     }
     return out;
   }
@@ -129,13 +134,15 @@ Names readme_table(const std::string& readme, const std::string& title) {
   Names out;
   bool in = false;
   for (const std::string& line : lines_of(readme)) {
-    if (line == title) in = true;
+    if (line == title)
+      in = true;
     else if (in && line.rfind("|", 0) == 0) {
       std::string cell = line.substr(1, line.find('|', 1) - 1);
       cell.erase(0, cell.find_first_not_of(" `"));
       cell.erase(cell.find_last_not_of(" `") + 1);
       if (cell != "---" && cell != "status" && cell != "variable") out.insert(cell);
-    } else if (in && !out.empty()) break;
+    } else if (in && !out.empty())
+      break;
   }
   return out;
 }

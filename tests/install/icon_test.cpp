@@ -28,7 +28,8 @@ Coverage coverage(const frontends::raster::Image& image) {
 TEST(Icon, EachSizeIsTheStarOnTransparencyWithTheSameCoverage) {
   std::optional<Coverage> largest;
   for (int size : {256, 128, 48}) {
-    const std::string path = QMR92_BUILD_DIR "/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/qmr92.png";
+    const std::string path =
+        QMR92_BUILD_DIR "/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/qmr92.png";
     frontends::raster::Image icon;
     std::string error;
     ASSERT_TRUE(frontends::raster::read_png(path, icon, error)) << error;
@@ -36,7 +37,8 @@ TEST(Icon, EachSizeIsTheStarOnTransparencyWithTheSameCoverage) {
     EXPECT_EQ(icon.height, size);
     const auto* corner = reinterpret_cast<const uint8_t*>(&icon.pixels[0]);
     EXPECT_EQ(corner[3], 0) << size << ": the picture's black is transparent";
-    const auto* centre = reinterpret_cast<const uint8_t*>(&icon.pixels[static_cast<size_t>(size / 2) * size + size / 2]);
+    const auto* centre =
+        reinterpret_cast<const uint8_t*>(&icon.pixels[static_cast<size_t>(size / 2) * size + size / 2]);
     EXPECT_EQ(centre[3], 255) << size;
     EXPECT_GT(centre[0] + centre[1], 400) << size << ": the star's bright middle";
     // Area averaging keeps what the picture covers, whatever the size.

@@ -84,7 +84,8 @@ class Installed : public testing::Test {
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(99);
-      for (const auto& [name, value] : env) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : env)
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
       unsetenv("QMR92_PASSWORD");
       FILE* e = std::freopen(err.c_str(), "w", stderr);
       FILE* o = std::freopen("/dev/null", "w", stdout);
@@ -107,7 +108,8 @@ class Installed : public testing::Test {
     fs::remove(c.err);
     return o;
   }
-  Outcome run(const std::vector<std::string>& args, const fs::path& cwd, std::map<std::string, std::string> env = {}) {
+  Outcome run(const std::vector<std::string>& args, const fs::path& cwd,
+              std::map<std::string, std::string> env = {}) {
     return finish(start(args, cwd, std::move(env)));
   }
 
@@ -143,7 +145,8 @@ TEST_F(Installed, TwoCardsAtOnceFromAnEmptyFolderShowEveryScreenAndLeaveNothing)
     EXPECT_EQ(o.status, 0) << o.err;
     auto screens = screens_of(read_text(root_ / ("trace" + std::to_string(i))));
     EXPECT_GE(screens.size(), 25u);
-    EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [](const auto& s) { return s.first == "\"qmrend2\""; }));
+    EXPECT_TRUE(
+        std::any_of(screens.begin(), screens.end(), [](const auto& s) { return s.first == "\"qmrend2\""; }));
     for (const auto& [name, code] : screens) EXPECT_EQ(code, "0") << name;
   }
   EXPECT_TRUE(names_in(empty()).empty());
@@ -181,7 +184,8 @@ TEST_F(Installed, WhereTheLibraryComesFrom) {
   // one that holds the menu's picture alone, so "Read" is not found in it.
   fs::create_directories(root_ / "own");
   fs::create_directories(root_ / "odd" / "Qmr.Qmr");
-  ASSERT_EQ(std::system(("env -u QMR92_PASSWORD '" SCRNLIB_BIN "' build '" QMR92_SOURCE_DIR "/screens/Menu.scr' -o '" +
+  ASSERT_EQ(std::system(("env -u QMR92_PASSWORD '" SCRNLIB_BIN "' build '" QMR92_SOURCE_DIR
+                         "/screens/Menu.scr' -o '" +
                          (root_ / "own" / "qmr.qmr").string() + "' --encipher >/dev/null")
                             .c_str()),
             0);
@@ -199,10 +203,20 @@ TEST_F(Installed, WhereTheLibraryComesFrom) {
   for (const Case& c : {
            Case{"installed, empty folder", {read_script}, empty(), true, 0, "0"},
            Case{"not installed, empty folder", {read_script}, empty(), false, 4, ""},
-           Case{"installed, --dir without a library", {read_script, "--dir=" + empty().string()}, root_ / "tmp", true, 4, ""},
+           Case{"installed, --dir without a library",
+                {read_script, "--dir=" + empty().string()},
+                root_ / "tmp",
+                true,
+                4,
+                ""},
            Case{"a library in the folder", {read_script}, root_ / "own", true, 0, "1"},
            Case{"a folder named Qmr.Qmr is no library", {read_script}, root_ / "odd", true, 0, "0"},
-           Case{"a library by --dir", {read_script, "--dir=" + (root_ / "own").string()}, empty(), true, 0, "1"},
+           Case{"a library by --dir",
+                {read_script, "--dir=" + (root_ / "own").string()},
+                empty(),
+                true,
+                0,
+                "1"},
        }) {
     if (!c.installed) fs::rename(prefix() / "share", root_ / "share.away");
     std::vector<std::string> args = c.args;

@@ -20,9 +20,9 @@ namespace {
 
 // The layer rank of a card folder; nullopt for frontends and the drivers (tools, tests...).
 std::optional<int> rank_of(const std::string& top) {
-  static const std::map<std::string, int> ranks = {
-      {"pc", 0},       {"toolkit", 1},  {"runtime", 1}, {"FILECRPT", 2}, {"SCRNDISP", 2},
-      {"VERTMENU", 2}, {"MSGBOX", 2},   {"QMR92", 3},   {"app", 4}};
+  static const std::map<std::string, int> ranks = {{"pc", 0},       {"toolkit", 1},  {"runtime", 1},
+                                                   {"FILECRPT", 2}, {"SCRNDISP", 2}, {"VERTMENU", 2},
+                                                   {"MSGBOX", 2},   {"QMR92", 3},    {"app", 4}};
   auto it = ranks.find(top);
   if (it == ranks.end()) return std::nullopt;
   return it->second;
@@ -60,8 +60,8 @@ std::string fault(const std::string& path, const std::string& inc) {
 std::vector<std::string> layering_faults(const fs::path& root) {
   static const std::regex include_re(R"re(^\s*#\s*include\s+"([^"]+)")re");
   static const std::regex names_pc_re(R"(\bpc::Pc\b)");
-  static const char* const folders[] = {"pc", "toolkit", "runtime", "FILECRPT", "SCRNDISP",
-                                        "VERTMENU", "MSGBOX", "QMR92", "app", "frontends"};
+  static const char* const folders[] = {"pc",       "toolkit", "runtime", "FILECRPT", "SCRNDISP",
+                                        "VERTMENU", "MSGBOX",  "QMR92",   "app",      "frontends"};
   std::vector<std::string> faults;
   for (const char* folder : folders) {
     if (!fs::is_directory(root / folder)) continue;
@@ -121,9 +121,8 @@ TEST(Layering, PlantedUpwardIncludesAreFound) {
   std::vector<std::string> where;
   for (const auto& f : faults) where.push_back(f.substr(0, f.find(':', f.find(':') + 1)));
   EXPECT_EQ(where, (std::vector<std::string>{"VERTMENU/menu.h:1", "frontends/web/web.cpp:1",
-                                             "frontends/window/window.cpp:3",
-                                             "frontends/window/window.cpp:4", "pc/chips/crt.cpp:2",
-                                             "toolkit/video.cpp:2"}))
+                                             "frontends/window/window.cpp:3", "frontends/window/window.cpp:4",
+                                             "pc/chips/crt.cpp:2", "toolkit/video.cpp:2"}))
       << joined(faults);
 }
 

@@ -110,7 +110,7 @@ TEST_F(MusicQueue, ForegroundCallAfterBackgroundWaitsForTheDrainAndFollowsOn) {
   player.PlayMusic("MF A");
   auto t = onsets();
   ASSERT_EQ(t.size(), 6u);
-  EXPECT_EQ(t.back(), background_end);  // right after the queued notes, not now
+  EXPECT_EQ(t.back(), background_end);                   // right after the queued notes, not now
   EXPECT_GE(pc.now_ns(), background_end + 250'000'000);  // an eighth, as L8 still holds
   EXPECT_EQ(player.MusicQueueCount(), 0);
 }

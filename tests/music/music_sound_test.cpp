@@ -28,13 +28,14 @@ TEST_P(Pitch, MatchesTheRoundedEqualTemperedFrequency) {
   EXPECT_NEAR(pitch_hz(w, notes[0]), GetParam().hz, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notes, Pitch,
-    testing::Values(PitchCase{"O2 A", 440}, PitchCase{"O3 C", 523}, PitchCase{"O6 C", 4186},
-                    PitchCase{"O6 B", 7902}, PitchCase{"O0 C", 65}, PitchCase{"O0 B", 123},
-                    PitchCase{"O4 A", 1760}, PitchCase{"O1 B-", 233}, PitchCase{"O2 A-", 415},
-                    PitchCase{"O2 C#", 277}, PitchCase{"O2 C+", 277}, PitchCase{"o3 f#", 740},
-                    PitchCase{"O5 E", 2637}, PitchCase{"N35", 466}));
+INSTANTIATE_TEST_SUITE_P(Notes, Pitch,
+                         testing::Values(PitchCase{"O2 A", 440}, PitchCase{"O3 C", 523},
+                                         PitchCase{"O6 C", 4186}, PitchCase{"O6 B", 7902},
+                                         PitchCase{"O0 C", 65}, PitchCase{"O0 B", 123},
+                                         PitchCase{"O4 A", 1760}, PitchCase{"O1 B-", 233},
+                                         PitchCase{"O2 A-", 415}, PitchCase{"O2 C#", 277},
+                                         PitchCase{"O2 C+", 277}, PitchCase{"o3 f#", 740},
+                                         PitchCase{"O5 E", 2637}, PitchCase{"N35", 466}));
 
 struct TimingCase {
   const char* text;

@@ -42,7 +42,9 @@ TEST_F(SongBookTest, EveryStringHasItsLengthAndSpareSlotsStayEmpty) {
     EXPECT_EQ(SongBook::string_count(table), static_cast<int>(shape.lengths.size()));
     EXPECT_TRUE(songs.song(table, 0).empty());
     for (int slot = 1; slot <= shape.last_slot; ++slot) {
-      size_t want = static_cast<size_t>(slot) <= shape.lengths.size() ? shape.lengths[static_cast<size_t>(slot - 1)] : 0;
+      size_t want = static_cast<size_t>(slot) <= shape.lengths.size()
+                        ? shape.lengths[static_cast<size_t>(slot - 1)]
+                        : 0;
       EXPECT_EQ(songs.song(table, slot).size(), want) << "slot " << slot;
     }
   }

@@ -39,9 +39,9 @@ TEST(SquareWaveEdges, NotesStartAndStopWithARampNotAClick) {
     size_t on = sample_at(w, events.events[i].t_ns);
     size_t off = sample_at(w, events.events[i + 1].t_ns);
     size_t ms = static_cast<size_t>(w.rate / 1000);
-    EXPECT_LT(peak(w, on, on + ms / 4), full * 0.4);      // rising over about a millisecond
+    EXPECT_LT(peak(w, on, on + ms / 4), full * 0.4);  // rising over about a millisecond
     EXPECT_GT(peak(w, on + 2 * ms, on + 4 * ms), full * 0.9);
-    EXPECT_GT(peak(w, off, off + ms / 4), full * 0.6);    // falling over about a millisecond
+    EXPECT_GT(peak(w, off, off + ms / 4), full * 0.6);  // falling over about a millisecond
     EXPECT_LT(peak(w, off + 3 * ms / 2, off + 3 * ms), full * 0.02);
   }
 }
@@ -274,7 +274,7 @@ TEST(SoundCard, PlaysTheNotesInRealtime) {
   auto stats = sound->device()->stats();
   runtime::MusicPlayer player(pc);
   player.PlayMusic("T240 ML O2 L4 A");  // a quarter of a second
-  sound->pause();                        // as for Ctrl-Z, then on again
+  sound->pause();                       // as for Ctrl-Z, then on again
   pc.spin_until(pc.now_ns() + 50'000'000, 1000);
   sound->resume();
   player.PlayMusic("O2 L4 A P16");
@@ -284,7 +284,8 @@ TEST(SoundCard, PlaysTheNotesInRealtime) {
   music_test::Wav w;
   w.rate = stats.sample_rate_hz;
   std::string raw = music_test::read_bytes(dir / "device.raw");
-  for (size_t i = 0; i + 1 < raw.size(); i += 2) w.samples.push_back(static_cast<int16_t>(music_test::le16(raw, i)));
+  for (size_t i = 0; i + 1 < raw.size(); i += 2)
+    w.samples.push_back(static_cast<int16_t>(music_test::le16(raw, i)));
   // Two notes: the first cut short by the pause (what was queued is dropped), the second
   // whole; an overloaded host may add gaps, never sound.
   auto notes = music_test::sounding(w);

@@ -75,9 +75,9 @@ TEST(VideoBios, RowCountsFollowTheAdapter) {
     int rows;
     bool allowed;
   };
-  for (const Case& c : {Case{"vga", 50, true}, Case{"vga", 43, true}, Case{"ega", 43, true},
-                        Case{"ega", 50, false}, Case{"cga", 43, false}, Case{"mcga", 50, false},
-                        Case{"vga", 30, false}}) {
+  for (const Case& c :
+       {Case{"vga", 50, true}, Case{"vga", 43, true}, Case{"ega", 43, true}, Case{"ega", 50, false},
+        Case{"cga", 43, false}, Case{"mcga", 50, false}, Case{"vga", 30, false}}) {
     pc::Pc p(config_with(c.adapter));
     EXPECT_EQ(p.bios_set_text_rows(c.rows), c.allowed) << c.adapter << " " << c.rows;
     EXPECT_EQ(p.text_rows(), c.allowed ? c.rows : 25);
@@ -134,7 +134,9 @@ TEST(Boundary, HooksGoWithTheirOwners) {
   std::string error;
   ASSERT_TRUE(frontends::headless::parse_script("0 key Enter\n", "s", script, error));
   std::make_unique<frontends::headless::ScriptRunner>(p, std::move(script));
-  { pc::BoundaryHook gone = p.add_boundary_hook([] { FAIL() << "a removed hook ran"; }); }
+  {
+    pc::BoundaryHook gone = p.add_boundary_hook([] { FAIL() << "a removed hook ran"; });
+  }
   video.MonitorType();
   EXPECT_GE(kept, 2);
 

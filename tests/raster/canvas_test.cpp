@@ -75,11 +75,14 @@ TEST_F(CanvasTest, FramesNameTheRowsWrittenAndTheCanvasRedrawsOnlyThose) {
   const uint32_t page1 = pc_.display_base() + 0x1000;
   for (const Step& s : std::vector<Step>{
            {"a cell of row 3", [&] { write(3, 10, 0x1F41); }, pc::RowSet{1} << 3},
-           {"rows 0 and 24", [&] { write(0, 0, 0x2E42); write(24, 79, 0x4F43); },
+           {"rows 0 and 24",
+            [&] {
+              write(0, 0, 0x2E42);
+              write(24, 79, 0x4F43);
+            },
             pc::RowSet{1} | pc::RowSet{1} << 24},
            {"a word across the end of row 5",
-            [&] { pc_.vram_write16(pc_.display_base() + 6 * 160 - 1, 0x7144); },
-            pc::RowSet{3} << 5},
+            [&] { pc_.vram_write16(pc_.display_base() + 6 * 160 - 1, 0x7144); }, pc::RowSet{3} << 5},
            {"a page not shown", [&] { pc_.vram_write16(page1, 0x1F45); }, std::nullopt},
            {"the cursor moves", [&] { pc_.bios_set_cursor(0, 12, 40); }, pc::RowSet{0}},
            {"the host resizes", [&] { pc_.resized(); }, pc::all_rows(25)},

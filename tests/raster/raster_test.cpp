@@ -91,7 +91,7 @@ TEST_F(RasterTest, EveryGlyphFillsExactlyItsNineDotCell) {
 TEST_F(RasterTest, NinthDotContinuesOnlyLineDrawingCharacters) {
   struct Case {
     uint8_t code;
-    int line;           // a scan line where the font lights the eighth dot (or not, for B3h)
+    int line;  // a scan line where the font lights the eighth dot (or not, for B3h)
     bool eighth_lit;
     bool ninth_lit;
   } cases[] = {
@@ -142,8 +142,7 @@ TEST_F(RasterTest, AttributeColoursOfEachDisplayKind) {
   };
   EXPECT_EQ(p[6], kBrown);
   for (const auto& c : cases) {
-    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + " attr " +
-                 std::to_string(c.attr));
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + " attr " + std::to_string(c.attr));
     Image img = row({cell(0xDB, c.attr), cell(' ', c.attr)}, c.kind);
     EXPECT_TRUE(cell_is(img, 0, c.block));
     EXPECT_TRUE(cell_is(img, 1, c.blank));

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -78,7 +78,8 @@ inline void copy_planes(const uint8_t* const data[], const int linesize[], int w
   auto plane = [&](int i, int pw, int ph, std::vector<uint8_t>& out) {
     out.resize(static_cast<size_t>(pw) * ph);
     for (int row = 0; row < ph; ++row)
-      std::copy_n(data[i] + static_cast<ptrdiff_t>(row) * linesize[i], pw, out.begin() + static_cast<ptrdiff_t>(row) * pw);
+      std::copy_n(data[i] + static_cast<ptrdiff_t>(row) * linesize[i], pw,
+                  out.begin() + static_cast<ptrdiff_t>(row) * pw);
   };
   plane(0, w, h, p.y);
   plane(1, (w + 1) / 2, (h + 1) / 2, p.u);
@@ -92,8 +93,8 @@ inline Planes planes_of(const frontends::raster::Image& in) {
   f->width = in.width;
   f->height = in.height;
   av_frame_get_buffer(f, 0);
-  SwsContext* sws = sws_getContext(in.width, in.height, AV_PIX_FMT_RGBA, in.width, in.height, AV_PIX_FMT_YUV420P,
-                                   SWS_POINT, nullptr, nullptr, nullptr);
+  SwsContext* sws = sws_getContext(in.width, in.height, AV_PIX_FMT_RGBA, in.width, in.height,
+                                   AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   const uint8_t* src[1] = {in.bytes()};
@@ -123,7 +124,8 @@ inline double psnr(const Planes& a, const Planes& b) {
 }
 
 // The picture shown at t_s (the last one that begins at or before it), as RGBA and planes.
-inline bool picture_at(const std::string& path, double t_s, frontends::raster::Image& out, Planes* planes = nullptr) {
+inline bool picture_at(const std::string& path, double t_s, frontends::raster::Image& out,
+                       Planes* planes = nullptr) {
   AVFormatContext* fmt = nullptr;
   if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
   avformat_find_stream_info(fmt, nullptr);
@@ -189,8 +191,8 @@ inline std::vector<float> sound_of(const std::string& path, int rate_hz) {
   avcodec_open2(dec, codec, nullptr);
   SwrContext* swr = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-  swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate_hz, &dec->ch_layout, dec->sample_fmt, dec->sample_rate, 0,
-                      nullptr);
+  swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate_hz, &dec->ch_layout, dec->sample_fmt,
+                      dec->sample_rate, 0, nullptr);
   swr_init(swr);
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -198,8 +200,8 @@ inline std::vector<float> sound_of(const std::string& path, int rate_hz) {
     while (avcodec_receive_frame(dec, frame) == 0) {
       std::vector<float> buf(static_cast<size_t>(frame->nb_samples) * 2 + 256);
       uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
-      int n = swr_convert(swr, out, static_cast<int>(buf.size()), const_cast<const uint8_t**>(frame->extended_data),
-                          frame->nb_samples);
+      int n = swr_convert(swr, out, static_cast<int>(buf.size()),
+                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       samples.insert(samples.end(), buf.begin(), buf.begin() + std::max(n, 0));
     }
   };
@@ -240,7 +242,8 @@ inline double psnr(const frontends::raster::Image& a, const frontends::raster::I
   double sum = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i)
     for (int shift : {0, 8, 16}) {
-      double d = static_cast<double>((a.pixels[i] >> shift) & 0xFF) - static_cast<double>((b.pixels[i] >> shift) & 0xFF);
+      double d = static_cast<double>((a.pixels[i] >> shift) & 0xFF) -
+                 static_cast<double>((b.pixels[i] >> shift) & 0xFF);
       sum += d * d;
     }
   double mse = sum / (3.0 * static_cast<double>(a.pixels.size()));

@@ -7,16 +7,16 @@
 
 #include <csignal>
 #include <cstring>
-#include <optional>
-#include <set>
-#include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "../terminal/tmux_session.h"
-#include "frontends/audio/square_wave.h"
 #include "frontends/audio/sample_sink.h"
+#include "frontends/audio/square_wave.h"
 #include "frontends/record/video_recorder.h"
 #include "frontends/terminal/cast_recorder.h"
 #include "frontends/terminal/cell_look.h"
@@ -34,7 +34,8 @@ struct Dir {
   fs::path path;
   Dir() {
     static int n = 0;
-    path = fs::temp_directory_path() / ("qmr92_record_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    path =
+        fs::temp_directory_path() / ("qmr92_record_" + std::to_string(getpid()) + "_" + std::to_string(n++));
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -103,7 +104,8 @@ std::vector<uint16_t> read_dump(const std::string& path) {
   std::string bytes = read_file(path);
   std::vector<uint16_t> cells;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    cells.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+    cells.push_back(
+        static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
   return cells;
 }
 
@@ -127,7 +129,8 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     ASSERT_TRUE(writer) << error;
     int64_t now = 0;
     frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
-    frontends::audio::SampleSink speaker(48000, 80, [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
+    frontends::audio::SampleSink speaker(48000, 80,
+                                         [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
     pc::Frame a = text_frame(1), b = text_frame(2);
     now = 200'000'000;
     rec.present(a);
@@ -137,7 +140,8 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     rec.present(b);
     for (; now < 3'200'000'000; now += 1'000'000) speaker.advance_to(now);
     ASSERT_TRUE(rec.finish_video(b, now, error)) << error;
-    EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension}) << "no temporary file left";
+    EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension})
+        << "no temporary file left";
 
     Media m = probe(path);
     ASSERT_TRUE(m.ok) << f.extension;
@@ -162,7 +166,8 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
 
     std::vector<float> sound = sound_of(path, 48000);
     EXPECT_NEAR(pitch_hz(sound, 48000 * 6 / 10, 48000 * 19 / 10, 48000), 440, 2) << f.extension;
-    EXPECT_EQ(pitch_hz(sound, 48000 * 21 / 10, 48000 * 3, 48000), 0) << f.extension << ": silent after the tone";
+    EXPECT_EQ(pitch_hz(sound, 48000 * 21 / 10, 48000 * 3, 48000), 0)
+        << f.extension << ": silent after the tone";
   }
 }
 
@@ -241,7 +246,8 @@ TEST(VideoRun, TheDumpedScreenIsTheFrameOfItsInstant) {
 
 TEST(VideoRun, TheSoundHasTheWavsPitch) {
   Dir d;
-  Outcome r = qmr92(d, {"--play=T120 O2 L2 A O3 L2 C", "--video=" + (d / "a.webm"), "--wav=" + (d / "a.wav")});
+  Outcome r =
+      qmr92(d, {"--play=T120 O2 L2 A O3 L2 C", "--video=" + (d / "a.webm"), "--wav=" + (d / "a.wav")});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string wav = read_file(d / "a.wav");
   std::vector<int16_t> pcm((wav.size() - 44) / 2);
@@ -278,11 +284,11 @@ TEST(VideoRun, UsageAndHostErrors) {
     const char* says;
   };
   Dir d;
-  for (const Case& c : {Case{{"--video=" + (d / "x.mkv")}, 6, "x.mkv"},
-                        Case{{"--video=" + (d / "none/x.mp4")}, 6, "x.mp4"},
-                        Case{{"--cast=" + (d / "none/x.cast")}, 6, "x.cast"},
-                        Case{{"--video=" + (d / "x.mp4"), "--video-size=100x100"}, 2, "--video-size"},
-                        Case{{"--video=" + (d / "x.mp4"), "--display=terminal"}, 2, "--display"}}) {
+  for (const Case& c :
+       {Case{{"--video=" + (d / "x.mkv")}, 6, "x.mkv"}, Case{{"--video=" + (d / "none/x.mp4")}, 6, "x.mp4"},
+        Case{{"--cast=" + (d / "none/x.cast")}, 6, "x.cast"},
+        Case{{"--video=" + (d / "x.mp4"), "--video-size=100x100"}, 2, "--video-size"},
+        Case{{"--video=" + (d / "x.mp4"), "--display=terminal"}, 2, "--display"}}) {
     Outcome r = qmr92(d, c.args);
     EXPECT_EQ(r.status, c.status) << c.says << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -335,7 +341,8 @@ Cast read_cast(const std::string& path) {
   std::string line;
   while (std::getline(in, line)) {
     size_t comma = line.find(", \"o\", ");
-    EXPECT_TRUE(line.size() > 2 && line[0] == '[' && line.back() == ']' && comma != std::string::npos) << line;
+    EXPECT_TRUE(line.size() > 2 && line[0] == '[' && line.back() == ']' && comma != std::string::npos)
+        << line;
     if (comma == std::string::npos) break;
     double t = std::stod(line.substr(1, comma - 1));
     if (!c.times.empty()) {
@@ -375,7 +382,8 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     want.push_back(line);
   }
-  ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return s.find(want[0].substr(0, 10)) != std::string::npos; }));
+  ASSERT_TRUE(tmux.wait_for(
+      [&](const std::string& s) { return s.find(want[0].substr(0, 10)) != std::string::npos; }));
   std::vector<std::string> got = tmux.lines();
   got.resize(25);
   for (auto& line : got)
@@ -390,9 +398,11 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
   };
   std::set<std::string> missing;
   for (uint16_t cell : cells) {
-    uint32_t bg = frontends::terminal::pc_rgb(cell >> 12 & 7), fg = frontends::terminal::pc_rgb(cell >> 8 & 15);
+    uint32_t bg = frontends::terminal::pc_rgb(cell >> 12 & 7),
+             fg = frontends::terminal::pc_rgb(cell >> 8 & 15);
     if (bg != 0 && coloured.find(sgr("48;2;", bg)) == std::string::npos) missing.insert(sgr("48;2;", bg));
-    if (fg != 0 && (cell & 0xFF) != ' ' && (cell & 0xFF) != 0 && coloured.find(sgr("38;2;", fg)) == std::string::npos)
+    if (fg != 0 && (cell & 0xFF) != ' ' && (cell & 0xFF) != 0 &&
+        coloured.find(sgr("38;2;", fg)) == std::string::npos)
       missing.insert(sgr("38;2;", fg));
   }
   EXPECT_TRUE(missing.empty()) << *missing.begin();
@@ -416,7 +426,8 @@ TEST(Greeting, TheTickerStripShowsOnesOwn) {
   Dir d;
   // Into the show, past the title, then the strip every tenth of a second for a while.
   std::string script = "2 key R\n2 key Enter\n6 key Space\n";
-  for (int i = 0; i < 150; ++i) script += std::to_string(8 + i * 0.1) + " dump " + (d / ("d" + std::to_string(i) + ".bin")) + "\n";
+  for (int i = 0; i < 150; ++i)
+    script += std::to_string(8 + i * 0.1) + " dump " + (d / ("d" + std::to_string(i) + ".bin")) + "\n";
   script += "24 quit\n";
   std::ofstream(d / "s") << script;
   Outcome r = qmr92(d, {"--script=" + (d / "s"), "--greeting=Happy Holidays from us"});
@@ -425,7 +436,8 @@ TEST(Greeting, TheTickerStripShowsOnesOwn) {
   for (int i = 0; i < 150 && !seen; ++i) {
     auto cells = read_dump(d / ("d" + std::to_string(i) + ".bin"));
     std::string strip;
-    for (int c = 26; c < 57 && cells.size() == 2000; ++c) strip += static_cast<char>(cells[21 * 80 + c] & 0xFF);
+    for (int c = 26; c < 57 && cells.size() == 2000; ++c)
+      strip += static_cast<char>(cells[21 * 80 + c] & 0xFF);
     seen = strip == std::string(9, ' ') + "Happy Holidays from us";
   }
   EXPECT_TRUE(seen);

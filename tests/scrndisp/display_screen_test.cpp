@@ -118,10 +118,9 @@ TEST_F(Library, NamesAreNormalisedAndTheFirstEntryOfANameWins) {
     const Screen* shown;
   };
   const Case cases[] = {
-      {"MENU", 0, &menu},     {"Menu", 0, &menu},      {"  menu   ", 0, &menu},
-      {"READ", 0, &read1},    {"ThisCard", 0, &eight}, {"thiscardigan", 0, &eight},
-      {"wanted", 0, &seven},  {"WANTE", 1, nullptr},   {"WANTED!", 1, nullptr},
-      {"\tMENU", 1, nullptr}, {"", 1, nullptr},        {"Nowhere", 1, nullptr},
+      {"MENU", 0, &menu},      {"Menu", 0, &menu},          {"  menu   ", 0, &menu}, {"READ", 0, &read1},
+      {"ThisCard", 0, &eight}, {"thiscardigan", 0, &eight}, {"wanted", 0, &seven},   {"WANTE", 1, nullptr},
+      {"WANTED!", 1, nullptr}, {"\tMENU", 1, nullptr},      {"", 1, nullptr},        {"Nowhere", 1, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -155,13 +154,11 @@ TEST_F(Library, RowsAvailableDecideAndSetTheRowCount) {
     int rows_after;
   };
   const Case cases[] = {
-      {"cga", 43, 43, 2, 25},  // code 3: 25 rows only
-      {"ega", 43, 43, 0, 43},  // code 5: up to 43
-      {"ega", 50, 43, 0, 43},      {"ega", 50, 50, 2, 25},
-      {"vga", 50, 50, 0, 50},                               // code 7: up to 50
-      {"vga", 43, 30, 0, 43},      {"cga", 43, 20, 0, 25},  // fits in 25 rows: shown with them
-      {"mcga", 50, 50, 2, 25},     {"vga-grey", 50, 44, 0, 50},
-      {"ega-mono", 43, 43, 0, 43},
+      {"cga", 43, 43, 2, 25},                                                        // code 3: 25 rows only
+      {"ega", 43, 43, 0, 43},                                                        // code 5: up to 43
+      {"ega", 50, 43, 0, 43},  {"ega", 50, 50, 2, 25},      {"vga", 50, 50, 0, 50},  // code 7: up to 50
+      {"vga", 43, 30, 0, 43},  {"cga", 43, 20, 0, 25},  // fits in 25 rows: shown with them
+      {"mcga", 50, 50, 2, 25}, {"vga-grey", 50, 44, 0, 50}, {"ega-mono", 43, 43, 0, 43},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.adapter) + " " + std::to_string(k.rows_wanted) + "/" +
@@ -304,8 +301,7 @@ TEST_F(Library, ALibraryThatCannotBeReadCountsAsMissing) {
   {
     auto rig = MakeRig();
     ASSERT_EQ(Display(*rig, "menu"), 0);
-    for (uint8_t fn :
-         {pc::dos_fn::kFindFirst, pc::dos_fn::kOpen, pc::dos_fn::kSeek, pc::dos_fn::kRead})
+    for (uint8_t fn : {pc::dos_fn::kFindFirst, pc::dos_fn::kOpen, pc::dos_fn::kSeek, pc::dos_fn::kRead})
       uses.emplace_back(fn, rig->pc.dos().calls(fn));
   }
   for (auto [fn, count] : uses) {

@@ -28,12 +28,9 @@ Cells WithColumns(Cells base, int rows, int c1, int c2, F f) {
 int64_t Gap(const std::vector<Frame>& st, size_t i) { return st[i + 1].t_ns - st[i].t_ns; }
 
 // Emulated time of a pause of n units, a little slack allowed for the copies around it.
-::testing::AssertionResult IsPause(int64_t gap_ns, int64_t n, int64_t unit_ns,
-                                   int64_t slack_ns = 200'000) {
-  if (gap_ns >= n * unit_ns && gap_ns < n * unit_ns + slack_ns)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << gap_ns << " ns is not a pause of " << n << " units of " << unit_ns;
+::testing::AssertionResult IsPause(int64_t gap_ns, int64_t n, int64_t unit_ns, int64_t slack_ns = 200'000) {
+  if (gap_ns >= n * unit_ns && gap_ns < n * unit_ns + slack_ns) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << gap_ns << " ns is not a pause of " << n << " units of " << unit_ns;
 }
 
 TEST(SlideInScreen, HalvesComeInFromBothEdgesAndMeetSlowingDown) {
@@ -46,13 +43,10 @@ TEST(SlideInScreen, HalvesComeInFromBothEdgesAndMeetSlowingDown) {
   ASSERT_EQ(st.size(), 80u);  // the start, two copies in each of 39 steps, the final copy
   int64_t unit = s.rig.UnitNs(s.rig.screen.slide_count());
   for (int step = 1; step <= 39; ++step) {
-    Cells want =
-        WithColumns(s.old, kRows, 1, step, [&](int r, int c) { return NewCell(r, 40 - step + c); });
-    want = WithColumns(want, kRows, 81 - step, 80,
-                       [&](int r, int c) { return NewCell(r, c - 40 + step); });
+    Cells want = WithColumns(s.old, kRows, 1, step, [&](int r, int c) { return NewCell(r, 40 - step + c); });
+    want = WithColumns(want, kRows, 81 - step, 80, [&](int r, int c) { return NewCell(r, c - 40 + step); });
     EXPECT_TRUE(SameScreen(st[2 * step].cells, want)) << "after step " << step;
-    EXPECT_TRUE(IsPause(Gap(st, 2 * static_cast<size_t>(step)), step, unit))
-        << "after step " << step;
+    EXPECT_TRUE(IsPause(Gap(st, 2 * static_cast<size_t>(step)), step, unit)) << "after step " << step;
   }
   EXPECT_TRUE(SameScreen(st.back().cells, s.fresh));
 
@@ -77,10 +71,8 @@ TEST(EffectCurtainsOpen, OldHalvesPartOneColumnAStepUncoveringNew) {
     if (k > 1) {
       EXPECT_TRUE(IsPause(Gap(st, 3 * k - 3), c, unit)) << "before step c = " << c;
     }
-    Cells want =
-        WithColumns(s.old, kRows, 1, c - 1, [&](int r, int x) { return OldCell(r, 41 - c + x); });
-    want =
-        WithColumns(want, kRows, 82 - c, 80, [&](int r, int x) { return OldCell(r, x - 41 + c); });
+    Cells want = WithColumns(s.old, kRows, 1, c - 1, [&](int r, int x) { return OldCell(r, 41 - c + x); });
+    want = WithColumns(want, kRows, 82 - c, 80, [&](int r, int x) { return OldCell(r, x - 41 + c); });
     want = WithColumns(want, kRows, c, 81 - c, NewCell);
     EXPECT_TRUE(SameScreen(st[3 * k].cells, want)) << "after step c = " << c;
   }
@@ -117,8 +109,7 @@ TEST(EffectDissolve, CopiesEveryCellOnceInFourInterleavedPasses) {
       for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= 80; ++c)
           if (((c - 1 - (r - 1) % 4) % 4 + 4) % 4 >= 4 - pass) At(want, r, c) = NewCell(r, c);
-      EXPECT_TRUE(SameScreen(st[20 * static_cast<size_t>(rows * pass)].cells, want))
-          << "after pass " << pass;
+      EXPECT_TRUE(SameScreen(st[20 * static_cast<size_t>(rows * pass)].cells, want)) << "after pass " << pass;
     }
   }
 }
@@ -134,8 +125,7 @@ std::optional<Rect> NewRectangle(const Cells& screen) {
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= 80; ++c)
       if (At(screen, r, c) == NewCell(r, c))
-        box = {std::min(box.top, r), std::min(box.left, c), std::max(box.bottom, r),
-               std::max(box.right, c)};
+        box = {std::min(box.top, r), std::min(box.left, c), std::max(box.bottom, r), std::max(box.right, c)};
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= 80; ++c) {
       bool inside = r >= box.top && r <= box.bottom && c >= box.left && c <= box.right;
@@ -171,9 +161,9 @@ TEST(EffectBoxGrow, GrowsFromTheCentreTwoColumnsAStep) {
     for (int call = 1; call <= 2; ++call) {  // measured anew at every call
       s.rig.Show(s.old);
       s.rig.Record([&] {
-        s.rig.screen.EffectBoxGrow(
-            static_cast<int16_t>(k.image.top), static_cast<int16_t>(k.image.left),
-            static_cast<int16_t>(k.image.bottom), static_cast<int16_t>(k.image.right), s.fresh, 0);
+        s.rig.screen.EffectBoxGrow(static_cast<int16_t>(k.image.top), static_cast<int16_t>(k.image.left),
+                                   static_cast<int16_t>(k.image.bottom), static_cast<int16_t>(k.image.right),
+                                   s.fresh, 0);
       });
       auto st = s.rig.States();
       bool final_adds = k.last != k.image;
@@ -221,8 +211,7 @@ TEST(EffectSlideRight, NewSlidesInFromTheLeftTwoColumnsAStep) {
   auto st = s.rig.States();
   ASSERT_EQ(st.size(), 41u);
   for (int c = 2; c <= 80; c += 2) {
-    Cells want =
-        WithColumns(s.old, kRows, 1, c, [&](int r, int x) { return NewCell(r, 80 - c + x); });
+    Cells want = WithColumns(s.old, kRows, 1, c, [&](int r, int x) { return NewCell(r, 80 - c + x); });
     EXPECT_TRUE(SameScreen(st[static_cast<size_t>(c / 2)].cells, want)) << "c = " << c;
   }
 }
@@ -258,12 +247,10 @@ TEST(EffectPushRight, NewEntersTwoColumnsAStepPushingOldOne) {
   ASSERT_EQ(st.size(), 1u + 40 * 2 + 1);
   for (int i = 1; i <= 40; ++i) {
     int step_s = 2 * i - 1;
-    Cells want = WithColumns(s.old, kRows, 1, step_s,
-                             [&](int r, int x) { return NewCell(r, 80 - step_s + x); });
-    want =
-        WithColumns(want, kRows, step_s + 1, 80, [&](int r, int x) { return OldCell(r, x - i); });
-    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want))
-        << "after step s = " << step_s;
+    Cells want =
+        WithColumns(s.old, kRows, 1, step_s, [&](int r, int x) { return NewCell(r, 80 - step_s + x); });
+    want = WithColumns(want, kRows, step_s + 1, 80, [&](int r, int x) { return OldCell(r, x - i); });
+    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want)) << "after step s = " << step_s;
   }
   EXPECT_TRUE(SameScreen(st.back().cells, s.fresh));
 }
@@ -276,11 +263,10 @@ TEST(EffectPushLeft, NewEntersFromTheRightAndItsLastStepDrawsAll) {
   ASSERT_EQ(st.size(), 1u + 39 * 2);
   for (int i = 1; i <= 39; ++i) {
     int step_s = 79 - 2 * i;
-    Cells want = WithColumns(s.old, kRows, step_s, 80,
-                             [&](int r, int x) { return NewCell(r, x - step_s + 1); });
+    Cells want =
+        WithColumns(s.old, kRows, step_s, 80, [&](int r, int x) { return NewCell(r, x - step_s + 1); });
     want = WithColumns(want, kRows, 1, step_s - 1, [&](int r, int x) { return OldCell(r, x + i); });
-    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want))
-        << "after step s = " << step_s;
+    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want)) << "after step s = " << step_s;
   }
   EXPECT_TRUE(SameScreen(st.back().cells, s.fresh));
 }
@@ -296,8 +282,7 @@ TEST(EffectPushUp, NewRisesFromTheBottomPushingOldUp) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= 80; ++c)
         At(want, r, c) = r >= step_s ? NewCell(r - step_s + 1, c) : OldCell(r + i, c);
-    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want))
-        << "after step s = " << step_s;
+    EXPECT_TRUE(SameScreen(st[2 * static_cast<size_t>(i)].cells, want)) << "after step s = " << step_s;
   }
   EXPECT_TRUE(SameScreen(st.back().cells, s.fresh));
 }

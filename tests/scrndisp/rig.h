@@ -21,9 +21,7 @@ namespace scrndisp_test {
 
 using Cells = std::vector<uint16_t>;
 
-inline uint16_t Cell(int ch, int attr) {
-  return static_cast<uint16_t>((ch & 0xFF) | (attr & 0xFF) << 8);
-}
+inline uint16_t Cell(int ch, int attr) { return static_cast<uint16_t>((ch & 0xFF) | (attr & 0xFF) << 8); }
 inline uint16_t Blanked(uint16_t cell) { return static_cast<uint16_t>(0x20 | (cell & 0xFF00)); }
 
 // Patterns whose every cell tells whose it is and where it came from: the old picture has
@@ -40,20 +38,16 @@ inline Cells Pattern(int rows, uint16_t (*cell)(int, int)) {
 }
 
 inline uint16_t& At(Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-inline uint16_t At(const Cells& v, int r, int c) {
-  return v[static_cast<size_t>((r - 1) * 80 + c - 1)];
-}
+inline uint16_t At(const Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
 
 // Compares two screens and names the first cell that differs.
 inline ::testing::AssertionResult SameScreen(const Cells& actual, const Cells& expected) {
   if (actual.size() != expected.size())
-    return ::testing::AssertionFailure()
-           << "screen sizes " << actual.size() << " and " << expected.size();
+    return ::testing::AssertionFailure() << "screen sizes " << actual.size() << " and " << expected.size();
   for (size_t i = 0; i < actual.size(); ++i)
     if (actual[i] != expected[i])
-      return ::testing::AssertionFailure()
-             << "row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": 0x" << std::hex << actual[i]
-             << " instead of 0x" << expected[i];
+      return ::testing::AssertionFailure() << "row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": 0x"
+                                           << std::hex << actual[i] << " instead of 0x" << expected[i];
   return ::testing::AssertionSuccess();
 }
 

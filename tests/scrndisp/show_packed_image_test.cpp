@@ -42,8 +42,7 @@ TEST(ShowPackedImage, EveryEffectEndsWithTheImageAndLeavesTheRestAlone) {
     // Below the image's bottom row nothing is ever touched.
     if (!Clears(effect)) {
       for (const Frame& f : rig.frames) {
-        ASSERT_TRUE(
-            std::equal(f.cells.begin() + bottom * 80, f.cells.end(), old.begin() + bottom * 80));
+        ASSERT_TRUE(std::equal(f.cells.begin() + bottom * 80, f.cells.end(), old.begin() + bottom * 80));
       }
     }
     // The growing box starts at the image's centre, not the screen's.
@@ -83,14 +82,12 @@ Cells Placed(const std::vector<uint16_t>& image) {
   size_t i = 0;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c, ++i)
-      if (i < cells.size() && r >= 1 && r <= kRows && c >= 1 && c <= 80)
-        At(placed, r, c) = cells[i];
+      if (i < cells.size() && r >= 1 && r <= kRows && c >= 1 && c <= 80) At(placed, r, c) = cells[i];
   return placed;
 }
 
 std::vector<uint16_t> Corrupt(int top, int left, int bottom, int right, int cells) {
-  std::vector<uint16_t> v{static_cast<uint16_t>(top | left << 8),
-                          static_cast<uint16_t>(bottom | right << 8)};
+  std::vector<uint16_t> v{static_cast<uint16_t>(top | left << 8), static_cast<uint16_t>(bottom | right << 8)};
   for (int i = 0; i < cells; ++i) v.push_back(Cell(0xC0 + i % 48, 0x10 + i / 48 % 200));
   return v;
 }
@@ -156,14 +153,12 @@ TEST(Effects, TakeTheirRowsFromTheBandAndStayInsideIt) {
                                  std::span<const uint16_t>, int16_t, int16_t)>;
   const std::pair<const char*, Run> routines[] = {
       {"slide in", [](auto& s, auto, auto n, int16_t st, int16_t) { s.SlideInScreen(n, st); }},
-      {"curtains",
-       [](auto& s, auto o, auto n, int16_t st, int16_t) { s.EffectCurtainsOpen(o, st, n, st); }},
+      {"curtains", [](auto& s, auto o, auto n, int16_t st, int16_t) { s.EffectCurtainsOpen(o, st, n, st); }},
       {"dissolve", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectDissolve(n, st); }},
-      {"box", [](auto& s, auto, auto n, int16_t st,
-                 int16_t rows) { s.EffectBoxGrow(1, 1, rows, 80, n, st); }},
+      {"box",
+       [](auto& s, auto, auto n, int16_t st, int16_t rows) { s.EffectBoxGrow(1, 1, rows, 80, n, st); }},
       {"blinds", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectBlinds(n, st); }},
-      {"slide right",
-       [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectSlideRight(n, st); }},
+      {"slide right", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectSlideRight(n, st); }},
       {"push down", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectPushDown(n, st); }},
       {"push right", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectPushRight(n, st); }},
       {"push left", [](auto& s, auto, auto n, int16_t st, int16_t) { s.EffectPushLeft(n, st); }},

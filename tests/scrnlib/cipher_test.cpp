@@ -35,8 +35,9 @@ TEST_P(CipherBlocks, FollowTheFileLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CipherBlocks,
-                         testing::Values(Blocks{0, {}}, Blocks{5, {5}}, Blocks{100, {96, 4}}, Blocks{4096, {4096}},
-                                         Blocks{4100, {4092, 8}}, Blocks{10000, {4096, 4096, 1808}}));
+                         testing::Values(Blocks{0, {}}, Blocks{5, {5}}, Blocks{100, {96, 4}},
+                                         Blocks{4096, {4096}}, Blocks{4100, {4092, 8}},
+                                         Blocks{10000, {4096, 4096, 1808}}));
 
 TEST(Cipher, TwiceRestoresTheData) {
   std::vector<uint8_t> data(9001);

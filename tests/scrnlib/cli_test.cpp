@@ -1,6 +1,6 @@
 // The scrnlib tool end to end, run in a temporary directory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,8 +61,9 @@ class Cli : public testing::Test {
 
   // Runs the tool in the directory, without any password from the test's own environment.
   Outcome run(const std::string& args, const std::string& env = "") {
-    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD " + env + " '" SCRNLIB_BIN "' " +
-                            args + " >'" + capture("out").string() + "' 2>'" + capture("err").string() + "'";
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD " + env +
+                            " '" SCRNLIB_BIN "' " + args + " >'" + capture("out").string() + "' 2>'" +
+                            capture("err").string() + "'";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(capture("out")), slurp(capture("err"))};
   }
@@ -215,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CliError{"", 2, "subcommand"}, CliError{"show lib.qmr", 2, "a LIB and at least one NAME"},
                     CliError{"show lib.qmr Angel-01 --adapter=ega9", 2, "unknown adapter"},
                     CliError{"show notlib.qmr Angel-01", 1, "not a screen library"},
-                    CliError{"build a.scr", 2, "--output"}, CliError{"build a.scr -o x.qmr --rows 30", 2, "30"},
+                    CliError{"build a.scr", 2, "--output"},
+                    CliError{"build a.scr -o x.qmr --rows 30", 2, "30"},
                     CliError{"build a.scr -o x.qmr --effect 256", 2, "256"},
                     CliError{"build a.pcx -o x.qmr", 2, "not a screen source"},
                     CliError{"build missing.scr -o x.qmr", 1, "missing.scr: cannot open"},
@@ -226,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CliError{"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
                     CliError{"extract lib.qmr Nobody -o x.png", 1, "no screen named \"Nobody\""},
                     CliError{"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
-                    CliError{"extract lib.qmr Angel-01 --over Nobody -o x.png", 1, "no screen named \"Nobody\""},
+                    CliError{"extract lib.qmr Angel-01 --over Nobody -o x.png", 1,
+                             "no screen named \"Nobody\""},
                     CliError{"import a.ans a.scr -o out", 2, "import reads"},
                     CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},
                     CliError{"import a.ans -o out --name ../evil", 1, "cannot be a file name"},
@@ -321,7 +324,8 @@ TEST_F(Cli, CryptKeepsTheFilesIdentity) {
   const std::string plain = get("lib.qmr");
   fs::create_hard_link(dir_ / "lib.qmr", dir_ / "other.qmr");
   ::chmod((dir_ / "lib.qmr").c_str(), 0640);
-  struct stat before{}, after{};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat((dir_ / "lib.qmr").c_str(), &before), 0);
   ASSERT_EQ(run("crypt other.qmr").status, 0);
   ASSERT_EQ(::stat((dir_ / "lib.qmr").c_str(), &after), 0);

@@ -9,7 +9,9 @@ namespace {
 
 using scrnlib_test::filled_screen;
 
-Cell at(const Screen& s, int row, int col) { return s.cells[static_cast<size_t>((row - 1) * kColumns + col - 1)]; }
+Cell at(const Screen& s, int row, int col) {
+  return s.cells[static_cast<size_t>((row - 1) * kColumns + col - 1)];
+}
 
 struct Case {
   int top_effect;

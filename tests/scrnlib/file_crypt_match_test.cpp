@@ -10,8 +10,8 @@
 #include "FILECRPT/file_crypt.h"
 #include "QMR92/password.h"
 #include "pc/pc.h"
-#include "tools/scrnlib/cipher.h"
 #include "toolkit/dos_files.h"
+#include "tools/scrnlib/cipher.h"
 
 namespace scrnlib {
 namespace {
@@ -42,7 +42,8 @@ class FileCryptMatch : public testing::Test {
 };
 
 TEST_F(FileCryptMatch, SameBytesForEveryBlockLayout) {
-  const std::string passwords[] = {std::string(qmr92::kDefaultPassword), "x", "six ch", "a longer password, 29 chars"};
+  const std::string passwords[] = {std::string(qmr92::kDefaultPassword), "x", "six ch",
+                                   "a longer password, 29 chars"};
   for (const std::string& password : passwords) {
     for (size_t length : {0u, 1u, 7u, 8u, 9u, 100u, 4095u, 4096u, 4097u, 4100u, 10000u, 12289u}) {
       std::string plain(length, '\0');
@@ -55,7 +56,8 @@ TEST_F(FileCryptMatch, SameBytesForEveryBlockLayout) {
 
       std::vector<uint8_t> tool(plain.begin(), plain.end());
       crypt_buffer(tool, password);
-      ASSERT_EQ(card, std::string(tool.begin(), tool.end())) << length << " bytes, password of " << password.size();
+      ASSERT_EQ(card, std::string(tool.begin(), tool.end()))
+          << length << " bytes, password of " << password.size();
     }
   }
 }

@@ -31,7 +31,8 @@ void write_text(Screen& s, int row, int col, const std::string& text, uint8_t at
 }
 
 Cell at(const Screen& s, int row, int col) {
-  return s.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(s.rect.width()) + static_cast<size_t>(col - 1)];
+  return s.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(s.rect.width()) +
+                 static_cast<size_t>(col - 1)];
 }
 
 // The record at the end of an exported file.
@@ -97,7 +98,7 @@ TEST(Interchange, BinTakesItsWidthFromSauceAndChecksItsSize) {
   raw.push_back(0x41);
   EXPECT_THROW(import_bin(raw, {"P", 0, {}}), Error);
   EXPECT_THROW(import_bin(std::vector<uint8_t>(160 * 51, 0x20), {"P", 0, {}}), Error);  // 51 rows
-  sauce.file_type = 41;                                                                  // 82 wide
+  sauce.file_type = 41;                                                                 // 82 wide
   EXPECT_THROW(import_bin(with_sauce(std::vector<uint8_t>(164, 0x20), sauce), {"W", 0, {}}), Error);
 }
 
@@ -112,16 +113,16 @@ TEST(Interchange, ImportChoosesTheRowsOrChecksThoseAskedFor) {
 TEST(Interchange, XbReadsCompressedRunsAndSkipsPaletteAndFont) {
   std::vector<uint8_t> file = {'X', 'B', 'I', 'N', 0x1A, 4, 0, 2, 0, 16, 0x05};  // palette + compressed
   file.insert(file.end(), 48, 0x3F);
-  const std::vector<uint8_t> runs = {0xC2, 'A', 0x07,          // character and attribute: AAA
-                                     0x41, 'B', 0x01, 0x02,    // character: B/01, B/02
-                                     0x81, 0x1F, 'x', 'y',     // attribute: x/1F, y/1F
-                                     0x00, 'z', 0x4E};         // plain
+  const std::vector<uint8_t> runs = {0xC2, 'A',  0x07,        // character and attribute: AAA
+                                     0x41, 'B',  0x01, 0x02,  // character: B/01, B/02
+                                     0x81, 0x1F, 'x',  'y',   // attribute: x/1F, y/1F
+                                     0x00, 'z',  0x4E};       // plain
   file.insert(file.end(), runs.begin(), runs.end());
   Screen s = import_xb(file, {"X", 0, {}});
   EXPECT_EQ(s.rect, (Rect{1, 1, 2, 4}));
-  EXPECT_EQ(s.cells, (std::vector<Cell>{make_cell('A', 7), make_cell('A', 7), make_cell('A', 7), make_cell('B', 1),
-                                        make_cell('B', 2), make_cell('x', 0x1F), make_cell('y', 0x1F),
-                                        make_cell('z', 0x4E)}));
+  EXPECT_EQ(s.cells, (std::vector<Cell>{make_cell('A', 7), make_cell('A', 7), make_cell('A', 7),
+                                        make_cell('B', 1), make_cell('B', 2), make_cell('x', 0x1F),
+                                        make_cell('y', 0x1F), make_cell('z', 0x4E)}));
   file.pop_back();
   EXPECT_THROW(import_xb(file, {"X", 0, {}}), Error);
   EXPECT_THROW(import_xb(to_bytes("XBIM\x1A......"), {"X", 0, {}}), Error);
@@ -178,23 +179,24 @@ TEST_P(AnsImport, PlacesTheProbe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnsImport,
-    testing::Values(AnsCase{"CR LF", "AB\r\nCD", 2, 2, make_cell('D', 0x07), 2},
-                    AnsCase{"bare LF starts the line", "AB\nCD", 2, 1, make_cell('C', 0x07), 2},
-                    AnsCase{"cursor forward", "\x1B[5CX", 1, 6, make_cell('X', 0x07), 1},
-                    AnsCase{"bold red", "\x1B[1;31mR", 1, 1, make_cell('R', 0x0C), 1},
-                    AnsCase{"blink cyan on blue", "\x1B[44m\x1B[5;36mC", 1, 1, make_cell('C', 0x93), 1},
-                    AnsCase{"reset", "\x1B[1;5;41mx\x1B[m.", 1, 2, make_cell('.', 0x07), 1},
-                    AnsCase{"reverse", "\x1B[7mR", 1, 1, make_cell('R', 0x70), 1},
-                    AnsCase{"position", "\x1B[3;10HZ", 3, 10, make_cell('Z', 0x07), 3},
-                    AnsCase{"up and back", "ab\r\n\x1B[A\x1B[1C\x1B[1DZ", 1, 1, make_cell('Z', 0x07), 1},
-                    AnsCase{"wrap after column 80", std::string(80, 'a') + "b", 2, 1, make_cell('b', 0x07), 2},
-                    AnsCase{"CR LF after a full row leaves a row", std::string(80, 'a') + "\r\nb", 3, 1,
-                            make_cell('b', 0x07), 3},
-                    AnsCase{"tab", "a\tb", 1, 9, make_cell('b', 0x07), 1},
-                    AnsCase{"erase line in colour", "\x1B[42m\x1B[Kx", 1, 80, make_cell(' ', 0x27), 1},
-                    AnsCase{"EOF ends it", "A\r\nB\x1A\r\nC", 2, 1, make_cell('B', 0x07), 2},
-                    AnsCase{"private sequence skipped", "\x1B[?7hA", 1, 1, make_cell('A', 0x07), 1},
-                    AnsCase{"huge parameters clamp", "\x1B[99999999;99999999HZ", 50, 80, make_cell('Z', 0x07), 50}));
+    testing::Values(
+        AnsCase{"CR LF", "AB\r\nCD", 2, 2, make_cell('D', 0x07), 2},
+        AnsCase{"bare LF starts the line", "AB\nCD", 2, 1, make_cell('C', 0x07), 2},
+        AnsCase{"cursor forward", "\x1B[5CX", 1, 6, make_cell('X', 0x07), 1},
+        AnsCase{"bold red", "\x1B[1;31mR", 1, 1, make_cell('R', 0x0C), 1},
+        AnsCase{"blink cyan on blue", "\x1B[44m\x1B[5;36mC", 1, 1, make_cell('C', 0x93), 1},
+        AnsCase{"reset", "\x1B[1;5;41mx\x1B[m.", 1, 2, make_cell('.', 0x07), 1},
+        AnsCase{"reverse", "\x1B[7mR", 1, 1, make_cell('R', 0x70), 1},
+        AnsCase{"position", "\x1B[3;10HZ", 3, 10, make_cell('Z', 0x07), 3},
+        AnsCase{"up and back", "ab\r\n\x1B[A\x1B[1C\x1B[1DZ", 1, 1, make_cell('Z', 0x07), 1},
+        AnsCase{"wrap after column 80", std::string(80, 'a') + "b", 2, 1, make_cell('b', 0x07), 2},
+        AnsCase{"CR LF after a full row leaves a row", std::string(80, 'a') + "\r\nb", 3, 1,
+                make_cell('b', 0x07), 3},
+        AnsCase{"tab", "a\tb", 1, 9, make_cell('b', 0x07), 1},
+        AnsCase{"erase line in colour", "\x1B[42m\x1B[Kx", 1, 80, make_cell(' ', 0x27), 1},
+        AnsCase{"EOF ends it", "A\r\nB\x1A\r\nC", 2, 1, make_cell('B', 0x07), 2},
+        AnsCase{"private sequence skipped", "\x1B[?7hA", 1, 1, make_cell('A', 0x07), 1},
+        AnsCase{"huge parameters clamp", "\x1B[99999999;99999999HZ", 50, 80, make_cell('Z', 0x07), 50}));
 
 TEST(Interchange, AnsUsesTheSauceWidthAndLines) {
   Sauce sauce;

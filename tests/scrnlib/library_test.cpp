@@ -27,12 +27,12 @@ TEST(Library, LaysOutHeaderDirectoryAndImages) {
   screens[2].effect = 255;
   const std::vector<uint8_t> lib = write_library(screens);
 
-  EXPECT_EQ(lib[0], 0xFD);                       // BSAVE-style header
-  EXPECT_EQ(word_at(lib, 1), 0u);                // segment
-  EXPECT_EQ(word_at(lib, 3), 0u);                // offset
-  EXPECT_EQ(word_at(lib, 5), lib.size() - 7);    // what follows
-  EXPECT_EQ(word_at(lib, 7), 3u);                // N
-  EXPECT_EQ(word_at(lib, 9), 0x001Au);           // marker
+  EXPECT_EQ(lib[0], 0xFD);                     // BSAVE-style header
+  EXPECT_EQ(word_at(lib, 1), 0u);              // segment
+  EXPECT_EQ(word_at(lib, 3), 0u);              // offset
+  EXPECT_EQ(word_at(lib, 5), lib.size() - 7);  // what follows
+  EXPECT_EQ(word_at(lib, 7), 3u);              // N
+  EXPECT_EQ(word_at(lib, 9), 0x001Au);         // marker
   for (size_t i = 11; i < 21; ++i) EXPECT_EQ(lib[i], 0) << i;
 
   size_t expected_start = 7 * 4;  // right after the directory
@@ -48,7 +48,8 @@ TEST(Library, LaysOutHeaderDirectoryAndImages) {
     expected_start += length;
   }
   EXPECT_EQ(lib.size(), 7 + 2 * expected_start);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&lib[entry_at(1) + 6]), 8), std::string("MENU\0\0\0\0", 8));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&lib[entry_at(1) + 6]), 8),
+            std::string("MENU\0\0\0\0", 8));
 
   std::vector<Entry> back = read_library(lib);
   ASSERT_EQ(back.size(), 3u);
@@ -76,12 +77,16 @@ TEST(Library, KeepsEntriesOfTheSameNameInOrderAndFindsTheFirst) {
 TEST(Library, StoresNamesCapitalisedTrimmedAndCutAfterEight) {
   std::vector<Screen> screens = {filled_screen("  xbells2 ", {1, 1, 1, 1}, kBlankCell),
                                  filled_screen("Angel-01-extra", {1, 1, 1, 1}, kBlankCell),
-                                 filled_screen("\x81" "ber", {1, 1, 1, 1}, kBlankCell)};  // CP437 u-umlaut stays
+                                 filled_screen("\x81"
+                                               "ber",
+                                               {1, 1, 1, 1}, kBlankCell)};  // CP437 u-umlaut stays
   const std::vector<uint8_t> lib = write_library(screens);
   auto stored = [&](int i) { return std::string(reinterpret_cast<const char*>(&lib[entry_at(i) + 6]), 8); };
   EXPECT_EQ(stored(1), std::string("XBELLS2\0", 8));
   EXPECT_EQ(stored(2), "ANGEL-01");
-  EXPECT_EQ(stored(3), std::string("\x81" "BER\0\0\0\0", 8));
+  EXPECT_EQ(stored(3), std::string("\x81"
+                                   "BER\0\0\0\0",
+                                   8));
   std::vector<Entry> back = read_library(lib);
   EXPECT_EQ(find_entry(back, "angel-01 and more"), &back[1]);
   EXPECT_EQ(find_entry(back, "xbells"), nullptr);
@@ -124,7 +129,8 @@ struct Corruption {
 };
 
 std::vector<uint8_t> two_screen_library() {
-  return write_library(std::vector<Screen>{pattern_screen("One", {1, 1, 3, 10}), pattern_screen("Two", {5, 5, 9, 9})});
+  return write_library(
+      std::vector<Screen>{pattern_screen("One", {1, 1, 3, 10}), pattern_screen("Two", {5, 5, 9, 9})});
 }
 
 class CorruptLibrary : public testing::TestWithParam<Corruption> {};
@@ -146,16 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"bad marker", [](auto& b) { set_word(b, 9, 0x001B); }, "marker is 001Bh"},
         Corruption{"too short for the marker", [](auto& b) { b.resize(10); }, "too short"},
         Corruption{"truncated header", [](auto& b) { b.resize(15); }, "header is cut short"},
-        Corruption{"directory past the end", [](auto& b) { set_word(b, 7, 500); }, "directory of 500 entries"},
+        Corruption{"directory past the end", [](auto& b) { set_word(b, 7, 500); },
+                   "directory of 500 entries"},
         Corruption{"entry count above 32767", [](auto& b) { set_word(b, 7, 0x8000); }, "above 32767"},
-        Corruption{"entry past the end", [](auto& b) { set_word(b, entry_at(2), static_cast<unsigned>(b.size())); },
+        Corruption{"entry past the end",
+                   [](auto& b) { set_word(b, entry_at(2), static_cast<unsigned>(b.size())); },
                    "entry 2 \"TWO\": its image"},
-        Corruption{"length past the end", [](auto& b) { set_word(b, entry_at(2) + 2, word_at(b, entry_at(2) + 2) + 1); },
+        Corruption{"length past the end",
+                   [](auto& b) { set_word(b, entry_at(2) + 2, word_at(b, entry_at(2) + 2) + 1); },
                    "runs past the end"},
-        Corruption{"image inside the directory", [](auto& b) { set_word(b, entry_at(1), 10); }, "inside the directory"},
+        Corruption{"image inside the directory", [](auto& b) { set_word(b, entry_at(1), 10); },
+                   "inside the directory"},
         Corruption{"length of one word", [](auto& b) { set_word(b, entry_at(1) + 2, 1); }, "holds no image"},
         Corruption{"rows 30", [](auto& b) { b[entry_at(1) + 5] = 30; }, "rows 30"},
-        Corruption{"image below its rows", [](auto& b) {
+        Corruption{"image below its rows",
+                   [](auto& b) {
                      const size_t image = 7 + 2 * word_at(b, entry_at(2));
                      b[image] = 26;  // rows 26-30, as many cells as before
                      b[image + 2] = 30;
@@ -163,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "reaches row 30"},
         Corruption{"short data", [](auto& b) { set_word(b, entry_at(1) + 2, 3); }, "coded cells end"},
         Corruption{"small letters", [](auto& b) { b[entry_at(1) + 7] = 'n'; }, "not capitalised"},
-        Corruption{"no name", [](auto& b) { std::fill_n(b.begin() + static_cast<ptrdiff_t>(entry_at(2) + 6), 8, 0); },
+        Corruption{"no name",
+                   [](auto& b) { std::fill_n(b.begin() + static_cast<ptrdiff_t>(entry_at(2) + 6), 8, 0); },
                    "no name"}));
 
 TEST(Library, EveryTruncationIsRejected) {

@@ -15,10 +15,10 @@ TEST(Packed, EncodesRunsEscapesAndSingles) {
   const Cell a = make_cell('A', 0x1E), b = make_cell('B', 0x07), bell = make_cell(0x07, 0x4F);
   std::vector<Cell> cells = {a, a, a, b, bell, b, b};
   std::vector<uint8_t> image = encode_packed({3, 4, 3, 10}, cells);
-  EXPECT_EQ(image, (std::vector<uint8_t>{3, 4, 3, 10,           // rectangle
-                                         0x07, 2, 'A', 0x1E,    // run of three
-                                         'B', 0x07,             // single
-                                         0x07, 0, 0x07, 0x4F,   // a real 07h character
+  EXPECT_EQ(image, (std::vector<uint8_t>{3, 4, 3, 10,            // rectangle
+                                         0x07, 2, 'A', 0x1E,     // run of three
+                                         'B', 0x07,              // single
+                                         0x07, 0, 0x07, 0x4F,    // a real 07h character
                                          0x07, 1, 'B', 0x07}));  // run of two
 }
 
@@ -48,13 +48,15 @@ TEST(Packed, RoundTripsScreensOfManyShapes) {
   std::mt19937 rng(1992);
   for (int i = 0; i < 200; ++i) {
     const int top = 1 + static_cast<int>(rng() % 50), left = 1 + static_cast<int>(rng() % 80);
-    const Rect r{top, left, top + static_cast<int>(rng() % (51 - top)), left + static_cast<int>(rng() % (81 - left))};
+    const Rect r{top, left, top + static_cast<int>(rng() % (51 - top)),
+                 left + static_cast<int>(rng() % (81 - left))};
     // Few distinct cells, so that runs of every length appear, some across rows.
     const int kinds = 1 + static_cast<int>(rng() % 4);
     std::vector<Cell> cells(static_cast<size_t>(r.height() * r.width()));
     Cell c = 0;
     for (Cell& cell : cells) {
-      if (rng() % 5 == 0) c = make_cell(static_cast<uint8_t>(0x05 + rng() % kinds), static_cast<uint8_t>(rng() % 2));
+      if (rng() % 5 == 0)
+        c = make_cell(static_cast<uint8_t>(0x05 + rng() % kinds), static_cast<uint8_t>(rng() % 2));
       cell = c;
     }
     std::vector<uint8_t> image = encode_packed(r, cells);
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadImage{"bottom above top", {5, 1, 4, 1, 'A', 7}, "not on a screen"},
                     BadImage{"column 81", {1, 80, 1, 81, 'A', 7, 'B', 7}, "not on a screen"},
                     BadImage{"cells end early", {1, 1, 2, 2, 'A', 7, 'B', 7}, "after 2 of 4 cells"},
-                    BadImage{"escape without its cell", {1, 1, 1, 3, 'A', 7, 0x07, 0x01}, "after 1 of 3 cells"}));
+                    BadImage{
+                        "escape without its cell", {1, 1, 1, 3, 'A', 7, 0x07, 0x01}, "after 1 of 3 cells"}));
 
 }  // namespace
 }  // namespace scrnlib

@@ -84,7 +84,8 @@ TEST_F(Shipped, NoRowOfAFullScreenPictureIsLeftAsACleanedScreen) {
     if (s.rect.left != 1 || s.rect.right != kColumns || s.rect.height() < 24) continue;
     for (int row = s.rect.top; row <= s.rect.bottom; ++row) {
       const auto first = s.cells.begin() + (row - s.rect.top) * kColumns;
-      const bool empty = std::all_of(first, first + kColumns, [](Cell c) { return blank(c) && (cell_attr(c) >> 4) == 0; });
+      const bool empty =
+          std::all_of(first, first + kColumns, [](Cell c) { return blank(c) && (cell_attr(c) >> 4) == 0; });
       EXPECT_FALSE(empty) << s.name << " row " << row << " is blank on black from edge to edge";
     }
   }
@@ -120,16 +121,14 @@ TEST_P(PageText, ReadsAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageText,
     testing::Values(
-        Line{"Read", 3, "Read This First"},
-        Line{"Read", 11, "↑ ↓ move the bar up and down the list"},
+        Line{"Read", 3, "Read This First"}, Line{"Read", 11, "↑ ↓ move the bar up and down the list"},
         Line{"Read", 12, "Enter choose the entry under the bar"},
         Line{"Read", 14, "Esc leave the card and go back to DOS"},
         Line{"Read", 17, "F10 return to the menu when the tune now playing ends"},
         Line{"Read", 18, "F12 the same, in a terminal that keeps F10 for itself"},
         Line{"Read", 20, "Ctrl-C end the card at once, in a terminal"},
         Line{"Read", 22, "Start with \"Run The Holiday Greeting For 1992\", and Merry Christmas!"},
-        Line{"ThisCard", 3, "About This Greeting Card"},
-        Line{"Menu", 11, "► Holiday Greeting For 1992 ◄"},
+        Line{"ThisCard", 3, "About This Greeting Card"}, Line{"Menu", 11, "► Holiday Greeting For 1992 ◄"},
         Line{"Menu", 21, "↑ ↓ move · Enter chooses · Esc leaves"}));
 
 // A menu entry named in running text stands in quotes, spelled as the menu spells it.
@@ -141,13 +140,16 @@ TEST_F(Shipped, MenuEntriesInRunningTextAreQuotedExactly) {
     for (int row = s.rect.top + 4; row <= s.rect.bottom; ++row) {  // below the title plate
       std::string t = text_of(s, row);
       std::string lower = t;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       for (std::string entry : entries) {
         std::string want = entry;
-        std::transform(want.begin(), want.end(), want.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(want.begin(), want.end(), want.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         for (size_t at = lower.find(want); at != std::string::npos; at = lower.find(want, at + 1)) {
           ASSERT_GT(at, 0u) << page << " row " << row << ": " << t;
-          EXPECT_EQ(t.substr(at - 1, entry.size() + 2), "\"" + entry + "\"") << page << " row " << row << ": " << t;
+          EXPECT_EQ(t.substr(at - 1, entry.size() + 2), "\"" + entry + "\"")
+              << page << " row " << row << ": " << t;
         }
       }
     }

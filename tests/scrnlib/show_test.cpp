@@ -44,7 +44,8 @@ class Show : public testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
     // The card's library, enciphered with its password, as the build ships it.
-    screens_ = {pattern_screen("Bells", {1, 1, 25, 80}, 25, 3), pattern_screen("Card", {3, 10, 12, 40}, 25, 0),
+    screens_ = {pattern_screen("Bells", {1, 1, 25, 80}, 25, 3),
+                pattern_screen("Card", {3, 10, 12, 40}, 25, 0),
                 pattern_screen("Tall", {1, 1, 43, 80}, 43, 5)};
     library_ = write_library(screens_);
     crypt_buffer(library_, qmr92::kDefaultPassword);
@@ -56,12 +57,15 @@ class Show : public testing::Test {
   // Runs the tool in the directory with its own temporary directory and no password from the
   // test's environment.
   Outcome run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
-                            "' '" SCRNLIB_BIN "' " + args + " >out.txt 2>err.txt </dev/null";
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD TMPDIR='" +
+                            (dir_ / "tmp").string() + "' '" SCRNLIB_BIN "' " + args +
+                            " >out.txt 2>err.txt </dev/null";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, get("out.txt"), get("err.txt")};
   }
-  Outcome show(const std::string& args) { return run("show Qmr.Qmr " + args + " --display=headless --audio=none"); }
+  Outcome show(const std::string& args) {
+    return run("show Qmr.Qmr " + args + " --display=headless --audio=none");
+  }
 
   void put(const std::string& name, const std::string& content) { std::ofstream(dir_ / name) << content; }
   std::string get(const std::string& name) const {
@@ -176,7 +180,8 @@ TEST_F(Show, WithoutInputAHeadlessShowGoesThroughEveryScreen) {
   for (const std::string& e : events("t.jsonl")) {
     if (e.rfind(R"("event":"screen")", 0) == 0) shown.push_back(e.substr(0, e.find(",\"code\"")));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{R"("event":"screen","name":"Tall")", R"("event":"screen","name":"Card")",
+  EXPECT_EQ(shown, (std::vector<std::string>{R"("event":"screen","name":"Tall")",
+                                             R"("event":"screen","name":"Card")",
                                              R"("event":"screen","name":"Bells")"}));
   ExpectNothingLeft();
 }
@@ -213,11 +218,12 @@ TEST_P(ShowEnds, LikeTheCardAndLeavesNothingBehind) {
   Outcome r;
   if (*e.shell) {
     // Once the first screen is up, the signal; the run is paced in real time meanwhile.
-    const std::string cmd = "cd '" + dir_.string() + "' && { env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
-                            "' '" SCRNLIB_BIN "' show Qmr.Qmr Bells Card --display=headless --audio=none " + e.args +
-                            " --trace t.jsonl </dev/null 2>err.txt & p=$!; for i in $(seq 100); do "
-                            "grep -q screen t.jsonl 2>/dev/null && break; sleep 0.1; done; " +
-                            e.shell + " $p; wait $p; }";
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && { env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
+        "' '" SCRNLIB_BIN "' show Qmr.Qmr Bells Card --display=headless --audio=none " + e.args +
+        " --trace t.jsonl </dev/null 2>err.txt & p=$!; for i in $(seq 100); do "
+        "grep -q screen t.jsonl 2>/dev/null && break; sleep 0.1; done; " +
+        e.shell + " $p; wait $p; }";
     const int rc = std::system(cmd.c_str());
     r = {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", get("err.txt")};
   } else {
@@ -233,7 +239,8 @@ TEST_P(ShowEnds, LikeTheCardAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowEnds,
-    testing::Values(Ending{"Quit", "--script quit.script", "", 129}, Ending{"MaxTime", "--script wait.script --max-time 0.5", "", 129},
+    testing::Values(Ending{"Quit", "--script quit.script", "", 129},
+                    Ending{"MaxTime", "--script wait.script --max-time 0.5", "", 129},
                     Ending{"Interrupt", "--script wait.script --clock=realtime", "kill -INT", 130},
                     Ending{"Terminate", "--script wait.script --clock=realtime", "kill -TERM", 143},
                     Ending{"Quit_signal", "--script wait.script --clock=realtime", "kill -QUIT", 131},
@@ -243,11 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
   put("wait.script", "600 key Esc\n");
-  const std::string cmd = "cd '" + dir_.string() + "' && { env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
-                          "' '" SCRNLIB_BIN "' show Qmr.Qmr Bells Card --display=headless --audio=none"
-                          " --script wait.script --clock=realtime --trace t.jsonl </dev/null 2>err.txt & p=$!;"
-                          " for i in $(seq 100); do grep -q screen t.jsonl 2>/dev/null && break; sleep 0.1; done;"
-                          " kill -SEGV $p; wait $p; }";
+  const std::string cmd =
+      "cd '" + dir_.string() + "' && { env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() +
+      "' '" SCRNLIB_BIN
+      "' show Qmr.Qmr Bells Card --display=headless --audio=none"
+      " --script wait.script --clock=realtime --trace t.jsonl </dev/null 2>err.txt & p=$!;"
+      " for i in $(seq 100); do grep -q screen t.jsonl 2>/dev/null && break; sleep 0.1; done;"
+      " kill -SEGV $p; wait $p; }";
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 128 + SIGSEGV);
   ExpectNothingLeft();
@@ -256,7 +265,8 @@ TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
 TEST_F(Show, AWrongPasswordIsRefusedBeforeAnythingRuns) {
   Outcome r = show("Bells --password Wrong-One --trace t.jsonl");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("not a screen library, nor one enciphered with the password given"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not a screen library, nor one enciphered with the password given"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("Wrong-One"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "t.jsonl"));
   ExpectNothingLeft();

@@ -15,7 +15,8 @@ TEST(Source, EveryCodeAndAttributeSurvivesTheRoundTrip) {
   s.effect = 3;
   s.rows = 43;
   s.rect = {5, 11, 20, 26};  // 16 x 16: all 256 codes, each attribute once
-  for (int i = 0; i < 256; ++i) s.cells.push_back(make_cell(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)));
+  for (int i = 0; i < 256; ++i)
+    s.cells.push_back(make_cell(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)));
   s.preamble = {"# drawn for the 1992 card", "", "#  second comment", "# ends in CR\r", "#\rinside"};
 
   const std::string text = format_source(s);
@@ -54,7 +55,8 @@ TEST(Source, CanonicalTextReadsBackByteForByte) {
 
 TEST(Source, AcceptsLowerCaseHexCrLfAndKeysInAnyOrder) {
   const std::string text =
-      "rect: 2 2 2 3\r\nrows: 50\r\neffect: 9\r\nname:  ab c \r\nchars:\r\n|xy|\r\nfg:\r\nef\r\nbg:\r\n0a\r\n\r\n";
+      "rect: 2 2 2 3\r\nrows: 50\r\neffect: 9\r\nname:  ab c "
+      "\r\nchars:\r\n|xy|\r\nfg:\r\nef\r\nbg:\r\n0a\r\n\r\n";
   Screen s = parse_source(text, "a.scr");
   EXPECT_EQ(s.name, "ab c");
   EXPECT_EQ(s.rows, 50);
@@ -99,15 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"unknown key", body("name: A\ncolour: 3\n"), 2, "unknown key 'colour'"},
         BadSource{"not key: value", body("name: A\neffect 3\n"), 2, "key: value"},
         BadSource{"comment in the header", body("name: A\n# no\n"), 2, "only before the header"},
-        BadSource{"name of 9", body("name: ABCDEFGHI\neffect: 0\nrows: 25\nrect: 1 1 1 2\n"), 1, "longer than 8"},
+        BadSource{"name of 9", body("name: ABCDEFGHI\neffect: 0\nrows: 25\nrect: 1 1 1 2\n"), 1,
+                  "longer than 8"},
         BadSource{"effect 256", body("name: A\neffect: 256\nrows: 25\nrect: 1 1 1 2\n"), 2, "0-255"},
         BadSource{"effect not a number", body("name: A\neffect: 3x\nrows: 25\nrect: 1 1 1 2\n"), 2, "0-255"},
         BadSource{"rows 30", body("name: A\neffect: 0\nrows: 30\nrect: 1 1 1 2\n"), 3, "25, 43 or 50"},
         BadSource{"rect of three", body("name: A\neffect: 0\nrows: 25\nrect: 1 1 1\n"), 4, "four numbers"},
         BadSource{"rect column 81", body("name: A\neffect: 0\nrows: 25\nrect: 1 80 1 81\n"), 4, "<= 80"},
-        BadSource{"rect upside down", body("name: A\neffect: 0\nrows: 25\nrect: 3 1 2 2\n"), 4, "top <= bottom"},
-        BadSource{"rect below the rows", body("name: A\neffect: 0\nrows: 25\nrect: 26 1 26 2\n"), 4, "below row 25"},
-        BadSource{"narrow chars line", body(kHeader, "|a|\nfg:\n77\nbg:\n00\n"), 6, "1 glyphs between the bars, expected 2"},
+        BadSource{"rect upside down", body("name: A\neffect: 0\nrows: 25\nrect: 3 1 2 2\n"), 4,
+                  "top <= bottom"},
+        BadSource{"rect below the rows", body("name: A\neffect: 0\nrows: 25\nrect: 26 1 26 2\n"), 4,
+                  "below row 25"},
+        BadSource{"narrow chars line", body(kHeader, "|a|\nfg:\n77\nbg:\n00\n"), 6,
+                  "1 glyphs between the bars, expected 2"},
         BadSource{"wide chars line", body(kHeader, "|abc|\nfg:\n77\nbg:\n00\n"), 6, "more than 2 glyphs"},
         BadSource{"no bars", body(kHeader, "ab\nfg:\n77\nbg:\n00\n"), 6, "'|'"},
         BadSource{"trailing blank after the bar", body(kHeader, "|ab| \nfg:\n77\nbg:\n00\n"), 6, "'|'"},
@@ -118,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"short fg line", body(kHeader, "|ab|\nfg:\n7\nbg:\n00\n"), 8, "expected 2 hex digits"},
         BadSource{"ends in the bg block", body(kHeader, "|ab|\nfg:\n77\nbg:\n"), 10, "after 0 of 1 bg lines"},
         BadSource{"ends in the chars block", body(kHeader, ""), 6, "after 0 of 1 chars lines"},
-        BadSource{"text after bg", body(kHeader, "|ab|\nfg:\n77\nbg:\n00\n\nmore\n"), 12, "after the bg block"}));
+        BadSource{"text after bg", body(kHeader, "|ab|\nfg:\n77\nbg:\n00\n\nmore\n"), 12,
+                  "after the bg block"}));
 
 }  // namespace
 }  // namespace scrnlib

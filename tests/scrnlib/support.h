@@ -12,7 +12,8 @@ namespace scrnlib_test {
 
 // Every cell different from its neighbours, characters and attributes both cycling through all
 // 256 codes (so 07h characters and blink bits are in).
-inline scrnlib::Screen pattern_screen(const std::string& name, scrnlib::Rect rect, int rows = 25, int effect = 0) {
+inline scrnlib::Screen pattern_screen(const std::string& name, scrnlib::Rect rect, int rows = 25,
+                                      int effect = 0) {
   scrnlib::Screen s;
   s.name = name;
   s.rows = rows;
@@ -25,7 +26,8 @@ inline scrnlib::Screen pattern_screen(const std::string& name, scrnlib::Rect rec
   return s;
 }
 
-inline scrnlib::Screen filled_screen(const std::string& name, scrnlib::Rect rect, scrnlib::Cell cell, int rows = 25) {
+inline scrnlib::Screen filled_screen(const std::string& name, scrnlib::Rect rect, scrnlib::Cell cell,
+                                     int rows = 25) {
   scrnlib::Screen s;
   s.name = name;
   s.rows = rows;

@@ -18,11 +18,11 @@ namespace {
 
 using terminal_test::TmuxSession;
 
-const char* const kScreens[] = {
-    "Menu",     "Read",     "ThisCard", "WANTED",   "lastone",  "divider",  "Cmas1992",
-    "qmrcover", "XBells2",  "XMAS0016", "XMas2",    "Flower",   "XMAS",     "Xcard2a",
-    "Xcard2b",  "Angel-01", "E-Star2",  "Santa1",   "Santa2",   "Xmas0006", "XMAS10",
-    "XMAS0018", "XMAS0007", "XMAS0013", "XMAS90",   "qmr2",     "qmrend2"};
+const char* const kScreens[] = {"Menu",     "Read",     "ThisCard", "WANTED",   "lastone",  "divider",
+                                "Cmas1992", "qmrcover", "XBells2",  "XMAS0016", "XMas2",    "Flower",
+                                "XMAS",     "Xcard2a",  "Xcard2b",  "Angel-01", "E-Star2",  "Santa1",
+                                "Santa2",   "Xmas0006", "XMAS10",   "XMAS0018", "XMAS0007", "XMAS0013",
+                                "XMAS90",   "qmr2",     "qmrend2"};
 
 // Each screen a colour of its own with "[name]" in its third row; the ones the card draws
 // over another cover a rectangle only.
@@ -35,13 +35,14 @@ std::vector<uint8_t> fixture_library() {
     s.effect = 0;
     std::string n = name;
     s.rect = (n == "Cmas1992" || n == "E-Star2" || n == "WANTED") ? scrnlib::Rect{3, 20, 8, 60}
-                                                                   : scrnlib::Rect{1, 1, 25, 80};
+                                                                  : scrnlib::Rect{1, 1, 25, 80};
     uint8_t attr = static_cast<uint8_t>(0x10 * (i++ % 7 + 1) + 0x0F);
     s.cells.assign(static_cast<size_t>(s.rect.height() * s.rect.width()), scrnlib::make_cell(' ', attr));
     std::string label = "[" + n + "]";
     size_t row = s.rect.top == 1 ? 2 : 0;
     for (size_t k = 0; k < label.size(); ++k)
-      s.cells[row * static_cast<size_t>(s.rect.width()) + 2 + k] = scrnlib::make_cell(static_cast<uint8_t>(label[k]), attr);
+      s.cells[row * static_cast<size_t>(s.rect.width()) + 2 + k] =
+          scrnlib::make_cell(static_cast<uint8_t>(label[k]), attr);
     screens.push_back(s);
   }
   auto bytes = scrnlib::write_library(screens);
@@ -54,8 +55,9 @@ class CardInTerminal : public ::testing::Test {
   void SetUp() override {
     if (std::string why = terminal_test::no_terminal_reason(); !why.empty()) GTEST_SKIP() << why;
     if (!std::filesystem::exists(QMR92_BIN)) GTEST_SKIP() << "qmr92 was not built";
-    dir_ = std::filesystem::temp_directory_path() / ("qmr92-terminal-card-" + std::to_string(getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qmr92-terminal-card-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     auto bytes = fixture_library();
@@ -69,12 +71,13 @@ class CardInTerminal : public ::testing::Test {
 
   // The card under a shell that reports how it ended and how it left the terminal; the
   // card's own process id goes to a file. env replaces the locale and terminal type.
-  std::string command(const std::string& env = "LC_ALL=C.UTF-8 TERM=tmux-256color", const std::string& args = "") const {
+  std::string command(const std::string& env = "LC_ALL=C.UTF-8 TERM=tmux-256color",
+                      const std::string& args = "") const {
     std::string d = dir_.string();
     std::string card = "echo $$ > " + terminal_test::quoted(d + "/pid") +
                        "; exec env -u COLORTERM -u NO_COLOR -u LANG -u LC_ALL -u LC_CTYPE " + env + " " +
-                       terminal_test::quoted(QMR92_BIN) + " --display=terminal --audio=none --dir=" +
-                       terminal_test::quoted(d) + " " + args;
+                       terminal_test::quoted(QMR92_BIN) +
+                       " --display=terminal --audio=none --dir=" + terminal_test::quoted(d) + " " + args;
     return "sh -c " + terminal_test::quoted(card) +
            "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
   }
@@ -140,7 +143,8 @@ TEST_F(CardInTerminal, MenuPagesAndTheWayOut) {
     return s.find("[Read]") != std::string::npos && s.find("Press Any Key To Continue") != std::string::npos;
   })) << t.screen();
   t.keys({"Space"});
-  EXPECT_TRUE(bar_on(t, "About This Greeting Card")) << "the menu comes back on the next item\n" << t.screen(true);
+  EXPECT_TRUE(bar_on(t, "About This Greeting Card")) << "the menu comes back on the next item\n"
+                                                     << t.screen(true);
 
   t.keys({"Escape"});
   EXPECT_TRUE(t.wait_for_text("[lastone]")) << t.screen();
@@ -153,7 +157,8 @@ TEST_F(CardInTerminal, MenuPagesAndTheWayOut) {
 // A recording beside the terminal display: the same frames go to both.
 TEST_F(CardInTerminal, ACastBesideTheTerminal) {
   std::string cast = (dir_ / "card.cast").string();
-  TmuxSession t(command("LC_ALL=C.UTF-8 TERM=tmux-256color", "--cast=" + terminal_test::quoted(cast)), 80, 25);
+  TmuxSession t(command("LC_ALL=C.UTF-8 TERM=tmux-256color", "--cast=" + terminal_test::quoted(cast)), 80,
+                25);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(bar_on(t, "Read This First")) << t.screen();
   t.keys({"Enter"});
@@ -231,7 +236,8 @@ TEST_F(CardInTerminal, At80x24ThePressAKeyLineIsReadWhileTheCardWaits) {
   EXPECT_TRUE(waiting_on("[Cmas1992]")) << t.screen();
   t.keys({"Space"});
   EXPECT_TRUE(t.wait_for([](const std::string& s) { return s.find("Press Any Key") == std::string::npos; }))
-      << "the picture's own last rows come back\n" << t.screen();
+      << "the picture's own last rows come back\n"
+      << t.screen();
   t.keys({"F10"});
   EXPECT_TRUE(bar_on(t, "Run The Holiday Greeting For 1992")) << t.screen(true);
   t.keys({"Escape"});
@@ -258,7 +264,8 @@ TEST_F(CardInTerminal, WithoutALocaleTheShippedMenuIsDrawnInBlocks) {
     ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen();
     std::string s = t.screen();
     bool blocks = false;
-    for (const char* glyph : {"\u2580", "\u2584", "\u2588", "\u2591"}) blocks |= s.find(glyph) != std::string::npos;
+    for (const char* glyph : {"\u2580", "\u2584", "\u2588", "\u2591"})
+      blocks |= s.find(glyph) != std::string::npos;
     EXPECT_EQ(blocks, c.blocks) << s;
     EXPECT_EQ(s.find("\u2550") != std::string::npos, c.blocks) << "the menu's double frame\n" << s;
     t.keys({"Escape"});

@@ -46,7 +46,8 @@ TEST(Glyphs, AsciiStandInsArePrintableAndLookAlike) {
   } cases[] = {{0xC4, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xCD, '='}, {0xDA, '+'}, {0xC5, '+'},
                {0xBC, '+'}, {0xDB, '#'}, {0xB0, '.'}, {0xB2, '#'}, {0x82, 'e'}, {0x9A, 'U'},
                {0x00, ' '}, {0xFF, ' '}, {0x10, '>'}, {0x18, '^'}};
-  for (const auto& c : cases) EXPECT_EQ(glyph_for(c.code, false), static_cast<char32_t>(c.want)) << int(c.code);
+  for (const auto& c : cases)
+    EXPECT_EQ(glyph_for(c.code, false), static_cast<char32_t>(c.want)) << int(c.code);
 }
 
 TEST(Colours, EachModeHasTheFixedNumbers) {
@@ -83,9 +84,8 @@ TEST(Colours, GreysGrowWithBrightness) {
 }
 
 TEST(Looks, CellsOnEachKindOfDisplay) {
-  auto look = [](char32_t glyph, int fg, int bg, bool bold = false, bool underline = false, bool reverse = false) {
-    return CellLook{glyph, fg, bg, bold, underline, reverse};
-  };
+  auto look = [](char32_t glyph, int fg, int bg, bool bold = false, bool underline = false,
+                 bool reverse = false) { return CellLook{glyph, fg, bg, bold, underline, reverse}; };
   struct Case {
     const char* what;
     uint16_t cell;
@@ -95,26 +95,31 @@ TEST(Looks, CellsOnEachKindOfDisplay) {
     CellLook want;
   } cases[] = {
       {"yellow on blue", 0x1E41, DisplayKind::colour, ColourMode::xterm256, true, look(U'A', 227, 19)},
-      {"bit 7 blinks, not bright", 0xF041, DisplayKind::colour, ColourMode::xterm256, true, look(U'A', 16, 248)},
-      {"blink off shows the background", 0x8E41, DisplayKind::colour, ColourMode::xterm256, false, look(U' ', 227, 16)},
+      {"bit 7 blinks, not bright", 0xF041, DisplayKind::colour, ColourMode::xterm256, true,
+       look(U'A', 16, 248)},
+      {"blink off shows the background", 0x8E41, DisplayKind::colour, ColourMode::xterm256, false,
+       look(U' ', 227, 16)},
       {"box drawing", 0x07C4, DisplayKind::colour, ColourMode::ansi16, true, look(U'\u2500', 7, 0)},
-      {"8 colours: bright is bold", 0x0E41, DisplayKind::colour, ColourMode::ansi8, true, look(U'A', 3, 0, true)},
+      {"8 colours: bright is bold", 0x0E41, DisplayKind::colour, ColourMode::ansi8, true,
+       look(U'A', 3, 0, true)},
       {"true colour", 0x4641, DisplayKind::colour, ColourMode::direct, true, look(U'A', 0xAA5500, 0xAA0000)},
       {"grey", 0x0141, DisplayKind::grey, ColourMode::xterm256, true, look(U'A', 233, 16)},
       {"mono normal", 0x0741, DisplayKind::mono_ttl, ColourMode::xterm256, true, look(U'A', -1, -1)},
       {"mono intense", 0x0F41, DisplayKind::mono_ttl, ColourMode::xterm256, true, look(U'A', -1, -1, true)},
-      {"mono underline", 0x0141, DisplayKind::mono_ttl, ColourMode::xterm256, true, look(U'A', -1, -1, false, true)},
-      {"mono reverse", 0x7041, DisplayKind::mono_ttl, ColourMode::xterm256, true, look(U'A', -1, -1, false, false, true)},
+      {"mono underline", 0x0141, DisplayKind::mono_ttl, ColourMode::xterm256, true,
+       look(U'A', -1, -1, false, true)},
+      {"mono reverse", 0x7041, DisplayKind::mono_ttl, ColourMode::xterm256, true,
+       look(U'A', -1, -1, false, false, true)},
       {"mono invisible", 0x0041, DisplayKind::mono_ttl, ColourMode::xterm256, true, look(U' ', -1, -1)},
       {"mono blink off", 0x8141, DisplayKind::mono_ttl, ColourMode::xterm256, false, look(U' ', -1, -1)},
       {"colour without colours: dark on light", 0x7041, DisplayKind::colour, ColourMode::none, true,
        look(U'A', -1, -1, false, false, true)},
       {"colour without colours: bright ink", 0x1F41, DisplayKind::colour, ColourMode::none, true,
        look(U'A', -1, -1, true)},
-      {"colour without colours: ink as paper", 0x1141, DisplayKind::colour, ColourMode::none, true, look(U' ', -1, -1)},
+      {"colour without colours: ink as paper", 0x1141, DisplayKind::colour, ColourMode::none, true,
+       look(U' ', -1, -1)},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(look_of(c.cell, c.kind, c.mode, c.blink_on, true), c.want) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(look_of(c.cell, c.kind, c.mode, c.blink_on, true), c.want) << c.what;
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ class TmuxSession {
 // Why no terminal can be had here (tmux missing, no pseudo-terminal to be made, a tmux
 // server that will not start), or empty when tests can drive one. Asked once a process.
 inline std::string no_terminal_reason() {
-  static const std::string reason = [] () -> std::string {
+  static const std::string reason = []() -> std::string {
     if (!tmux_available()) return "tmux is not installed";
     int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (fd < 0) return std::string("no pseudo-terminal can be made: ") + std::strerror(errno);

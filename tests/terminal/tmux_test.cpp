@@ -24,13 +24,14 @@ const std::string kDemo;
 
 // The demo with a clean environment: a UTF-8 locale and tmux's own terminal type unless told.
 std::string demo_command(const std::string& env = "", const std::string& args = "") {
-  return "env -u COLORTERM -u NO_COLOR LC_ALL=C.UTF-8 TERM=tmux-256color " + env + " " + terminal_test::quoted(kDemo) +
-         " " + args;
+  return "env -u COLORTERM -u NO_COLOR LC_ALL=C.UTF-8 TERM=tmux-256color " + env + " " +
+         terminal_test::quoted(kDemo) + " " + args;
 }
 
 // The demo under a shell that reports how it ended and how it left the terminal.
 std::string reporting(const std::string& command) {
-  return command + "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
+  return command +
+         "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
 }
 
 // The number that follows the first occurrence of `label`.
@@ -48,7 +49,9 @@ class TerminalTest : public ::testing::Test {
     if (std::string why = terminal_test::no_terminal_reason(); !why.empty()) GTEST_SKIP() << why;
     if (kDemo.empty() || !std::filesystem::exists(kDemo)) GTEST_SKIP() << "terminal_demo was not built";
   }
-  static bool picture_shown(const std::string& s) { return s.find("terminal demo: adapter") != std::string::npos; }
+  static bool picture_shown(const std::string& s) {
+    return s.find("terminal demo: adapter") != std::string::npos;
+  }
   static int demo_pid(const TmuxSession& t) { return number_after(t.screen(), "pid ").value_or(-1); }
   // The terminal as the shell should have it back.
   static void expect_restored(const TmuxSession& t) {
@@ -67,15 +70,30 @@ TEST_F(TerminalTest, KeysBecomeTheirBiosWords) {
     const char* shown;  // the word and its name as the demo writes them
   };
   const Case cases[] = {
-      {{"Enter"}, "1C0D Enter"}, {{"Escape"}, "011B Esc"}, {{"Up"}, "4800 Up"},
-      {{"Down"}, "5000 Down"},   {{"Left"}, "4B00 Left"},  {{"Right"}, "4D00 Right"},
-      {{"PPage"}, "4900 PgUp"},  {{"NPage"}, "5100 PgDn"}, {{"Home"}, "4700 Home"},
-      {{"End"}, "4F00 End"},     {{"IC"}, "5200 Insert"}, {{"DC"}, "5300 Delete"},
-      {{"BSpace"}, "0E08 Backspace"}, {{"Tab"}, "0F09 Tab"}, {{"a"}, "1E61 a"},
-      {{"Z"}, "2C5A Z"},         {{"Space"}, "3920 Space"}, {{"F1"}, "3B00 F1"},
-      {{"F5"}, "3F00 F5"},       {{"F10"}, "4400 F10"},    {{"F11"}, "8500 F11"},
-      {{"F12"}, "4400 F10"},     // the F10 alternative
-      {{"C-a"}, "1E01"},         {{"M-x"}, "2D00"},        // Alt-x, not Esc and x
+      {{"Enter"}, "1C0D Enter"},
+      {{"Escape"}, "011B Esc"},
+      {{"Up"}, "4800 Up"},
+      {{"Down"}, "5000 Down"},
+      {{"Left"}, "4B00 Left"},
+      {{"Right"}, "4D00 Right"},
+      {{"PPage"}, "4900 PgUp"},
+      {{"NPage"}, "5100 PgDn"},
+      {{"Home"}, "4700 Home"},
+      {{"End"}, "4F00 End"},
+      {{"IC"}, "5200 Insert"},
+      {{"DC"}, "5300 Delete"},
+      {{"BSpace"}, "0E08 Backspace"},
+      {{"Tab"}, "0F09 Tab"},
+      {{"a"}, "1E61 a"},
+      {{"Z"}, "2C5A Z"},
+      {{"Space"}, "3920 Space"},
+      {{"F1"}, "3B00 F1"},
+      {{"F5"}, "3F00 F5"},
+      {{"F10"}, "4400 F10"},
+      {{"F11"}, "8500 F11"},
+      {{"F12"}, "4400 F10"},  // the F10 alternative
+      {{"C-a"}, "1E01"},
+      {{"M-x"}, "2D00"},          // Alt-x, not Esc and x
       {{"C-Up", "b"}, "3062 b"},  // a sequence the card has no key for is dropped, not Esc
   };
   int count = 0;
@@ -148,8 +166,12 @@ TEST_F(TerminalTest, ColoursFollowWhatTheTerminalTakes) {
     bool needs_direct = false;
   } cases[] = {
       {"256 colours", "", {"38;5;124m4", "38;5;130m6", "38;5;231mF", "48;5;19m"}, {"38;2;"}},
-      {"true colour", "COLORTERM=truecolor", {"38;2;170;0;0m4", "38;2;170;85;0m6", "48;2;0;0;170m"},
-       {"38;5;"}, "", true},
+      {"true colour",
+       "COLORTERM=truecolor",
+       {"38;2;170;0;0m4", "38;2;170;85;0m6", "48;2;0;0;170m"},
+       {"38;5;"},
+       "",
+       true},
       {"8 colours", "TERM=screen", {"33m6", "1m"}, {"38;5;", "38;2;"}},
       {"grey adapter", "", {"38;5;233m1", "38;5;255mE"}, {"38;5;124m"}, "--adapter=vga-grey"},
       {"no colour", "NO_COLOR=1", {"7m", "4m"}, {"38;", "48;"}},
@@ -210,8 +232,8 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryWayOut) {
     int signal;     // 0: the demo's own quit key
     int exit_code;  // as the shell reports it; -1: any but 0 (a sanitizer may take a crash over)
   } cases[] = {
-      {"quit", 0, 0},            {"SIGINT", SIGINT, 130}, {"SIGHUP", SIGHUP, 129},
-      {"SIGTERM", SIGTERM, 143}, {"SIGSEGV", SIGSEGV, -1}, {"SIGABRT", SIGABRT, -1},
+      {"quit", 0, 0},           {"SIGINT", SIGINT, 130},  {"SIGHUP", SIGHUP, 129}, {"SIGTERM", SIGTERM, 143},
+      {"SIGSEGV", SIGSEGV, -1}, {"SIGABRT", SIGABRT, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,9 +262,10 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryWayOut) {
 
 TEST_F(TerminalTest, CtrlZRestoresSilencesAndRepaintsOnReturn) {
   // A shell with job control, so that the demo can be stopped and brought back with fg.
-  std::string script = "set -m; " + demo_command() +
-                       "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
-                       " read go; fg; echo \"EXIT $?\"; sleep 60";
+  std::string script =
+      "set -m; " + demo_command() +
+      "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
+      " read go; fg; echo \"EXIT $?\"; sleep 60";
   TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();
@@ -260,9 +283,10 @@ TEST_F(TerminalTest, CtrlZRestoresSilencesAndRepaintsOnReturn) {
 }
 
 TEST_F(TerminalTest, SecondCtrlZStopsEvenWhileTheProgramIsBusy) {
-  std::string script = "set -m; " + demo_command() +
-                       "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
-                       " read go; fg; echo \"EXIT $?\"; sleep 60";
+  std::string script =
+      "set -m; " + demo_command() +
+      "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
+      " read go; fg; echo \"EXIT $?\"; sleep 60";
   TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();

@@ -15,32 +15,20 @@ struct Case {
 
 const char* Name(Dir d) {
   switch (d) {
-    case Dir::down:
-      return "ScrollBoxDown";
-    case Dir::up:
-      return "ScrollBoxUp";
-    case Dir::left:
-      return "ScrollBoxLeft";
-    case Dir::right:
-      return "ScrollBoxRight";
+    case Dir::down: return "ScrollBoxDown";
+    case Dir::up: return "ScrollBoxUp";
+    case Dir::left: return "ScrollBoxLeft";
+    case Dir::right: return "ScrollBoxRight";
   }
   return "";
 }
 
 void Scroll(toolkit::Video& v, const Case& c) {
   switch (c.dir) {
-    case Dir::down:
-      v.ScrollBoxDown(c.top, c.left, c.bottom, c.right, c.n);
-      break;
-    case Dir::up:
-      v.ScrollBoxUp(c.top, c.left, c.bottom, c.right, c.n);
-      break;
-    case Dir::left:
-      v.ScrollBoxLeft(c.top, c.left, c.bottom, c.right, c.n);
-      break;
-    case Dir::right:
-      v.ScrollBoxRight(c.top, c.left, c.bottom, c.right, c.n);
-      break;
+    case Dir::down: v.ScrollBoxDown(c.top, c.left, c.bottom, c.right, c.n); break;
+    case Dir::up: v.ScrollBoxUp(c.top, c.left, c.bottom, c.right, c.n); break;
+    case Dir::left: v.ScrollBoxLeft(c.top, c.left, c.bottom, c.right, c.n); break;
+    case Dir::right: v.ScrollBoxRight(c.top, c.left, c.bottom, c.right, c.n); break;
   }
 }
 

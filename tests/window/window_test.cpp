@@ -37,9 +37,14 @@ TEST(KeyMapTest, KeysAndTextBecomeBiosWords) {
     SDL_Keycode key;
     std::optional<uint16_t> word;
   } cases[] = {
-      {SDLK_RETURN, pc::kKeyEnter}, {SDLK_KP_ENTER, pc::kKeyEnter}, {SDLK_ESCAPE, pc::kKeyEsc},
-      {SDLK_F10, pc::kKeyF10},      {SDLK_UP, 0x4800},              {SDLK_PAGEDOWN, 0x5100},
-      {SDLK_a, std::nullopt},       {SDLK_SPACE, std::nullopt},  // these come as text
+      {SDLK_RETURN, pc::kKeyEnter},
+      {SDLK_KP_ENTER, pc::kKeyEnter},
+      {SDLK_ESCAPE, pc::kKeyEsc},
+      {SDLK_F10, pc::kKeyF10},
+      {SDLK_UP, 0x4800},
+      {SDLK_PAGEDOWN, 0x5100},
+      {SDLK_a, std::nullopt},
+      {SDLK_SPACE, std::nullopt},  // these come as text
   };
   for (const auto& c : cases) EXPECT_EQ(key_word_of(c.key), c.word) << c.key;
   // 'a', 'A' and ' ' with their scan codes; é and the smiley as Alt+keypad gives them; a
@@ -83,7 +88,7 @@ TEST_F(WindowTest, KeysReachTheBiosBuffer) {
   push_key(SDLK_F10);
   push_text("q");
   push_key(SDLK_RETURN, KMOD_LALT);  // full-screen switch, not a key for the PC
-  push_key(SDLK_F10, KMOD_LCTRL);  // Ctrl+F10 is not F10: the show's trap must not fire
+  push_key(SDLK_F10, KMOD_LCTRL);    // Ctrl+F10 is not F10: the show's trap must not fire
   push_key(SDLK_DOWN);
   window_->idle(pc_, 1'000'000);
   EXPECT_EQ(keys_waiting(), (std::vector<uint16_t>{pc::kKeyF10, 0x1071, 0x5000}));
@@ -190,7 +195,7 @@ TEST(ScalerTest, ABandOfRowsComesOutAsInAWholeRedraw) {
     int src_w, src_h, dst_w, dst_h;
     bool smooth;
   } cases[] = {
-      {720, 400, 720, 540, true},  {720, 400, 1440, 1080, true}, {720, 400, 640, 480, true},
+      {720, 400, 720, 540, true},   {720, 400, 1440, 1080, true}, {720, 400, 640, 480, true},
       {720, 400, 1440, 800, false}, {720, 800, 500, 375, true},
   };
   uint32_t seed = 12345;
@@ -202,7 +207,8 @@ TEST(ScalerTest, ABandOfRowsComesOutAsInAWholeRedraw) {
     raster::Image b = a;
     int top = 160, bottom = 176;  // row 10 of 16-line cells
     for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < c.src_w; ++x) b.pixels[static_cast<size_t>(y) * c.src_w + x] = random() | 0xFF000000u;
+      for (int x = 0; x < c.src_w; ++x)
+        b.pixels[static_cast<size_t>(y) * c.src_w + x] = random() | 0xFF000000u;
     Scaler scaler;
     scaler.set(c.src_w, c.src_h, c.dst_w, c.dst_h, c.smooth);
     std::vector<uint32_t> whole_a(static_cast<size_t>(c.dst_w) * c.dst_h), whole_b = whole_a;
@@ -229,8 +235,11 @@ TEST(ScalerTest, TheViewportKeepsTheShapeCentred) {
     int w, h;
     Viewport want;
   } cases[] = {
-      {720, 540, {0, 0, 720, 540}}, {1000, 540, {140, 0, 720, 540}}, {720, 700, {0, 80, 720, 540}},
-      {1920, 1080, {240, 0, 1440, 1080}}, {0, 0, {}},
+      {720, 540, {0, 0, 720, 540}},
+      {1000, 540, {140, 0, 720, 540}},
+      {720, 700, {0, 80, 720, 540}},
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {0, 0, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(fit_viewport(c.w, c.h, 720, 540), c.want) << c.w << "x" << c.h;
 }
@@ -243,13 +252,13 @@ TEST(WindowSizeTest, TheLargestWholeSizeThatFitsElseScaledDown) {
     Size want;
   } cases[] = {
       {vga43, {1920, 1080}, {0, 0}, 8, {1440, 1080}},  // twice, exactly
-      {vga43, {1920, 1080}, {2, 30}, 8, {1200, 900}},   // a title bar: whole cells of 15 x 36
+      {vga43, {1920, 1080}, {2, 30}, 8, {1200, 900}},  // a title bar: whole cells of 15 x 36
       {vga43, {3840, 2160}, {0, 40}, 8, {2800, 2100}},
       {vga43, {3840, 2160}, {0, 40}, 2, {1440, 1080}},  // no more than asked
       {vga43, {1280, 800}, {0, 0}, 8, {800, 600}},
       {vga43, {1280, 1024}, {0, 0}, 8, {1200, 900}},
-      {vga43, {760, 560}, {0, 0}, 8, {720, 540}},       // once, and no cell size between
-      {vga43, {640, 480}, {0, 0}, 8, {640, 480}},       // smaller than once: same shape
+      {vga43, {760, 560}, {0, 0}, 8, {720, 540}},  // once, and no cell size between
+      {vga43, {640, 480}, {0, 0}, 8, {640, 480}},  // smaller than once: same shape
       {vga43, {800, 500}, {0, 20}, 8, {640, 480}},
       {vga43, {600, 900}, {0, 0}, 8, {600, 450}},
       {vga, {1600, 900}, {0, 0}, 8, {1440, 800}},

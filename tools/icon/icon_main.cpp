@@ -58,7 +58,9 @@ Image scaled(const std::vector<Premultiplied>& square, int side, int size) {
       }
       const double area = step * step;
       const double a = sum.a / area;
-      auto channel = [&](double v) { return static_cast<uint8_t>(a > 0 ? std::clamp(v / sum.a * 255.0 + 0.5, 0.0, 255.0) : 0); };
+      auto channel = [&](double v) {
+        return static_cast<uint8_t>(a > 0 ? std::clamp(v / sum.a * 255.0 + 0.5, 0.0, 255.0) : 0);
+      };
       const uint8_t bytes[4] = {channel(sum.r), channel(sum.g), channel(sum.b),
                                 static_cast<uint8_t>(std::clamp(a * 255.0 + 0.5, 0.0, 255.0))};
       uint8_t* px = reinterpret_cast<uint8_t*>(&out.pixels[static_cast<size_t>(oy) * size + ox]);
@@ -76,8 +78,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::vector<uint8_t> bytes = scrnlib::read_file(argv[1]);
-    const scrnlib::Screen screen =
-        scrnlib::parse_source(std::string(bytes.begin(), bytes.end()), argv[1]);
+    const scrnlib::Screen screen = scrnlib::parse_source(std::string(bytes.begin(), bytes.end()), argv[1]);
     const int top = std::atoi(argv[2]), left = std::atoi(argv[3]), bottom = std::atoi(argv[4]),
               right = std::atoi(argv[5]), size = std::atoi(argv[6]);
     if (top < 1 || left < 1 || bottom > screen.rows || right > 80 || top > bottom || left > right ||
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     const std::vector<scrnlib::Cell> full = scrnlib::full_screen(screen);
     std::vector<uint16_t> cells;
     for (int row = top; row <= bottom; ++row)
-      for (int column = left; column <= right; ++column) cells.push_back(full[static_cast<size_t>(row - 1) * 80 + column - 1]);
+      for (int column = left; column <= right; ++column)
+        cells.push_back(full[static_cast<size_t>(row - 1) * 80 + column - 1]);
     frontends::raster::Rasteriser raster;
     if (!raster.ok()) {
       std::fprintf(stderr, "qmr92_icon: %s\n", raster.error().c_str());

@@ -40,7 +40,7 @@ class Fd {
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot open", errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot read", errno);
   if (!S_ISREG(st.st_mode)) throw Error(path.string() + ": not a regular file");
   if (static_cast<uintmax_t>(st.st_size) > kMaxFileBytes) {
@@ -65,7 +65,8 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 
 void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   // Replacing by rename would get past a file's write protection; honour it as a write would.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) fail(path, "cannot write", errno);
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    fail(path, "cannot write", errno);
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   std::filesystem::path temp;
   int raw = -1;
@@ -80,7 +81,7 @@ void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_
     ::unlink(temp.c_str());
     fail(path, what, err);
   };
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
     abandon("cannot set the permissions", errno);
   }
@@ -98,7 +99,7 @@ void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_
 void write_file_in_place(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) fail(path, "cannot write", errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail(path, "cannot write", errno);
   if (!S_ISREG(st.st_mode)) throw Error(path.string() + ": not a regular file");
   for (size_t done = 0; done < bytes.size();) {

@@ -36,7 +36,8 @@ std::string get_text(std::span<const uint8_t> b, size_t at, size_t width) {
 // Today as CCYYMMDD, or the day of SOURCE_DATE_EPOCH so that builds can be reproduced.
 std::string sauce_date() {
   std::time_t t = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+    t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[16];
@@ -44,7 +45,8 @@ std::string sauce_date() {
   return buf;
 }
 
-std::vector<uint8_t> with_sauce(std::vector<uint8_t> data, const Screen& s, uint8_t data_type, uint8_t file_type) {
+std::vector<uint8_t> with_sauce(std::vector<uint8_t> data, const Screen& s, uint8_t data_type,
+                                uint8_t file_type) {
   Sauce sauce;
   sauce.title = s.name;
   sauce.group = "Quillmere";
@@ -73,7 +75,8 @@ std::vector<uint8_t> cell_bytes(const std::vector<Cell>& cells) {
 
 Screen make_screen(int width, int height, std::vector<Cell> cells, const ImportOptions& o) {
   if (height < 1) throw Error("the file holds no picture");
-  if (height > kMaxRows) throw Error("the picture is " + std::to_string(height) + " rows tall; a screen has at most 50");
+  if (height > kMaxRows)
+    throw Error("the picture is " + std::to_string(height) + " rows tall; a screen has at most 50");
   Screen s;
   s.name = o.name;
   s.effect = o.effect;
@@ -124,7 +127,8 @@ SauceSplit split_sauce(std::span<const uint8_t> file) {
   s.author = get_text(file, at + 42, 20);
   s.group = get_text(file, at + 62, 20);
   s.date = get_text(file, at + 82, 8);
-  s.file_size = file[at + 90] | uint32_t{file[at + 91]} << 8 | uint32_t{file[at + 92]} << 16 | uint32_t{file[at + 93]} << 24;
+  s.file_size = file[at + 90] | uint32_t{file[at + 91]} << 8 | uint32_t{file[at + 92]} << 16 |
+                uint32_t{file[at + 93]} << 24;
   s.data_type = file[at + 94];
   s.file_type = file[at + 95];
   s.tinfo1 = static_cast<uint16_t>(get16(file, at + 96));
@@ -164,7 +168,8 @@ std::vector<uint8_t> export_xb(const Screen& s) {
 namespace {
 // Codes that ANSI.SYS acts on rather than shows.
 bool ans_acts_on(uint8_t ch) {
-  return ch == 0x00 || ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D || ch == kEof || ch == 0x1B;
+  return ch == 0x00 || ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D || ch == kEof ||
+         ch == 0x1B;
 }
 }  // namespace
 
@@ -272,11 +277,12 @@ Screen import_bin(std::span<const uint8_t> file, const ImportOptions& o) {
   check_width(width);
   const size_t row_bytes = 2 * static_cast<size_t>(width);
   if (data.size() % row_bytes != 0) {
-    throw Error(std::to_string(data.size()) + " bytes are not a whole number of rows of " + std::to_string(width) +
-                " cells");
+    throw Error(std::to_string(data.size()) + " bytes are not a whole number of rows of " +
+                std::to_string(width) + " cells");
   }
   const size_t height = data.size() / row_bytes;
-  if (height > kMaxRows) throw Error("the picture is " + std::to_string(height) + " rows tall; a screen has at most 50");
+  if (height > kMaxRows)
+    throw Error("the picture is " + std::to_string(height) + " rows tall; a screen has at most 50");
   std::vector<Cell> cells(data.size() / 2);
   for (size_t i = 0; i < cells.size(); ++i) cells[i] = make_cell(data[2 * i], data[2 * i + 1]);
   return make_screen(width, static_cast<int>(height), std::move(cells), o);
@@ -292,7 +298,7 @@ Screen import_xb(std::span<const uint8_t> file, const ImportOptions& o) {
     throw Error("the picture is " + std::to_string(height) + " rows tall; a screen has 1 to 50");
   }
   size_t at = 11;
-  if (flags & 0x01) at += 48;                                        // palette: not kept
+  if (flags & 0x01) at += 48;                                          // palette: not kept
   if (flags & 0x02) at += font_height * ((flags & 0x10) ? 512 : 256);  // font: not kept
   const size_t total = static_cast<size_t>(width) * height;
   std::vector<Cell> cells;
@@ -401,7 +407,7 @@ Screen import_ans(std::span<const uint8_t> file, const ImportOptions& o) {
       }
       if (digits || count > 0) count = std::min(count + 1, 16);
       while (j < d.size() && d[j] >= 0x20 && d[j] <= 0x2F) ++j;  // intermediate bytes
-      if (j >= d.size()) break;                                   // cut short: nothing more to show
+      if (j >= d.size()) break;                                  // cut short: nothing more to show
       const uint8_t final_byte = d[j];
       i = j;
       if (private_mode) continue;
@@ -432,19 +438,32 @@ Screen import_ans(std::span<const uint8_t> file, const ImportOptions& o) {
         case 'm':
           for (int k = 0; k < std::max(count, 1); ++k) {
             const int p = params[k];
-            if (p == 0) fg = 7, bg = 0, bold = blink = reverse = false;
-            else if (p == 1) bold = true;
-            else if (p == 2 || p == 22) bold = false;
-            else if (p == 5 || p == 6) blink = true;
-            else if (p == 25) blink = false;
-            else if (p == 7) reverse = true;
-            else if (p == 27) reverse = false;
-            else if (p >= 30 && p <= 37) fg = kAnsiColour[p - 30];
-            else if (p == 39) fg = 7;
-            else if (p >= 40 && p <= 47) bg = kAnsiColour[p - 40];
-            else if (p == 49) bg = 0;
-            else if (p >= 90 && p <= 97) fg = kAnsiColour[p - 90], bold = true;
-            else if (p >= 100 && p <= 107) bg = kAnsiColour[p - 100], blink = true;
+            if (p == 0)
+              fg = 7, bg = 0, bold = blink = reverse = false;
+            else if (p == 1)
+              bold = true;
+            else if (p == 2 || p == 22)
+              bold = false;
+            else if (p == 5 || p == 6)
+              blink = true;
+            else if (p == 25)
+              blink = false;
+            else if (p == 7)
+              reverse = true;
+            else if (p == 27)
+              reverse = false;
+            else if (p >= 30 && p <= 37)
+              fg = kAnsiColour[p - 30];
+            else if (p == 39)
+              fg = 7;
+            else if (p >= 40 && p <= 47)
+              bg = kAnsiColour[p - 40];
+            else if (p == 49)
+              bg = 0;
+            else if (p >= 90 && p <= 97)
+              fg = kAnsiColour[p - 90], bold = true;
+            else if (p >= 100 && p <= 107)
+              bg = kAnsiColour[p - 100], blink = true;
           }
           break;
         default: break;

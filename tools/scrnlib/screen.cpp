@@ -47,8 +47,8 @@ void check_screen(const Screen& s) {
   if (r.top < 1 || r.left < 1 || r.top > r.bottom || r.left > r.right || r.bottom > s.rows ||
       r.right > kColumns) {
     throw Error(who + "rectangle " + std::to_string(r.top) + " " + std::to_string(r.left) + " " +
-                std::to_string(r.bottom) + " " + std::to_string(r.right) +
-                " is not within rows 1-" + std::to_string(s.rows) + " and columns 1-80");
+                std::to_string(r.bottom) + " " + std::to_string(r.right) + " is not within rows 1-" +
+                std::to_string(s.rows) + " and columns 1-80");
   }
   if (s.cells.size() != static_cast<size_t>(r.height() * r.width())) {
     throw Error(who + "has " + std::to_string(s.cells.size()) + " cells for a rectangle of " +

@@ -34,9 +34,7 @@ struct Rect {
 
 // A cell as display memory holds it: character in the low byte, attribute in the high byte.
 using Cell = uint16_t;
-inline constexpr Cell make_cell(uint8_t ch, uint8_t attr) {
-  return static_cast<Cell>(ch | attr << 8);
-}
+inline constexpr Cell make_cell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(ch | attr << 8); }
 inline constexpr uint8_t cell_char(Cell c) { return static_cast<uint8_t>(c & 0xFF); }
 inline constexpr uint8_t cell_attr(Cell c) { return static_cast<uint8_t>(c >> 8); }
 
@@ -44,10 +42,10 @@ inline constexpr uint8_t cell_attr(Cell c) { return static_cast<uint8_t>(c >> 8)
 inline constexpr Cell kBlankCell = make_cell(0x20, 0x07);
 
 struct Screen {
-  std::string name;   // code page 437 bytes, as written (the library stores it capitalised)
-  int effect = 0;     // the EffectNumber, 0-255
-  int rows = 25;      // the text rows the screen wants: 25, 43 or 50
-  Rect rect;          // within rows 1..rows, columns 1..80
+  std::string name;         // code page 437 bytes, as written (the library stores it capitalised)
+  int effect = 0;           // the EffectNumber, 0-255
+  int rows = 25;            // the text rows the screen wants: 25, 43 or 50
+  Rect rect;                // within rows 1..rows, columns 1..80
   std::vector<Cell> cells;  // rect.height() x rect.width(), row after row
   // Comment lines of a source file, kept so that the file reads back as it was written.
   std::vector<std::string> preamble;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "QMR92/card.h"
+#include "QMR92/exit_status.h"
 #include "QMR92/password.h"
 #include "SCRNDISP/screen_display.h"
-#include "QMR92/exit_status.h"
 #include "app/dir_lock.h"
 #include "app/options.h"
 #include "app/private_dir.h"
@@ -62,7 +62,8 @@ struct CardDirectoryClaim {
   CardDirectoryClaim(const fs::path& file, app::DirLock::Mode mode)
       : lock(file.has_parent_path() ? file.parent_path().string() : std::string(".")) {
     if (!lock.claim(mode)) {
-      throw DirectoryInUse(file.string() + ": the card is running in that directory; try again once it has ended");
+      throw DirectoryInUse(file.string() +
+                           ": the card is running in that directory; try again once it has ended");
     }
   }
 };
@@ -100,7 +101,8 @@ std::string to_cp437(std::string_view utf8, const std::string& what) {
   while (pos < utf8.size()) {
     auto cp = pc::next_utf8(utf8, pos);
     auto code = cp ? pc::unicode_to_cp437(*cp) : std::nullopt;
-    if (!code) throw UsageError(what + " \"" + std::string(utf8) + "\" has a character outside code page 437");
+    if (!code)
+      throw UsageError(what + " \"" + std::string(utf8) + "\" has a character outside code page 437");
     out += static_cast<char>(*code);
   }
   return out;
@@ -128,8 +130,8 @@ std::string name_from_stem(const fs::path& path) {
   name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (name.size() > kNameLength) {
     name.resize(kNameLength);
-    std::fprintf(stderr, "scrnlib: note: %s: the screen is named %s (the first 8 characters)\n",
-                 path.c_str(), shown(name).c_str());
+    std::fprintf(stderr, "scrnlib: note: %s: the screen is named %s (the first 8 characters)\n", path.c_str(),
+                 shown(name).c_str());
   }
   return name;
 }
@@ -200,7 +202,8 @@ struct Options {
 
 int run_list(const Options& o) {
   std::vector<Entry> entries = load_library(o.lib, o.password);
-  std::printf("%5s  %-8s  %6s  %6s  %6s  %4s  %s\n", "#", "name", "start", "length", "effect", "rows", "rect");
+  std::printf("%5s  %-8s  %6s  %6s  %6s  %4s  %s\n", "#", "name", "start", "length", "effect", "rows",
+              "rect");
   int index = 0;
   for (const Entry& e : entries) {
     const Screen& s = e.screen;
@@ -288,9 +291,11 @@ int run_extract(const Options& o) {
       for (size_t i = 0; i < lost.size() && i < 3; ++i)
         where += (i ? ", " : "") + std::string("row ") + std::to_string(lost[i].row) + " column " +
                  std::to_string(lost[i].column);
-      std::fprintf(stderr, "scrnlib: warning: %s: %zu cell%s hold%s a code .ans cannot carry, written as a blank (%s%s)\n",
-                   o.out.c_str(), lost.size(), lost.size() == 1 ? "" : "s", lost.size() == 1 ? "s" : "",
-                   where.c_str(), lost.size() > 3 ? ", ..." : "");
+      std::fprintf(
+          stderr,
+          "scrnlib: warning: %s: %zu cell%s hold%s a code .ans cannot carry, written as a blank (%s%s)\n",
+          o.out.c_str(), lost.size(), lost.size() == 1 ? "" : "s", lost.size() == 1 ? "s" : "", where.c_str(),
+          lost.size() > 3 ? ", ..." : "");
     }
   }
   write_file_atomic(o.out, bytes);
@@ -388,7 +393,8 @@ class ScreenShow {
     int status = 0;
     // The copy was made just before the PC was switched on.
     pc_.trace_event("file", {{"op", "copy"}, {"name", kWorkingCopy}, {"ok", true}});
-    if (request_.deciphered) pc_.trace_event("file", {{"op", "decipher"}, {"name", kWorkingCopy}, {"ok", true}});
+    if (request_.deciphered)
+      pc_.trace_event("file", {{"op", "decipher"}, {"name", kWorkingCopy}, {"ok", true}});
     try {
       status = ShowAll();
     } catch (const pc::RunEnded& end) {
@@ -454,7 +460,8 @@ class ScreenShow {
 void add_show_options(CLI::App& show, ShowCommand& c) {
   show.add_option("LIB", c.lib, "The screen library (enciphered or not; never changed)");
   show.add_option("NAME", c.names, "The screens, in the order to show them");
-  show.add_flag("--no-clear", c.no_clear, "Draw each screen over the one before instead of on a cleared screen");
+  show.add_flag("--no-clear", c.no_clear,
+                "Draw each screen over the one before instead of on a cleared screen");
   app::add_run_options(show, c.run, c.run_text);
 }
 
@@ -514,7 +521,8 @@ int main(int argc, char** argv) {
   using namespace scrnlib;
   CLI::App app{"The screen library tool of the Quillmere holiday greeting card.", "scrnlib"};
   app.require_subcommand(1);
-  app.footer("Exit status: 0 done, 1 a failure, 2 a usage error, 8 the card is running in the file's directory.");
+  app.footer(
+      "Exit status: 0 done, 1 a failure, 2 a usage error, 8 the card is running in the file's directory.");
   app.set_version_flag("--version", app::version_text("scrnlib"));
   Options o;
   const std::string password_help =
@@ -524,20 +532,24 @@ int main(int argc, char** argv) {
   list->add_option("LIB", o.lib, "The screen library")->required();
   list->add_option("--password", o.password, password_help);
 
-  CLI::App* build = app.add_subcommand("build", "Build a library from .scr sources and .bin/.xb/.ans pictures");
+  CLI::App* build =
+      app.add_subcommand("build", "Build a library from .scr sources and .bin/.xb/.ans pictures");
   build->add_option("SRC", o.files, "Sources, in the order of the library's entries")->required();
   build->add_option("-o,--output", o.out, "The library to write")->required();
   build->add_flag("--encipher", o.encipher, "Encipher the library with the card's file cipher");
   build->add_flag("--force", o.force, "Replace the output if it exists");
   build->add_option("--password", o.password, password_help);
-  build->add_option("--effect", o.effect, "Effect of the .bin/.xb/.ans pictures (0-255)")->check(CLI::Range(0, 255));
+  build->add_option("--effect", o.effect, "Effect of the .bin/.xb/.ans pictures (0-255)")
+      ->check(CLI::Range(0, 255));
   build->add_option("--rows", o.rows, "Rows of the .bin/.xb/.ans pictures (25, 43 or 50)")
       ->check(CLI::IsMember({25, 43, 50}));
 
-  CLI::App* extract = app.add_subcommand("extract", "Write one screen of a library as .scr, .bin, .xb, .ans, .txt or .png");
+  CLI::App* extract =
+      app.add_subcommand("extract", "Write one screen of a library as .scr, .bin, .xb, .ans, .txt or .png");
   extract->add_option("LIB", o.lib, "The screen library")->required();
   extract->add_option("NAME", o.name, "The screen's name, as the card looks it up")->required();
-  extract->add_option("-o,--output", o.out, "The file to write; its extension chooses the format")->required();
+  extract->add_option("-o,--output", o.out, "The file to write; its extension chooses the format")
+      ->required();
   extract->add_option("--password", o.password, password_help);
   extract->add_option("--over", o.over,
                       "A screen drawn first, as the card draws NAME over it (repeatable, bottom one first)");
@@ -549,10 +561,12 @@ int main(int argc, char** argv) {
   import->add_option("-o,--output", o.out, "The directory for the sources")->required();
   import->add_option("--name", o.screen_name, "The screen's name (default: the file's name)");
   import->add_option("--effect", o.effect, "The effect (0-255)")->check(CLI::Range(0, 255));
-  import->add_option("--rows", o.rows, "The rows the screen wants (25, 43 or 50)")->check(CLI::IsMember({25, 43, 50}));
+  import->add_option("--rows", o.rows, "The rows the screen wants (25, 43 or 50)")
+      ->check(CLI::IsMember({25, 43, 50}));
   import->add_flag("--force", o.force, "Replace sources that exist");
 
-  CLI::App* crypt = app.add_subcommand("crypt", "Encipher or decipher a file in place with the card's cipher");
+  CLI::App* crypt =
+      app.add_subcommand("crypt", "Encipher or decipher a file in place with the card's cipher");
   crypt->add_option("FILE", o.lib, "The file")->required();
   crypt->add_option("--password", o.password, password_help);
 

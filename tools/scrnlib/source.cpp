@@ -131,8 +131,8 @@ class Parser {
     if (!rows_line) fail(chars_line, "missing 'rows:' before 'chars:'");
     if (!rect_line) fail(chars_line, "missing 'rect:' before 'chars:'");
     if (s.rect.bottom > s.rows) {
-      fail(rect_line, "the rectangle's bottom row " + std::to_string(s.rect.bottom) +
-                          " is below row " + std::to_string(s.rows));
+      fail(rect_line, "the rectangle's bottom row " + std::to_string(s.rect.bottom) + " is below row " +
+                          std::to_string(s.rows));
     }
   }
 
@@ -175,8 +175,8 @@ class Parser {
 
   const Line& next_line(const char* block, int y, int h) {
     if (at_ == lines_.size()) {
-      fail(end_line(), std::string("the file ends after ") + std::to_string(y) + " of " +
-                           std::to_string(h) + " " + block + " lines");
+      fail(end_line(), std::string("the file ends after ") + std::to_string(y) + " of " + std::to_string(h) +
+                           " " + block + " lines");
     }
     return lines_[at_++];
   }
@@ -202,8 +202,8 @@ class Parser {
       if (!cp) fail(line.number, "glyph " + std::to_string(x + 1) + " is not valid UTF-8");
       auto code = pc::unicode_to_cp437(*cp);
       if (!code) {
-        fail(line.number, "glyph " + std::to_string(x + 1) + " is " + code_point(*cp) +
-                              ", which is not in code page 437");
+        fail(line.number,
+             "glyph " + std::to_string(x + 1) + " is " + code_point(*cp) + ", which is not in code page 437");
       }
       s.cells[static_cast<size_t>(y) * w + x] = *code;
       ++x;
@@ -217,8 +217,8 @@ class Parser {
     const int w = s.rect.width();
     std::string_view t = line.text;
     if (t.size() != static_cast<size_t>(w)) {
-      fail(line.number, std::to_string(t.size()) + " characters, expected " + std::to_string(w) +
-                            " hex digits");
+      fail(line.number,
+           std::to_string(t.size()) + " characters, expected " + std::to_string(w) + " hex digits");
     }
     for (int x = 0; x < w; ++x) {
       int v = hex_value(t[x]);
@@ -243,7 +243,8 @@ std::string format_source(const Screen& s) {
   const int h = r.height(), w = r.width();
   out.reserve(static_cast<size_t>(h) * w * 5 + 256);
   // A comment that ends in CR keeps it: the reader takes a CR before the line end as a CRLF.
-  for (const std::string& line : s.preamble) out += line + (!line.empty() && line.back() == '\r' ? "\r\n" : "\n");
+  for (const std::string& line : s.preamble)
+    out += line + (!line.empty() && line.back() == '\r' ? "\r\n" : "\n");
   out += "name: " + pc::cp437_to_utf8(s.name) + "\n";
   out += "effect: " + std::to_string(s.effect) + "\n";
   out += "rows: " + std::to_string(s.rows) + "\n";

@@ -41,13 +41,20 @@ bool parse(int argc, char** argv, Options& o) {
       if (a.substr(0, key.size()) == key) return std::string(a.substr(key.size()));
       return std::nullopt;
     };
-    if (auto v = value("--adapter=")) o.adapter = *v;
-    else if (auto r = value("--rows=")) o.rows = std::atoi(r->c_str());
-    else if (auto p = value("--name=")) o.program = *p;
-    else if (auto m = value("--max-seconds=")) o.max_seconds = std::atof(m->c_str());
-    else if (a == "--animate") o.animate = true;
-    else if (a == "--ascii") o.ascii = true;
-    else return false;
+    if (auto v = value("--adapter="))
+      o.adapter = *v;
+    else if (auto r = value("--rows="))
+      o.rows = std::atoi(r->c_str());
+    else if (auto p = value("--name="))
+      o.program = *p;
+    else if (auto m = value("--max-seconds="))
+      o.max_seconds = std::atof(m->c_str());
+    else if (a == "--animate")
+      o.animate = true;
+    else if (a == "--ascii")
+      o.ascii = true;
+    else
+      return false;
   }
   return true;
 }
@@ -74,9 +81,12 @@ class Screen {
 void draw_pattern(Screen& screen, const Options& o, const pc::Pc& pc) {
   int rows = pc.text_rows();
   for (int col = 1; col <= 80; ++col) screen.put(1, col, ' ', 0x1F);
-  screen.text(1, 2, "terminal demo: adapter " + pc.adapter().name + ", " + std::to_string(rows) + " rows, pid " +
-                        std::to_string(getpid()), 0x1F);
-  for (int code = 0; code < 256; ++code) screen.put(3 + code / 32, 1 + code % 32, static_cast<uint8_t>(code), 0x07);
+  screen.text(1, 2,
+              "terminal demo: adapter " + pc.adapter().name + ", " + std::to_string(rows) + " rows, pid " +
+                  std::to_string(getpid()),
+              0x1F);
+  for (int code = 0; code < 256; ++code)
+    screen.put(3 + code / 32, 1 + code % 32, static_cast<uint8_t>(code), 0x07);
   const char* hex = "0123456789ABCDEF";
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < 16; ++fg)
@@ -102,7 +112,9 @@ std::string hex4(uint16_t w) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: terminal_demo [--adapter=NAME] [--rows=N] [--name=PROGRAM] [--max-seconds=S] [--animate] [--ascii]\n");
+    std::fprintf(stderr,
+                 "usage: terminal_demo [--adapter=NAME] [--rows=N] [--name=PROGRAM] [--max-seconds=S] "
+                 "[--animate] [--ascii]\n");
     return 2;
   }
   std::string adapter_name = o.adapter;
@@ -127,9 +139,8 @@ int main(int argc, char** argv) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_end_signal);
 
   int suspends = 0, resumes = 0;
-  frontends::terminal::TerminalFrontend terminal({o.program, [&](bool suspended) {
-                                                    ++(suspended ? suspends : resumes);
-                                                  }, o.ascii});
+  frontends::terminal::TerminalFrontend terminal(
+      {o.program, [&](bool suspended) { ++(suspended ? suspends : resumes); }, o.ascii});
   std::string error;
   if (!terminal.start(error)) {
     std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
@@ -146,10 +157,11 @@ int main(int argc, char** argv) {
     for (int step = 0;; ++step) {
       pc.boundary();
       while (auto key = pc.bios_read_key()) {
-        if (*key == 0x1051) throw pc::RunEnded{0};  // Q
+        if (*key == 0x1051) throw pc::RunEnded{0};                                 // Q
         if (*key == 0x1F53) std::this_thread::sleep_for(std::chrono::seconds(3));  // S: a stall
         ++count;
-        std::string line = "Last key: #" + std::to_string(count) + " " + hex4(*key) + " " + pc::key_name(*key);
+        std::string line =
+            "Last key: #" + std::to_string(count) + " " + hex4(*key) + " " + pc::key_name(*key);
         screen.clear_row(14);
         screen.text(14, 1, line, 0x07);
         history = hex4(*key) + " " + history;
@@ -159,7 +171,8 @@ int main(int argc, char** argv) {
       }
       if (suspends != seen_suspends) {
         seen_suspends = suspends;
-        screen.text(16, 1, "Suspended " + std::to_string(suspends) + ", resumed " + std::to_string(resumes), 0x07);
+        screen.text(16, 1, "Suspended " + std::to_string(suspends) + ", resumed " + std::to_string(resumes),
+                    0x07);
       }
       if (o.animate) {
         // A ticker on the row above the last, one column every 50 ms, as the card's greeting moves.
@@ -167,7 +180,8 @@ int main(int argc, char** argv) {
         if (step % 5 == 0) {
           int shift = step / 5;
           for (int col = 1; col <= 80; ++col)
-            screen.put(pc.text_rows() - 1, col, static_cast<uint8_t>(kTicker[(shift + col) % kTicker.size()]), 0x4E);
+            screen.put(pc.text_rows() - 1, col, static_cast<uint8_t>(kTicker[(shift + col) % kTicker.size()]),
+                       0x4E);
         }
       }
       pc.spin_until(pc.now_ns() + 10'000'000, 1'000'000);
