@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version and runs its browser test in Debian's chromium; then the
-# single-file page (with a greeting of its own) and its test from disk.
+# single-file page (with a greeting of its own) and its tests from disk, in chromium and in
+# Firefox (skipped where none is installed).
 #   web/run-test.sh [OUTDIR] [Qmr.Qmr]
 # Needs emscripten, chromium, console-data and npm (apt-get install -y emscripten chromium
 # console-data npm); playwright-core comes from npm into web/node_modules.
@@ -11,7 +12,7 @@ out=${1:-$here/../build-web/site}
 
 command -v chromium >/dev/null || { echo "run-test.sh: chromium not found (apt-get install chromium)" >&2; exit 1; }
 "$here/build.sh" "$out" ${2:+"$2"}
-if [ ! -d "$here/node_modules/playwright-core" ]; then
+if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/puppeteer-core" ]; then
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
 node "$here/test.mjs" "$out"
@@ -19,3 +20,4 @@ single=$(dirname "$out")/single
 greeting="Happy Holidays from us"
 "$here/build.sh" --single-file --greeting="$greeting" "$single" ${2:+"$2"}
 node "$here/test-single.mjs" "$single/qmr92.html" "$greeting"
+node "$here/test-firefox.mjs" "$single/qmr92.html" "$greeting"

@@ -1,0 +1,62 @@
+// The single-file page opened from disk (file://, no server) in Firefox, driven over
+// WebDriver BiDi: the menu, a page, the show's cover with its greeting in the ticker.
+//   node test-firefox.mjs PAGE.html [GREETING]
+// Skipped, with the reason, where no Firefox is installed.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { test } from "node:test";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const file = resolve(process.argv[2] || "../build-web/single/qmr92.html");
+const greeting = process.argv[3] || "";
+
+function firefox() {
+  for (const name of ["firefox-esr", "firefox"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  return "";
+}
+
+const executablePath = firefox();
+test("Firefox, from disk: the menu, a page, the show's cover and its greeting",
+     { skip: executablePath ? false : "no firefox-esr or firefox on PATH" }, async () => {
+  const profile = mkdtempSync(join(tmpdir(), "qmr92-firefox-"));
+  const browser = await puppeteer.launch({
+    browser: "firefox", protocol: "webDriverBiDi", executablePath, headless: true,
+    userDataDir: profile, args: ["--width=1024", "--height=800"] });
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(String(e)));
+    const t0 = Date.now();
+    await page.goto(pathToFileURL(file).href);
+    const screenHas = (text) => page.waitForFunction(
+        (t) => (window.qmr92?.screenText() ?? []).some((r) => r.includes(t)), { timeout: 20000, polling: 50 }, text);
+    await screenHas("Read This First");
+    console.log(`# menu ${Date.now() - t0} ms after load`);
+    await page.keyboard.press("Enter");
+    await screenHas("Press Any Key To Continue");
+    await page.keyboard.press("KeyX");
+    // The menu's box, not the Read page that names its first entry.
+    await page.waitForFunction(() => {
+      const r = window.qmr92.screenText();
+      return r.some((x) => x.includes("Read This First")) && !r.some((x) => x.includes("Press Any Key"));
+    }, { timeout: 20000, polling: 50 });
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await screenHas("A greeting from Quillmere");
+    await page.keyboard.press(" ");
+    if (greeting) await screenHas(greeting);
+    assert.deepEqual(problems, []);
+  } finally {
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
