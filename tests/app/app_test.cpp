@@ -12,28 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Dir {
-  fs::path path;
-  Dir() {
-    path =
-        fs::temp_directory_path() / ("qmr92_app_" + std::to_string(getpid()) + "_" + std::to_string(n()++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Dir() { fs::remove_all(path); }
-  static int& n() {
-    static int k = 0;
-    return k;
-  }
-  void copy_library() const { fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", path / "Qmr.Qmr"); }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+struct Dir : test_support::TempDir {
+  Dir() : TempDir("qmr92_app") {}
+  void copy_library() const { fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", path() / "Qmr.Qmr"); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path() / name) << text; }
   std::vector<std::string> files() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(path())) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -103,18 +94,18 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWriteNothing) {
   Dir d;
   d.copy_library();
   d.write("bad.script", "1 key Enter\n2 jump\n");
-  std::string trace = (d.path / "t.jsonl").string();
+  std::string trace = (d.path() / "t.jsonl").string();
   for (const Case& c :
        {Case{{"--adapter=zz"}, "zz"}, Case{{"--clock=slow"}, "--clock"}, Case{{"--volume=300"}, "--volume"},
         Case{{"--time-of-day=25:00:00"}, "--time-of-day"},
-        Case{{"--script=" + (d.path / "bad.script").string()}, ":2:"}, Case{{"--machine=486"}, "--machine"},
+        Case{{"--script=" + (d.path() / "bad.script").string()}, ":2:"}, Case{{"--machine=486"}, "--machine"},
         Case{{"--max-time=-3"}, "--max-time"}, Case{{"--frobnicate"}, "frobnicate"},
         Case{{"--greeting="}, "--greeting: 0 characters"},
         Case{{"--greeting=" + std::string(61, 'x')}, "61 characters"},
         Case{{"--greeting=Frohe Feste \u20ac 1992"}, "character 13, \"\u20ac\" (U+20AC)"},
         Case{{"--greeting=tab\there"}, "character 4"}, Case{{"--display=x\n\x1b[2J"}, "x\\x0A\\x1B[2J"}}) {
     std::vector<std::string> args = c.args;
-    args.push_back("--dir=" + d.path.string());
+    args.push_back("--dir=" + d.path().string());
     args.push_back("--trace=" + trace);
     Outcome o = run(args);
     EXPECT_EQ(o.status, 2) << c.names;
@@ -128,17 +119,17 @@ TEST(CommandLine, TheTailIsWhatIsNotOursAndSlashBRefuses) {
   Dir d;
   d.copy_library();
   d.write("s", "1 key Enter\n60 key Esc\n");
-  std::string script = "--script=" + (d.path / "s").string();
-  EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "/b"}).status, 3);
-  EXPECT_EQ(run({"--dir=" + d.path.string(), "--display=headless", script, "--", "x/bx"}).status, 3);
+  std::string script = "--script=" + (d.path() / "s").string();
+  EXPECT_EQ(run({"--dir=" + d.path().string(), "--display=headless", script, "/b"}).status, 3);
+  EXPECT_EQ(run({"--dir=" + d.path().string(), "--display=headless", script, "--", "x/bx"}).status, 3);
   // An option of ours is not the tail: the card runs (Enter opens "Read This First", the run
   // then ends at the time limit as a hang-up).
-  fs::create_directories(d.path / "out");
-  Outcome o = run({"--dir=" + d.path.string(), "--display=headless", script,
-                   "--trace=" + (d.path / "out" / "bells.jsonl").string(), "--max-time=5"});
+  fs::create_directories(d.path() / "out");
+  Outcome o = run({"--dir=" + d.path().string(), "--display=headless", script,
+                   "--trace=" + (d.path() / "out" / "bells.jsonl").string(), "--max-time=5"});
   EXPECT_EQ(o.status, 129);
-  EXPECT_TRUE(fs::exists(d.path / "out" / "bells.jsonl"));
-  EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+  EXPECT_TRUE(fs::exists(d.path() / "out" / "bells.jsonl"));
+  EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
 }
 
 TEST(CommandLine, DisplaysThatCannotBeShownOnAreStatusSevenWithOneLine) {
@@ -157,7 +148,7 @@ TEST(CommandLine, DisplaysThatCannotBeShownOnAreStatusSevenWithOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.display) + " DISPLAY=" + (c.x_display ? c.x_display : "(unset)"));
     if (c.x_display) setenv("DISPLAY", c.x_display, 1);
-    Outcome o = run({"--dir=" + d.path.string(), c.display, "--audio=none"});
+    Outcome o = run({"--dir=" + d.path().string(), c.display, "--audio=none"});
     unsetenv("DISPLAY");
     EXPECT_EQ(o.status, 7) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
@@ -193,11 +184,11 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
     Dir d;
     d.copy_library();
     fs::path script = fs::path(QMR92_SOURCE_DIR) / "examples" / c.script;
-    Outcome o = run({"--dir=" + d.path.string(), "--display=headless", "--script=" + script.string(),
+    Outcome o = run({"--dir=" + d.path().string(), "--display=headless", "--script=" + script.string(),
                      "--trace=t.jsonl", "--audio=none"},
-                    0, 0, d.path);
+                    0, 0, d.path());
     EXPECT_EQ(o.status, 0) << o.err;
-    std::string trace = read_file(d.path / "t.jsonl");
+    std::string trace = read_file(d.path() / "t.jsonl");
     size_t at = 0;
     for (const auto& name : c.screens) {
       at = trace.find("\"name\":\"" + name + "\"", at);
@@ -205,7 +196,7 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
       if (at == std::string::npos) break;
     }
     for (const auto& dump : c.dumps) {
-      std::string cells = read_file(d.path / dump);
+      std::string cells = read_file(d.path() / dump);
       ASSERT_EQ(cells.size(), 4000u) << dump;
       EXPECT_NE(cells.find_first_not_of(std::string("\x20\x07\x20\x00", 4)), std::string::npos)
           << dump << " is a blank screen";
@@ -215,7 +206,7 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
 
 TEST(CommandLine, PlayWritesTheSoundAndExits) {
   Dir d;
-  auto wav = d.path / "scale.wav";
+  auto wav = d.path() / "scale.wav";
   Outcome o = run({"--play=T120 O3 L4 C D E F", "--play=G", "--wav=" + wav.string()});
   EXPECT_EQ(o.status, 0) << o.err;
   // 2.5 s of 44.1 kHz 16-bit mono, and the header.
@@ -256,8 +247,9 @@ TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
       auto d = std::make_unique<Dir>();
       d->copy_library();
       d->write("s", phase.script);
-      std::vector<std::string> args = {"--dir=" + d->path.string(), "--display=headless", "--clock=realtime",
-                                       "--audio=none", "--script=" + (d->path / "s").string()};
+      std::vector<std::string> args = {"--dir=" + d->path().string(), "--display=headless",
+                                       "--clock=realtime", "--audio=none",
+                                       "--script=" + (d->path() / "s").string()};
       args.insert(args.end(), phase.args.begin(), phase.args.end());
       runs.push_back({std::move(d), start(args), sig, &phase});
     }
@@ -282,7 +274,7 @@ TEST(HostFiles, AFailedWriteEndsTheRunWithSixAndTheFileNamed) {
   Dir d;
   d.copy_library();
   d.write("s", "1 key Down\n1.1 key Down\n1.2 key Down\n1.3 key Enter\n2 key Enter\n3600 key Esc\n");
-  const std::string dir = "--dir=" + d.path.string(), script = "--script=" + (d.path / "s").string();
+  const std::string dir = "--dir=" + d.path().string(), script = "--script=" + (d.path() / "s").string();
   for (const char* option : {"--trace=/dev/full", "--wav=/dev/full"}) {
     Outcome o = run({dir, "--display=headless", script, option});
     EXPECT_EQ(o.status, 6) << option << ": " << o.err;
@@ -306,7 +298,7 @@ TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
   Dir d;
   d.copy_library();
   d.write("menu", "0.5 key Enter\n");  // "Read This First", then its key wait
-  const std::string dir = "--dir=" + d.path.string();
+  const std::string dir = "--dir=" + d.path().string();
   Outcome nowhere = run({dir});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_NE(nowhere.err.find("--script"), std::string::npos) << nowhere.err;
@@ -314,22 +306,22 @@ TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{dir, "--display=headless"},
         std::vector<std::string>{dir, "--display=headless", "--clock=realtime", "--audio=none"},
-        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string()},
-        std::vector<std::string>{dir, "--script=" + (d.path / "menu").string(),
-                                 "--wav=" + (d.path / "w.wav").string()}}) {
+        std::vector<std::string>{dir, "--script=" + (d.path() / "menu").string()},
+        std::vector<std::string>{dir, "--script=" + (d.path() / "menu").string(),
+                                 "--wav=" + (d.path() / "w.wav").string()}}) {
     Outcome o = run(args);
     EXPECT_EQ(o.status, 9) << args.back() << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
-    if (fs::exists(d.path / "w.wav")) {
-      EXPECT_LT(fs::file_size(d.path / "w.wav"), 1u << 20);
+    EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
+    if (fs::exists(d.path() / "w.wav")) {
+      EXPECT_LT(fs::file_size(d.path() / "w.wav"), 1u << 20);
     }
   }
   // A quit that the script itself ends with, during the wait, is a hang-up, not 9.
   d.write("quit", "0.5 key Enter\n3 quit\n");
-  Outcome quit = run({dir, "--script=" + (d.path / "quit").string()});
+  Outcome quit = run({dir, "--script=" + (d.path() / "quit").string()});
   EXPECT_EQ(quit.status, 129) << quit.err;
-  EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+  EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
 }
 
 TEST(CommandLine, TimesOutOfRangeAreUsageErrorsOrNoLimit) {
@@ -339,13 +331,13 @@ TEST(CommandLine, TimesOutOfRangeAreUsageErrorsOrNoLimit) {
   for (int i = 0; i < 923; ++i) long_script += "+9999999 key Down\n";
   d.write("long", long_script);
   d.write("esc", "1 key Esc\n");
-  const std::string dir = "--dir=" + d.path.string(), esc = "--script=" + (d.path / "esc").string();
+  const std::string dir = "--dir=" + d.path().string(), esc = "--script=" + (d.path() / "esc").string();
   for (const char* bad : {"--max-time=nan", "--max-time=inf", "--max-time=-inf"}) {
     Outcome o = run({dir, esc, bad});
     EXPECT_EQ(o.status, 2) << bad;
     EXPECT_NE(o.err.find("--max-time"), std::string::npos) << o.err;
   }
-  Outcome o = run({dir, "--script=" + (d.path / "long").string()});
+  Outcome o = run({dir, "--script=" + (d.path() / "long").string()});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find(":923:"), std::string::npos) << o.err;
   // Beyond the clock's reach a limit is no limit: the card runs to its own end.
@@ -359,15 +351,15 @@ TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
   Dir d;
   d.copy_library();
   d.write("s", "0.2 key Esc\n");
-  const std::string library = slurp(d.path / "Qmr.Qmr");
+  const std::string library = slurp(d.path() / "Qmr.Qmr");
   for (int pair = 0; pair < 20; ++pair) {
     std::vector<Started> both;
     for (int k = 0; k < 2; ++k)
-      both.push_back(start({"--dir=" + d.path.string(), "--script=" + (d.path / "s").string(),
-                            "--trace=" + (d.path / ("t" + std::to_string(k))).string()}));
+      both.push_back(start({"--dir=" + d.path().string(), "--script=" + (d.path() / "s").string(),
+                            "--trace=" + (d.path() / ("t" + std::to_string(k))).string()}));
     for (int k = 0; k < 2; ++k) {
       Outcome o = both[static_cast<size_t>(k)].finish();
-      std::string trace = slurp(d.path / ("t" + std::to_string(k)));
+      std::string trace = slurp(d.path() / ("t" + std::to_string(k)));
       EXPECT_TRUE(o.status == 0 || o.status == 8) << pair << ": " << o.status << " " << o.err;
       if (o.status == 0) {
         EXPECT_NE(trace.find("\"name\":\"lastone\",\"code\":0"), std::string::npos) << trace;
@@ -377,8 +369,8 @@ TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
         EXPECT_EQ(trace.find("\"event\":\"file\""), std::string::npos) << trace;
       }
     }
-    EXPECT_EQ(slurp(d.path / "Qmr.Qmr"), library);
-    EXPECT_FALSE(fs::exists(d.path / "Qmr.Cpt"));
+    EXPECT_EQ(slurp(d.path() / "Qmr.Qmr"), library);
+    EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
   }
 }
 
@@ -389,12 +381,12 @@ TEST(OneRunPerDirectory, LeftoverLinksAreReplacedAndWhatTheyPointToKept) {
     d.write("s", "0.2 key Esc\n");
     outside.write("precious", "not a library");
     if (hard)
-      fs::create_hard_link(outside.path / "precious", d.path / "Qmr.Cpt");
+      fs::create_hard_link(outside.path() / "precious", d.path() / "Qmr.Cpt");
     else
-      fs::create_symlink(outside.path / "precious", d.path / "Qmr.Cpt");
-    Outcome o = run({"--dir=" + d.path.string(), "--script=" + (d.path / "s").string()});
+      fs::create_symlink(outside.path() / "precious", d.path() / "Qmr.Cpt");
+    Outcome o = run({"--dir=" + d.path().string(), "--script=" + (d.path() / "s").string()});
     EXPECT_EQ(o.status, 0) << hard << o.err;
-    EXPECT_EQ(slurp(outside.path / "precious"), "not a library") << hard;
+    EXPECT_EQ(slurp(outside.path() / "precious"), "not a library") << hard;
     EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << hard;
   }
 }

@@ -19,6 +19,7 @@
 #include "QMR92/password.h"
 #include "pc/keys.h"
 #include "pc/pc.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
 
@@ -65,25 +66,7 @@ inline std::vector<uint8_t> fixture_library(const std::set<std::string>& omit = 
   return bytes;
 }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("qmr92_card_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(path / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(path / name); }
-};
+using test_support::TempDir;
 
 struct Event {
   double t;
@@ -218,7 +201,7 @@ struct RunSetup {
 };
 
 inline RunResult run_card(const RunSetup& setup) {
-  TempDir dir;
+  TempDir dir{"qmr92_card"};
   auto library = fixture_library(setup.omit);
   if (setup.damage) setup.damage(library);
   if (setup.with_library) dir.write("Qmr.Qmr", library);
@@ -227,11 +210,11 @@ inline RunResult run_card(const RunSetup& setup) {
   {
     pc::PcConfig config;
     config.adapter = *pc::find_adapter(setup.adapter);
-    config.dir = dir.path;
+    config.dir = dir.path();
     config.time_of_day_ns = setup.time_of_day_ns;
     config.max_time_ns = setup.max_time_ns;
     pc::Pc p(config);
-    auto trace = dir.path / "trace.jsonl";
+    auto trace = dir.path() / "trace.jsonl";
     p.trace().open(trace.string());
     Autopilot pilot(p, setup.menu_keys);
     pilot.on_boundary = setup.on_boundary;
@@ -246,7 +229,7 @@ inline RunResult run_card(const RunSetup& setup) {
     r.end_ns = p.now_ns();
   }
   r.working_copy_left = dir.exists("Qmr.Cpt");
-  std::ifstream in(dir.path / "Qmr.Qmr", std::ios::binary);
+  std::ifstream in(dir.path() / "Qmr.Qmr", std::ios::binary);
   std::vector<uint8_t> now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   r.library_unchanged = setup.with_library ? now == library : now.empty();
   return r;

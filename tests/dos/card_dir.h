@@ -13,6 +13,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/pc.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/dos_files.h"
 
 namespace testing_dos {
@@ -22,9 +23,8 @@ namespace fs = std::filesystem;
 class CardDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qmr-dos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    parent_ = pattern;
+    temp_ = std::make_unique<test_support::TempDir>("qmr-dos");
+    parent_ = temp_->path();
     dir_ = parent_ / "card";
     fs::create_directory(dir_);
     pc::PcConfig config;
@@ -36,10 +36,7 @@ class CardDir : public ::testing::Test {
   void TearDown() override {
     files_.reset();
     pc_.reset();
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(parent_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(parent_, ec);
+    temp_.reset();
   }
 
   static void put_host(const fs::path& p, const std::string& bytes) {
@@ -62,6 +59,7 @@ class CardDir : public ::testing::Test {
   pc::Dos& dos() { return pc_->dos(); }
   toolkit::DosFiles& files() { return *files_; }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path parent_, dir_;
   std::unique_ptr<pc::Pc> pc_;
   std::unique_ptr<toolkit::DosFiles> files_;

@@ -8,30 +8,12 @@
 #include "QMR92/color_scheme.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
+#include "tests/support/screen.h"
 #include "toolkit/video.h"
 
 namespace {
 
-using Cells = std::vector<uint16_t>;
-
-uint16_t Cell(int ch, int attr) { return static_cast<uint16_t>((ch & 0xFF) | (attr & 0xFF) << 8); }
-uint16_t& At(Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-uint16_t At(const Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-
-std::string Text(const Cells& v, int r, int c1, int c2) {
-  std::string s;
-  for (int c = c1; c <= c2; ++c) s += static_cast<char>(At(v, r, c) & 0xFF);
-  return s;
-}
-
-::testing::AssertionResult SameScreen(const Cells& actual, const Cells& expected) {
-  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i)
-    if (actual[i] != expected[i])
-      return ::testing::AssertionFailure()
-             << (::testing::Message() << "row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": 0x"
-                                      << std::hex << actual[i] << " instead of 0x" << expected[i]);
-  return ::testing::AssertionSuccess();
-}
+using namespace test_support;
 
 // A fresh fast PC with a patterned screen and the working colour set (frame 42h, text 4Ah).
 class MessageBoxTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "frontends/audio/wav_sink.h"
 #include "pc/pc.h"
 #include "runtime/music_player.h"
+#include "tests/support/temp_dir.h"
 
 namespace music_test {
 
@@ -74,25 +75,7 @@ inline Wav read_wav(const std::filesystem::path& path) {
   return w;
 }
 
-// A temporary directory for one test.
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("qmr_music_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // Plays the strings one after another on a fresh fast PC and returns the WAV's samples.
 inline Wav play_to_wav(const std::vector<std::string_view>& strings, const std::filesystem::path& file,

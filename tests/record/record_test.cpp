@@ -22,6 +22,7 @@
 #include "frontends/terminal/cell_look.h"
 #include "media.h"
 #include "pc/cp437.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -30,23 +31,15 @@ using frontends::raster::Image;
 using frontends::raster::Rasteriser;
 using namespace recordtest;
 
-struct Dir {
-  fs::path path;
-  Dir() {
-    static int n = 0;
-    path =
-        fs::temp_directory_path() / ("qmr92_record_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Dir() { fs::remove_all(path); }
+struct Dir : test_support::TempDir {
+  Dir() : TempDir("qmr92_record") {}
   std::vector<std::string> files() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(path())) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
+  std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 std::string read_file(const std::string& path) {
@@ -79,14 +72,14 @@ struct Outcome {
 
 // qmr92 as a whole process, no terminal, in the given folder (the library copied in).
 Outcome qmr92(const Dir& d, std::vector<std::string> args) {
-  fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", d.path / "Qmr.Qmr", fs::copy_options::skip_existing);
+  fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", d.path() / "Qmr.Qmr", fs::copy_options::skip_existing);
   std::string err_file = d / "stderr.txt";
   pid_t pid = fork();
   if (pid == 0) {
     if (!std::freopen(err_file.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout) ||
         !std::freopen("/dev/null", "r", stdin))
       _exit(97);
-    args.insert(args.begin(), {QMR92_BIN, "--dir=" + d.path.string(), "--time-of-day=12:00:00"});
+    args.insert(args.begin(), {QMR92_BIN, "--dir=" + d.path().string(), "--time-of-day=12:00:00"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -6,24 +6,14 @@
 
 #include "pc/dos/dos.h"
 #include "tests/scrndisp/rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace scrndisp_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "scrndisp_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 // A screen of the fixture library: its rectangle is filled with `ch` in varying colours.
 struct Screen {

@@ -13,16 +13,14 @@
 #include "SCRNDISP/screen_display.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
+#include "tests/support/screen.h"
 #include "toolkit/dos_files.h"
 #include "toolkit/timing.h"
 #include "toolkit/video.h"
 
 namespace scrndisp_test {
 
-using Cells = std::vector<uint16_t>;
-
-inline uint16_t Cell(int ch, int attr) { return static_cast<uint16_t>((ch & 0xFF) | (attr & 0xFF) << 8); }
-inline uint16_t Blanked(uint16_t cell) { return static_cast<uint16_t>(0x20 | (cell & 0xFF00)); }
+using namespace test_support;
 
 // Patterns whose every cell tells whose it is and where it came from: the old picture has
 // characters 21h-70h, the new one 81h-D0h (by column); attributes vary with row and column.
@@ -35,20 +33,6 @@ inline Cells Pattern(int rows, uint16_t (*cell)(int, int)) {
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= 80; ++c) v[static_cast<size_t>((r - 1) * 80 + c - 1)] = cell(r, c);
   return v;
-}
-
-inline uint16_t& At(Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-inline uint16_t At(const Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-
-// Compares two screens and names the first cell that differs.
-inline ::testing::AssertionResult SameScreen(const Cells& actual, const Cells& expected) {
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << "screen sizes " << actual.size() << " and " << expected.size();
-  for (size_t i = 0; i < actual.size(); ++i)
-    if (actual[i] != expected[i])
-      return ::testing::AssertionFailure() << "row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": 0x"
-                                           << std::hex << actual[i] << " instead of 0x" << expected[i];
-  return ::testing::AssertionSuccess();
 }
 
 // A packed image of the rectangle with run-length coding (runs of 2 or more, and every cell

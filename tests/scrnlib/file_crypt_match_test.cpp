@@ -10,6 +10,7 @@
 #include "FILECRPT/file_crypt.h"
 #include "QMR92/password.h"
 #include "pc/pc.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/dos_files.h"
 #include "tools/scrnlib/cipher.h"
 
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 class FileCryptMatch : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "scrnlib-crypt-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    temp_ = std::make_unique<test_support::TempDir>("scrnlib-crypt");
+    dir_ = temp_->path();
     pc::PcConfig config;
     config.dir = dir_;
     config.time_of_day_ns = 0;
@@ -33,9 +33,10 @@ class FileCryptMatch : public testing::Test {
   void TearDown() override {
     dos_.reset();
     pc_.reset();
-    fs::remove_all(dir_);
+    temp_.reset();
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path dir_;
   std::unique_ptr<pc::Pc> pc_;
   std::unique_ptr<toolkit::DosFiles> dos_;

@@ -10,22 +10,18 @@
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
+#include "tests/support/screen.h"
 #include "toolkit/video.h"
 
 namespace {
 
-using Cells = std::vector<uint16_t>;
+using namespace test_support;
+
 using Items = std::vector<std::string>;
 
 constexpr int64_t kKeyGapNs = 10'000'000;  // far longer than any redraw of the menu
 constexpr char kH = static_cast<char>(205), kV = static_cast<char>(186);
 const std::string kLine34(34, static_cast<char>(196));
-
-uint16_t Cell(int ch, int attr) { return static_cast<uint16_t>((ch & 0xFF) | (attr & 0xFF) << 8); }
-int Ch(uint16_t cell) { return cell & 0xFF; }
-int Attr(uint16_t cell) { return cell >> 8; }
-uint16_t At(const Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
-uint16_t& At(Cells& v, int r, int c) { return v[static_cast<size_t>((r - 1) * 80 + c - 1)]; }
 
 // A screen in which every cell differs from its neighbours, so that a cell put back in the
 // wrong place, or left unrestored, shows.
@@ -36,26 +32,10 @@ Cells Background() {
   return v;
 }
 
-// The characters of columns c1..c2 of a row.
-std::string Text(const Cells& v, int r, int c1, int c2) {
-  std::string s;
-  for (int c = c1; c <= c2; ++c) s += static_cast<char>(Ch(At(v, r, c)));
-  return s;
-}
-
 std::string Padded(const std::string& s, size_t width) {
   std::string out = s.substr(0, width);
   out.resize(width, ' ');
   return out;
-}
-
-::testing::AssertionResult SameScreen(const Cells& actual, const Cells& expected) {
-  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i)
-    if (actual[i] != expected[i])
-      return ::testing::AssertionFailure()
-             << (::testing::Message() << "row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": 0x"
-                                      << std::hex << actual[i] << " instead of 0x" << expected[i]);
-  return ::testing::AssertionSuccess();
 }
 
 // Slots 0 to 10, the card's five items in slots 1 to 5.
