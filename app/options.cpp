@@ -58,7 +58,7 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
                "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
 }
 
-bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& error) {
+host::Result<void> finish_run_options(const RunOptionText& t, RunOptions& o) {
   if (!t.display.empty())
     o.display = t.display == "headless"   ? Display::headless
                 : t.display == "terminal" ? Display::terminal
@@ -66,8 +66,7 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
   if (!t.clock.empty()) o.clock = t.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
   if (!t.adapter.empty()) {
     if (!pc::find_adapter(t.adapter)) {
-      error = "--adapter: unknown adapter \"" + t.adapter + "\" (--adapter=list shows them)";
-      return false;
+      return host::fail("--adapter: unknown adapter \"" + t.adapter + "\" (--adapter=list shows them)");
     }
     o.adapter = t.adapter;
   }
@@ -75,18 +74,16 @@ bool finish_run_options(const RunOptionText& t, RunOptions& o, std::string& erro
   if (!t.time_of_day.empty()) {
     o.time_of_day_ns = parse_time_of_day(t.time_of_day);
     if (!o.time_of_day_ns) {
-      error = "--time-of-day: \"" + t.time_of_day + "\" is not HH:MM:SS[.cc]";
-      return false;
+      return host::fail("--time-of-day: \"" + t.time_of_day + "\" is not HH:MM:SS[.cc]");
     }
   }
   if (!std::isfinite(t.max_time)) {
-    error = "--max-time: a finite number of seconds is needed";
-    return false;
+    return host::fail("--max-time: a finite number of seconds is needed");
   }
   // Beyond what the clock can count, a limit is no limit.
   if (t.max_time > 0 && t.max_time * 1e9 < 9.2e18)
     o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
-  return true;
+  return {};
 }
 
 namespace {
@@ -219,7 +216,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   }
   o.dir_given = cli.count("--dir") > 0;
   std::string error;
-  if (!finish_run_options(text, o, error)) return fail(error);
+  if (auto done = finish_run_options(text, o); !done) return fail(done.error());
   if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
     return fail("--video-size: \"" + video_size + "\" is not WxH with even sides from 160x120 to 3840x2880");
   if (!o.video.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "pc/result.h"
 
 namespace CLI {
 class App;
@@ -55,7 +56,7 @@ struct RunOptionText {
 // --time-of-day, --max-time and --ascii to a command line.
 void add_run_options(CLI::App& cli, RunOptions& options, RunOptionText& text);
 // Checks what add_run_options read and completes the options; false with a one-line error.
-bool finish_run_options(const RunOptionText& text, RunOptions& options, std::string& error);
+host::Result<void> finish_run_options(const RunOptionText& text, RunOptions& options);
 // The adapters, a line each: code, name, description.
 std::string adapter_list();
 

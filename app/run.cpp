@@ -45,7 +45,7 @@ extern "C" void on_end_signal(int sig, siginfo_t* info, void*) {
   if ((sig == SIGPIPE || sig == SIGXFSZ) && info && info->si_code == SI_USER && info->si_pid == getpid())
     return;
   g_pending_signal.store(sig);
-  if (pc::Pc* p = g_running_pc.load()) p->request_end(128 + sig);
+  if (pc::Pc* p = g_running_pc.load()) p->request_end(qmr92::kExitSignalBase + sig);
 }
 
 class SignalScope {
@@ -57,7 +57,7 @@ class SignalScope {
     sigemptyset(&sa.sa_mask);
     for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
     g_running_pc.store(&pc);
-    if (int sig = g_pending_signal.load()) pc.request_end(128 + sig);
+    if (int sig = g_pending_signal.load()) pc.request_end(qmr92::kExitSignalBase + sig);
   }
   ~SignalScope() { g_running_pc.store(nullptr); }
   SignalScope(const SignalScope&) = delete;
@@ -165,11 +165,15 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
   };
   frontends::headless::Script script;
-  std::string error;
-  if (!o.script.empty() && !frontends::headless::load_script(o.script, script, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return qmr92::kExitUsage;
+  if (!o.script.empty()) {
+    auto loaded = frontends::headless::load_script(o.script);
+    if (!loaded) {
+      std::fprintf(stderr, "%s\n", loaded.error().c_str());
+      return qmr92::kExitUsage;
+    }
+    script = std::move(*loaded);
   }
+  std::string error;
   Display display = choose_display(o);
 
   pc::PcConfig config;
@@ -256,12 +260,12 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   if (!o.cast.empty()) {
     auto writer = frontends::terminal::CastWriter::open(o.cast, frontends::terminal::kCastColumns,
                                                         frontends::terminal::kCastRows,
-                                                        "Quillmere, Holiday Greeting For 1992", error);
+                                                        "Quillmere, Holiday Greeting For 1992");
     if (!writer) {
-      say(error);
+      say(writer.error());
       return qmr92::kExitHostError;
     }
-    cast = std::make_unique<frontends::terminal::CastRecorder>(std::move(writer), now);
+    cast = std::make_unique<frontends::terminal::CastRecorder>(std::move(*writer), now);
   }
   struct SinkScope {
     pc::Pc& pc;

@@ -54,7 +54,7 @@ int main() {
     auto bytes = qmr92::GreetingToCp437(kGreetingUtf8, error);
     if (!bytes) {
       page_failed(error.c_str());
-      return 2;
+      return qmr92::kExitUsage;
     }
     greeting = *bytes;
   }

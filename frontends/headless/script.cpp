@@ -94,15 +94,15 @@ bool parse_script(const std::string& text, const std::string& name, Script& scri
   return true;
 }
 
-bool load_script(const std::string& path, Script& script, std::string& error) {
+host::Result<Script> load_script(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the script: " + std::strerror(errno);
-    return false;
-  }
+  if (!in) return host::fail(path + ": cannot read the script: " + std::strerror(errno));
   std::stringstream ss;
   ss << in.rdbuf();
-  return parse_script(ss.str(), path, script, error);
+  Script script;
+  std::string error;
+  if (!parse_script(ss.str(), path, script, error)) return host::fail(error);
+  return script;
 }
 
 bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error) {

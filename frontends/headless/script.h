@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "pc/result.h"
 
 namespace frontends::headless {
 
@@ -25,7 +26,7 @@ struct Script {
 
 // Parses a script; on a bad line returns false with error = "<name>:<line>: <what is wrong>".
 bool parse_script(const std::string& text, const std::string& name, Script& script, std::string& error);
-bool load_script(const std::string& path, Script& script, std::string& error);
+host::Result<Script> load_script(const std::string& path);
 
 // Writes the visible screen: rows x 80 cells, character then attribute.
 bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error);

@@ -37,8 +37,8 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
-std::unique_ptr<CastWriter> CastWriter::open(const std::string& path, int width, int height,
-                                             const std::string& title, std::string& error) {
+host::Result<std::unique_ptr<CastWriter>> CastWriter::open(const std::string& path, int width, int height,
+                                                           const std::string& title) {
   std::unique_ptr<CastWriter> w(new CastWriter);
   w->path_ = path;
   // A name of our own beside the file, renamed once complete: a failed run leaves nothing
@@ -54,11 +54,11 @@ std::unique_ptr<CastWriter> CastWriter::open(const std::string& path, int width,
     fchmod(fd, 0666 & ~mask);
   }
   if (fd < 0 || (w->file_ = fdopen(fd, "w")) == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    std::string error = "cannot write " + path + ": " + std::strerror(errno);
     if (fd >= 0) close(fd);
     if (!w->temp_.empty()) unlink(w->temp_.c_str());
     w->temp_.clear();
-    return nullptr;
+    return host::fail(error);
   }
   // No timestamp: two recordings of the same run are the same bytes.
   std::string header = "{\"version\": 2, \"width\": " + std::to_string(width) +

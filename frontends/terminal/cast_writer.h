@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "pc/result.h"
+
 namespace frontends::terminal {
 
 class CastWriter {
  public:
-  // Opens a temporary file beside path and writes the header; nullptr with a one-line error.
-  static std::unique_ptr<CastWriter> open(const std::string& path, int width, int height,
-                                          const std::string& title, std::string& error);
+  // Opens a temporary file beside path and writes the header; else a one-line error.
+  static host::Result<std::unique_ptr<CastWriter>> open(const std::string& path, int width, int height,
+                                                        const std::string& title);
   ~CastWriter();  // without a successful finish, the temporary file is removed
   CastWriter(const CastWriter&) = delete;
   CastWriter& operator=(const CastWriter&) = delete;

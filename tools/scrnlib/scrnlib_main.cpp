@@ -361,10 +361,9 @@ const std::string kWorkingCopyLookup = "qmr.cpt";
 // The emulated time after which a script has nothing more to give: its last line's.
 int64_t script_end_ns(const std::string& path) {
   if (path.empty()) return 0;
-  frontends::headless::Script script;
-  std::string error;
-  if (!frontends::headless::load_script(path, script, error) || script.actions.empty()) return 0;
-  return script.actions.back().t_ns;
+  auto script = frontends::headless::load_script(path);
+  if (!script || script->actions.empty()) return 0;
+  return script->actions.back().t_ns;
 }
 
 struct ShowRequest {
@@ -468,7 +467,7 @@ void add_show_options(CLI::App& show, ShowCommand& c) {
 app::RunOptions show_run_options(const ShowCommand& c) {
   app::RunOptions o = c.run;
   std::string error;
-  if (!app::finish_run_options(c.run_text, o, error)) throw UsageError("show: " + error);
+  if (auto done = app::finish_run_options(c.run_text, o); !done) throw UsageError("show: " + done.error());
   return o;
 }
 
@@ -584,7 +583,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
-    return 2;
+    return qmr92::kExitUsage;
   }
   try {
     if (o.password) resolve_password(o.password);  // an unusable password is wrong even where unneeded
@@ -596,7 +595,7 @@ int main(int argc, char** argv) {
     return run_crypt(o);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
-    return 2;
+    return qmr92::kExitUsage;
   } catch (const DirectoryInUse& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
     return qmr92::kExitAlreadyRunning;
