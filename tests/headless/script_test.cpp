@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "pc/keys.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/timing.h"
 
 namespace {
@@ -48,8 +49,8 @@ TEST(Script, BadLinesNameTheLine) {
 }
 
 TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
-  auto dir = std::filesystem::temp_directory_path() / ("qmr92_script_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  test_support::TempDir temp("qmr92_script_test");
+  const std::filesystem::path& dir = temp.path();
   auto dump = (dir / "d.bin").string();
   Script s;
   std::string error;
@@ -76,7 +77,6 @@ TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
     EXPECT_EQ(e.status, pc::kHangupStatus);
   }
   EXPECT_EQ(std::filesystem::file_size(dump), 25u * 80 * 2);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

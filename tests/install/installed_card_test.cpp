@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,9 +49,8 @@ const char* kWholeCard =
 class Installed : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("qmr92_installed_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(root_);
+    temp_ = std::make_unique<test_support::TempDir>("qmr92_installed");
+    root_ = temp_->path();
     fs::create_directories(prefix() / "bin");
     fs::create_directories(prefix() / "share" / "qmr92");
     fs::copy_file(QMR92_BIN, prefix() / "bin" / "qmr92");
@@ -57,7 +59,7 @@ class Installed : public testing::Test {
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
     std::ofstream(root_ / "whole.script") << kWholeCard;
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { temp_.reset(); }
 
   fs::path prefix() const { return root_ / "prefix"; }
   fs::path empty() const { return root_ / "empty"; }
@@ -113,6 +115,7 @@ class Installed : public testing::Test {
     return finish(start(args, cwd, std::move(env)));
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path root_;
   int children_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "frontends/raster/raster.h"
+#include "tests/support/temp_dir.h"
 
 namespace frontends::raster {
 namespace {
@@ -127,8 +128,8 @@ TEST(FontTest, BadFilesAreErrorsNamingTheFile) {
 }
 
 TEST(FontTest, MissingOrUnreadableFontFileIsAnErrorAndTheRasteriserStillDraws) {
-  auto dir = std::filesystem::temp_directory_path() / ("qmr_font_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  test_support::TempDir temp("qmr_font");
+  const std::filesystem::path& dir = temp.path();
   std::ofstream((dir / "bad.psf").string()) << "not a font";
   struct Case {
     std::string path;
@@ -148,7 +149,6 @@ TEST(FontTest, MissingOrUnreadableFontFileIsAnErrorAndTheRasteriserStillDraws) {
     raster.render_cells({0x1EDB, 0x1E41}, 1, 2, pc::DisplayKind::colour, true, img);
     EXPECT_EQ(img.at(0, 0), (Rgb{0x00, 0x00, 0xAA}));  // colours still right, glyphs blank
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

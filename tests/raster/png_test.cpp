@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "frontends/raster/screen_png.h"
+#include "tests/support/temp_dir.h"
 
 namespace frontends::raster {
 namespace {
@@ -17,13 +19,12 @@ namespace fs = std::filesystem;
 class PngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qmr_png_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    temp_ = std::make_unique<test_support::TempDir>("qmr_png");
+    dir_ = temp_->path();
     fs::create_directories(dir_);
     ASSERT_TRUE(raster_.ok()) << raster_.error();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { temp_.reset(); }
 
   // A screen using every code and every attribute.
   static std::vector<uint16_t> busy_screen() {
@@ -38,6 +39,7 @@ class PngTest : public ::testing::Test {
     return names;
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path dir_;
   Rasteriser raster_;
 };

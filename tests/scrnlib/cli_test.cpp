@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "QMR92/password.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
 #include "tools/scrnlib/source.h"
@@ -46,13 +47,12 @@ const std::string kSource =
 class Cli : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("scrnlib_cli_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
+    temp_ = std::make_unique<test_support::TempDir>("scrnlib_cli");
+    dir_ = temp_->path();
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    fs::remove_all(dir_);
+    temp_.reset();
     fs::remove(capture("out"));
     fs::remove(capture("err"));
   }
@@ -89,6 +89,7 @@ class Cli : public testing::Test {
     return names;
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path dir_;
 };
 

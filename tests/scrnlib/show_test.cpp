@@ -14,6 +14,7 @@
 #include "frontends/raster/png_file.h"
 #include "frontends/raster/raster.h"
 #include "support.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
 
@@ -39,9 +40,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 class Show : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("scrnlib_show_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
+    temp_ = std::make_unique<test_support::TempDir>("scrnlib_show");
+    dir_ = temp_->path();
     fs::create_directories(dir_ / "tmp");
     // The card's library, enciphered with its password, as the build ships it.
     screens_ = {pattern_screen("Bells", {1, 1, 25, 80}, 25, 3),
@@ -52,7 +52,7 @@ class Show : public testing::Test {
     std::ofstream(dir_ / "Qmr.Qmr", std::ios::binary)
         .write(reinterpret_cast<const char*>(library_.data()), static_cast<std::streamsize>(library_.size()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { temp_.reset(); }
 
   // Runs the tool in the directory with its own temporary directory and no password from the
   // test's environment.
@@ -112,6 +112,7 @@ class Show : public testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   fs::path dir_;
   std::vector<Screen> screens_;
   std::vector<uint8_t> library_;
