@@ -1,5 +1,7 @@
-# cmake --install: the two programs, the shipped library, and the licences.
+# cmake --install: the two programs, their video module, the shipped library, and the licences.
 install(TARGETS qmr92 scrnlib RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The video encoder, loaded by the programs for --video from the prefix's lib/qmr92.
+install(TARGETS qmr92-video LIBRARY DESTINATION lib/qmr92)
 install(FILES ${QMR92_RUN_DIR}/Qmr.Qmr DESTINATION ${CMAKE_INSTALL_DATADIR}/qmr92)
 
 # Both licences in one file, under Debian's name for it: the project's, and the font's (the

@@ -13,7 +13,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
 prefix="$work/dest/usr"
-for f in bin/qmr92 bin/scrnlib share/qmr92/Qmr.Qmr share/doc/qmr92/copyright \
+for f in bin/qmr92 bin/scrnlib lib/qmr92/libqmr92-video.so share/qmr92/Qmr.Qmr share/doc/qmr92/copyright \
          share/man/man1/qmr92.1.gz share/man/man1/scrnlib.1.gz share/applications/qmr92.desktop \
          share/icons/hicolor/48x48/apps/qmr92.png share/icons/hicolor/256x256/apps/qmr92.png; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
@@ -40,6 +40,14 @@ done
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder: $(ls -A "$work/empty")"
 [ -z "$(ls -A "$work/runtime")" ] || fail "files left in XDG_RUNTIME_DIR: $(ls -A "$work/runtime")"
 echo "check-install: two installed cards from an empty folder: $screens screens each, status 0, nothing left"
+
+# A video from an empty folder: the installed program finds its module in lib/qmr92.
+mkdir "$work/video"
+(cd "$work/video" && XDG_RUNTIME_DIR="$work/runtime" "$prefix/bin/qmr92" --display=headless --audio=none \
+   --play="T240 L8 C E G" --video=x.mp4 </dev/null) || fail "--video ended with status $?"
+[ "$(ls -A "$work/video")" = x.mp4 ] && [ -s "$work/video/x.mp4" ] || fail "--video left: $(ls -A "$work/video")"
+! ldd "$prefix/bin/qmr92" | grep -q libavcodec || fail "qmr92 links FFmpeg itself"
+echo "check-install: the installed qmr92 --video=x.mp4 from an empty folder writes it"
 
 for program in qmr92 scrnlib; do
   "$prefix/bin/$program" --version | head -1 | grep -Eq "^$program [0-9]+\.[0-9]+" || fail "$program --version"

@@ -1,414 +1,77 @@
 #include "frontends/record/video_writer.h"
 
-#include "frontends/record/temp_file.h"
+#include <dlfcn.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <filesystem>
-#include <vector>
+#include <mutex>
+#include <system_error>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "frontends/record/video_encoder.h"
 
 namespace frontends::record {
 
-namespace {
+namespace fs = std::filesystem;
 
-constexpr AVRational kVideoTimeBase{1, 1000};  // milliseconds: frames come only on changes
-constexpr int64_t kKeyframeEveryMs = 5000;     // so that players can seek in long stills
-
-std::string av_text(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
+std::vector<std::string> video_module_dirs() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  fs::path bin = exe.parent_path();
+  return {bin.string(), (bin / QMR92_MODULE_FROM_BIN).lexically_normal().string()};
 }
 
-std::string lower_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
-struct Codecs {
-  const char* muxer;
-  const char* video;
-  const char* audio;
-};
-
-const Codecs* codecs_for(const std::string& format) {
-  static const Codecs mp4{"mp4", "libx264", "aac"};
-  static const Codecs webm{"webm", "libvpx-vp9", "libopus"};
-  if (format == "mp4") return &mp4;
-  if (format == "webm") return &webm;
+VideoFactoryFn load_video_module(const std::vector<std::string>& dirs, std::string& error) {
+  std::string tried;
+  for (const std::string& dir : dirs) {
+    fs::path file = fs::path(dir) / kVideoModuleName;
+    std::error_code ec;
+    if (!file.is_absolute() || !fs::is_regular_file(file, ec)) continue;
+    // Never unloaded: the encoders it makes may outlive any one caller.
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* why = dlerror();
+      error = "cannot make the video: " + std::string(why ? why : file.string() + " does not load");
+      return nullptr;
+    }
+    auto factory = reinterpret_cast<VideoFactoryFn>(dlsym(module, kVideoFactoryName));
+    if (!factory) {
+      error = "cannot make the video: " + file.string() + " has no " + kVideoFactoryName;
+      return nullptr;
+    }
+    return factory;
+  }
+  for (const std::string& dir : dirs) tried += (tried.empty() ? "" : ", ") + dir;
+  error = std::string("cannot make the video: no ") + kVideoModuleName + " in " + (tried.empty() ? "?" : tried);
   return nullptr;
 }
 
-}  // namespace
-
-std::string video_format_of(const std::string& path) {
-  std::string ext = lower_extension(path);
-  if (ext == ".mp4") return "mp4";
-  if (ext == ".webm") return "webm";
-  return "";
-}
-
-bool parse_video_size(const std::string& text, int& width, int& height) {
-  int w = 0, h = 0, n = 0;
-  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &n) != 2 || static_cast<size_t>(n) != text.size())
-    return false;
-  if (w < 160 || h < 120 || w > 3840 || h > 2880 || w % 2 || h % 2) return false;
-  width = w;
-  height = h;
-  return true;
-}
-
-void scale_nearest(const raster::Image& in, int w, int h, raster::Image& out) {
-  out.width = w;
-  out.height = h;
-  out.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  if (in.width <= 0 || in.height <= 0) return std::fill(out.pixels.begin(), out.pixels.end(), 0xFF000000u);
-  std::vector<int> xs(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x)
-    xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * in.width / w);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* src =
-        in.pixels.data() + static_cast<size_t>(static_cast<int64_t>(y) * in.height / h) * in.width;
-    uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int x = 0; x < w; ++x) dst[x] = src[xs[static_cast<size_t>(x)]];
-  }
-}
-
-struct VideoWriter::Impl {
-  std::string path, temp;
-  VideoOptions options;
-  std::string error;
-  bool finished = false;
-
-  AVFormatContext* fmt = nullptr;
-  AVCodecContext* venc = nullptr;
-  AVCodecContext* aenc = nullptr;
-  AVStream* vstream = nullptr;
-  AVStream* astream = nullptr;
-  SwsContext* sws = nullptr;
-  SwrContext* swr = nullptr;
-  AVAudioFifo* fifo = nullptr;
-  AVFrame* vframe = nullptr;
-  AVFrame* aframe = nullptr;
-  AVPacket* packet = nullptr;
-
-  // The picture waiting to be encoded: the last one given for its millisecond.
-  raster::Image pending, sized, last;
-  int64_t pending_ms = -1;
-  int64_t last_key_ms = -kKeyframeEveryMs;
-  std::deque<int64_t> sent_ms;  // video instants sent, for each packet's duration
-  int64_t end_ms = -1;
-  int64_t audio_samples = 0;  // sent to the encoder
-  uint64_t pictures = 0;
-
-  ~Impl() {
-    avcodec_free_context(&venc);
-    avcodec_free_context(&aenc);
-    if (fmt) {
-      if (fmt->pb) avio_closep(&fmt->pb);
-      avformat_free_context(fmt);
-    }
-    sws_freeContext(sws);
-    swr_free(&swr);
-    if (fifo) av_audio_fifo_free(fifo);
-    av_frame_free(&vframe);
-    av_frame_free(&aframe);
-    av_packet_free(&packet);
-    if (!finished && !temp.empty()) unlink(temp.c_str());
-  }
-
-  void fail(const std::string& what) {
-    if (error.empty()) error = what;
-  }
-
-  bool open_video(const AVCodec* codec, const std::string& format) {
-    venc = avcodec_alloc_context3(codec);
-    venc->width = options.width;
-    venc->height = options.height;
-    venc->pix_fmt = AV_PIX_FMT_YUV420P;  // what every player takes
-    venc->time_base = kVideoTimeBase;
-    venc->framerate = AVRational{70, 1};
-    venc->sample_aspect_ratio = AVRational{1, 1};
-    venc->gop_size = 600;
-    venc->max_b_frames = 0;  // packets in picture order: each one's duration is known
-    venc->thread_count = 0;
-    venc->color_range = AVCOL_RANGE_MPEG;
-    venc->colorspace = AVCOL_SPC_BT709;
-    venc->color_primaries = AVCOL_PRI_BT709;
-    venc->color_trc = AVCOL_TRC_BT709;
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = nullptr;
-    if (format == "mp4") {
-      av_dict_set(&opts, "preset", "veryfast", 0);
-      av_dict_set(&opts, "tune", "animation", 0);
-      av_dict_set(&opts, "crf", "18", 0);
-      av_dict_set(&opts, "profile", "high", 0);
-    } else {
-      av_dict_set(&opts, "deadline", "realtime", 0);
-      av_dict_set(&opts, "cpu-used", "8", 0);
-      av_dict_set(&opts, "row-mt", "1", 0);
-      av_dict_set(&opts, "crf", "16", 0);
-      av_dict_set(&opts, "b", "0", 0);
-    }
-    int r = avcodec_open2(venc, codec, &opts);
-    av_dict_free(&opts);
-    if (r < 0)
-      return fail("the video encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
-    vstream = avformat_new_stream(fmt, nullptr);
-    vstream->time_base = kVideoTimeBase;
-    vstream->sample_aspect_ratio = venc->sample_aspect_ratio;
-    avcodec_parameters_from_context(vstream->codecpar, venc);
-    vframe = av_frame_alloc();
-    vframe->format = venc->pix_fmt;
-    vframe->width = venc->width;
-    vframe->height = venc->height;
-    if (av_frame_get_buffer(vframe, 0) < 0) return fail("out of memory for the video"), false;
-    return true;
-  }
-
-  bool open_audio(const AVCodec* codec) {
-    aenc = avcodec_alloc_context3(codec);
-    aenc->sample_rate = options.sample_rate_hz;
-    av_channel_layout_default(&aenc->ch_layout, 1);
-    aenc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    aenc->bit_rate = 96000;
-    aenc->time_base = AVRational{1, options.sample_rate_hz};
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(aenc, codec, nullptr);
-    if (r < 0)
-      return fail("the audio encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
-    astream = avformat_new_stream(fmt, nullptr);
-    astream->time_base = aenc->time_base;
-    avcodec_parameters_from_context(astream->codecpar, aenc);
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&swr, &aenc->ch_layout, aenc->sample_fmt, aenc->sample_rate, &mono,
-                            AV_SAMPLE_FMT_S16, options.sample_rate_hz, 0, nullptr) < 0 ||
-        swr_init(swr) < 0)
-      return fail("the sound could not be converted for the encoder"), false;
-    fifo = av_audio_fifo_alloc(aenc->sample_fmt, 1, 4096);
-    aframe = av_frame_alloc();
-    aframe->format = aenc->sample_fmt;
-    av_channel_layout_copy(&aframe->ch_layout, &aenc->ch_layout);
-    aframe->sample_rate = aenc->sample_rate;
-    aframe->nb_samples = aenc->frame_size > 0 ? aenc->frame_size : 1024;
-    if (av_frame_get_buffer(aframe, 0) < 0) return fail("out of memory for the sound"), false;
-    return true;
-  }
-
-  // Hands the encoder's packets to the muxer; flush drains it completely.
-  void drain(AVCodecContext* enc, AVStream* stream, bool flush) {
-    for (;;) {
-      int r = avcodec_receive_packet(enc, packet);
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-      if (r < 0) return fail("the encoder failed: " + av_text(r));
-      if (enc == venc) {
-        // A picture lasts until the next one (or the end of the run).
-        while (!sent_ms.empty() && sent_ms.front() < packet->pts) sent_ms.pop_front();
-        if (!sent_ms.empty()) sent_ms.pop_front();
-        int64_t next = !sent_ms.empty() ? sent_ms.front() : end_ms;
-        if (next > packet->pts)
-          packet->duration = next - packet->pts;
-        else if (flush)
-          packet->duration = 1;
-      }
-      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      r = av_interleaved_write_frame(fmt, packet);
-      av_packet_unref(packet);
-      if (r < 0) return fail("cannot write " + path + ": " + av_text(r));
-    }
-  }
-
-  // closing: the last picture, sent whatever it is so that every container sees the end.
-  void encode_pending(bool closing = false) {
-    if (pending_ms < 0 || !error.empty()) return;
-    // A picture like the one before adds nothing: that one simply lasts longer.
-    bool key_due = pending_ms - last_key_ms >= kKeyframeEveryMs;
-    if (!key_due && !closing && pending.width == last.width && pending.height == last.height &&
-        pending.pixels == last.pixels)
-      return;
-    last = pending;
-    scale_nearest(pending, venc->width, venc->height, sized);
-    if (!sws) {
-      sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height,
-                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-      if (!sws) return fail("the picture could not be converted");
-      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    }
-    if (av_frame_make_writable(vframe) < 0) return fail("out of memory for the video");
-    const uint8_t* src[1] = {sized.bytes()};
-    int stride[1] = {sized.width * 4};
-    sws_scale(sws, src, stride, 0, sized.height, vframe->data, vframe->linesize);
-    vframe->pts = pending_ms;
-    vframe->pict_type = key_due ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key_due) last_key_ms = pending_ms;
-    sent_ms.push_back(pending_ms);
-    int r = avcodec_send_frame(venc, vframe);
-    if (r < 0) return fail("the video encoder failed: " + av_text(r));
-    ++pictures;
-    drain(venc, vstream, false);
-  }
-
-  void send_audio(int n) {
-    if (av_frame_make_writable(aframe) < 0) return fail("out of memory for the sound");
-    int got = av_audio_fifo_read(fifo, reinterpret_cast<void**>(aframe->data), n);
-    aframe->nb_samples = got;
-    aframe->pts = audio_samples;
-    audio_samples += got;
-    int r = avcodec_send_frame(aenc, aframe);
-    if (r < 0) return fail("the audio encoder failed: " + av_text(r));
-    drain(aenc, astream, false);
-  }
-};
-
-VideoWriter::VideoWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VideoWriter::VideoWriter(std::unique_ptr<VideoEncoder> encoder) : impl_(std::move(encoder)) {}
 VideoWriter::~VideoWriter() = default;
-
-const std::string& VideoWriter::error() const { return impl_->error; }
-uint64_t VideoWriter::pictures_encoded() const { return impl_->pictures; }
 
 std::unique_ptr<VideoWriter> VideoWriter::open(const std::string& path, const VideoOptions& options,
                                                std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
-  std::string format = video_format_of(path);
-  const Codecs* codecs = codecs_for(format);
-  if (!codecs) {
-    error = path + ": a video is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
+  static std::once_flag once;
+  static VideoFactoryFn factory = nullptr;
+  static std::string load_error;
+  std::call_once(once, [] { factory = load_video_module(video_module_dirs(), load_error); });
+  if (!factory) {
+    error = load_error;
     return nullptr;
   }
-  const AVCodec* vcodec = avcodec_find_encoder_by_name(codecs->video);
-  const AVCodec* acodec = avcodec_find_encoder_by_name(codecs->audio);
-  if (!vcodec || !acodec) {
-    error = path + ": the system's FFmpeg libraries have no " + (vcodec ? codecs->audio : codecs->video) +
-            " encoder";
-    return nullptr;
-  }
-  auto impl = std::make_unique<Impl>();
-  impl->path = path;
-  impl->options = options;
-  // A name of our own beside the file, so that a failed run leaves no half-written video
-  // under the name asked for.
-  int fd = -1;
-  impl->temp = create_beside(path, fd);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  close(fd);
-  impl->packet = av_packet_alloc();
-  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, impl->temp.c_str()) < 0 ||
-      !impl->fmt) {
-    error = path + ": the FFmpeg libraries have no " + codecs->muxer + " writer";
-    return nullptr;
-  }
-  if (!impl->open_video(vcodec, format) || !impl->open_audio(acodec)) {
-    error = path + ": " + impl->error;
-    return nullptr;
-  }
-  int r = avio_open(&impl->fmt->pb, impl->temp.c_str(), AVIO_FLAG_WRITE);
-  if (r < 0) {
-    error = "cannot write " + path + ": " + av_text(r);
-    return nullptr;
-  }
-  AVDictionary* mux = nullptr;
-  if (format == "mp4") av_dict_set(&mux, "movflags", "+faststart", 0);  // playable while it loads
-  r = avformat_write_header(impl->fmt, &mux);
-  av_dict_free(&mux);
-  if (r < 0) {
-    error = "cannot write " + path + ": " + av_text(r);
-    return nullptr;
-  }
-  return std::unique_ptr<VideoWriter>(new VideoWriter(std::move(impl)));
+  return open_with(factory, path, options, error);
 }
 
-void VideoWriter::picture(const raster::Image& image, int64_t t_ns) {
-  Impl& s = *impl_;
-  if (s.finished || !s.error.empty()) return;
-  int64_t ms = std::max<int64_t>(t_ns / 1'000'000, 0);
-  if (ms > s.pending_ms) s.encode_pending();
-  s.pending = image;
-  s.pending_ms = std::max(ms, s.pending_ms);
+std::unique_ptr<VideoWriter> VideoWriter::open_with(VideoFactoryFn factory, const std::string& path,
+                                                    const VideoOptions& options, std::string& error) {
+  VideoEncoder* encoder = factory(path, options, error);
+  if (!encoder) return nullptr;
+  return std::unique_ptr<VideoWriter>(new VideoWriter(std::unique_ptr<VideoEncoder>(encoder)));
 }
 
-void VideoWriter::sound(const int16_t* samples, size_t n) {
-  Impl& s = *impl_;
-  if (s.finished || !s.error.empty() || n == 0) return;
-  // Converted into the encoder's format as it comes, then cut into the encoder's frames.
-  std::vector<uint8_t*> out(1);
-  int max_out = swr_get_out_samples(s.swr, static_cast<int>(n));
-  std::vector<uint8_t> buffer(static_cast<size_t>(max_out) * 8 + 64);
-  out[0] = buffer.data();
-  const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-  int got = swr_convert(s.swr, out.data(), max_out, in, static_cast<int>(n));
-  if (got < 0) return s.fail("the sound could not be converted");
-  av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out.data()), got);
-  while (av_audio_fifo_size(s.fifo) >= s.aenc->frame_size && s.error.empty())
-    s.send_audio(s.aenc->frame_size);
-}
-
-bool VideoWriter::finish(int64_t end_ns, std::string& error) {
-  Impl& s = *impl_;
-  if (s.finished) return true;
-  s.end_ms = std::max<int64_t>(end_ns / 1'000'000, s.pending_ms + 1);
-  s.encode_pending(true);
-  if (s.error.empty()) {
-    int left = av_audio_fifo_size(s.fifo);
-    if (left > 0) {
-      if (!(s.aenc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
-        // Silence up to a whole frame.
-        std::vector<int16_t> zeros(static_cast<size_t>(s.aenc->frame_size - left), 0);
-        std::vector<uint8_t> buffer(zeros.size() * 8 + 64);
-        uint8_t* out[1] = {buffer.data()};
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(zeros.data())};
-        int got = swr_convert(s.swr, out, static_cast<int>(zeros.size()), in, static_cast<int>(zeros.size()));
-        if (got > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out), got);
-      }
-      s.send_audio(av_audio_fifo_size(s.fifo));
-    }
-  }
-  if (s.error.empty()) {
-    avcodec_send_frame(s.venc, nullptr);
-    s.drain(s.venc, s.vstream, true);
-    avcodec_send_frame(s.aenc, nullptr);
-    s.drain(s.aenc, s.astream, true);
-  }
-  if (s.error.empty()) {
-    int r = av_write_trailer(s.fmt);
-    if (r < 0) s.fail("cannot write " + s.path + ": " + av_text(r));
-  }
-  if (s.fmt->pb) {
-    if (s.fmt->pb->error < 0) s.fail("cannot write " + s.path + ": " + av_text(s.fmt->pb->error));
-    if (avio_closep(&s.fmt->pb) < 0) s.fail("cannot write " + s.path + ": the file could not be completed");
-  }
-  if (s.error.empty() && std::rename(s.temp.c_str(), s.path.c_str()) != 0)
-    s.fail("cannot write " + s.path + ": " + std::strerror(errno));
-  if (!s.error.empty()) {
-    error = s.error;
-    unlink(s.temp.c_str());
-    s.temp.clear();
-    return false;
-  }
-  s.finished = true;
-  return true;
-}
+void VideoWriter::picture(const raster::Image& image, int64_t t_ns) { impl_->picture(image, t_ns); }
+void VideoWriter::sound(const int16_t* samples, size_t n) { impl_->sound(samples, n); }
+bool VideoWriter::finish(int64_t end_ns, std::string& error) { return impl_->finish(end_ns, error); }
+const std::string& VideoWriter::error() const { return impl_->error(); }
+uint64_t VideoWriter::pictures_encoded() const { return impl_->pictures_encoded(); }
 
 }  // namespace frontends::record

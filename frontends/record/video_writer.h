@@ -1,10 +1,12 @@
 // A video file made with FFmpeg's libraries: .mp4 (H.264 + AAC) or .webm (VP9 + Opus), from
-// RGBA pictures stamped with emulated time and the speaker's samples from time 0 on.
+// RGBA pictures stamped with emulated time and the speaker's samples from time 0 on. The
+// encoder lives in a module of its own, libqmr92-video.so, loaded on the first open.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/raster/raster.h"
 
@@ -22,15 +24,29 @@ std::string video_format_of(const std::string& path);
 // "WxH" with even sides from 160 x 120 to 3840 x 2880; false otherwise.
 bool parse_video_size(const std::string& text, int& width, int& height);
 
+class VideoEncoder;
+using VideoFactoryFn = VideoEncoder* (*)(const std::string&, const VideoOptions&, std::string&);
+
+// The folders the module is looked for in, in order: the executable's own, then the prefix's
+// lib/qmr92. Never the current folder nor one an environment variable names.
+std::vector<std::string> video_module_dirs();
+// The module's factory, loaded from the first of dirs holding it (once per process for the
+// default dirs); nullptr with a one-line error.
+VideoFactoryFn load_video_module(const std::vector<std::string>& dirs, std::string& error);
+
 // The picture at w x h, each dot the nearest of the source's: crisp text at any size.
 void scale_nearest(const raster::Image& in, int w, int h, raster::Image& out);
 
 class VideoWriter {
  public:
-  // Opens a temporary file beside path; nullptr with a one-line error (unknown extension,
-  // an encoder the system's libraries lack, a folder that cannot be written).
+  // Opens a temporary file beside path; nullptr with a one-line error (the module missing or
+  // unloadable, unknown extension, an encoder the system's libraries lack, a folder that cannot
+  // be written).
   static std::unique_ptr<VideoWriter> open(const std::string& path, const VideoOptions& options,
                                            std::string& error);
+  // The same with a factory at hand (tests that link the module).
+  static std::unique_ptr<VideoWriter> open_with(VideoFactoryFn factory, const std::string& path,
+                                                const VideoOptions& options, std::string& error);
   ~VideoWriter();  // without a successful finish, the temporary file is removed
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -48,9 +64,8 @@ class VideoWriter {
   uint64_t pictures_encoded() const;
 
  private:
-  struct Impl;
-  explicit VideoWriter(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit VideoWriter(std::unique_ptr<VideoEncoder> encoder);
+  std::unique_ptr<VideoEncoder> impl_;
 };
 
 }  // namespace frontends::record

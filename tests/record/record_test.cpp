@@ -17,6 +17,7 @@
 #include "../terminal/tmux_session.h"
 #include "frontends/audio/sample_sink.h"
 #include "frontends/audio/square_wave.h"
+#include "frontends/record/video_encoder.h"
 #include "frontends/record/video_recorder.h"
 #include "frontends/terminal/cast_recorder.h"
 #include "frontends/terminal/cell_look.h"
@@ -65,13 +66,20 @@ pc::Frame text_frame(int seed, bool cursor = false) {
   return f;
 }
 
+// The encoder linked in, not loaded: the loader has tests of its own.
+std::unique_ptr<frontends::record::VideoWriter> open_video(const std::string& path,
+                                                         const frontends::record::VideoOptions& options,
+                                                         std::string& error) {
+  return frontends::record::VideoWriter::open_with(&qmr92_open_video_encoder, path, options, error);
+}
+
 struct Outcome {
   int status = -1;
   std::string err;
 };
 
 // qmr92 as a whole process, no terminal, in the given folder (the library copied in).
-Outcome qmr92(const Dir& d, std::vector<std::string> args) {
+Outcome qmr92(const Dir& d, std::vector<std::string> args, std::string program = QMR92_BIN) {
   fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", d.path() / "Qmr.Qmr", fs::copy_options::skip_existing);
   std::string err_file = d / "stderr.txt";
   pid_t pid = fork();
@@ -79,11 +87,11 @@ Outcome qmr92(const Dir& d, std::vector<std::string> args) {
     if (!std::freopen(err_file.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout) ||
         !std::freopen("/dev/null", "r", stdin))
       _exit(97);
-    args.insert(args.begin(), {QMR92_BIN, "--dir=" + d.path().string(), "--time-of-day=12:00:00"});
+    args.insert(args.begin(), {program, "--dir=" + d.path().string(), "--time-of-day=12:00:00"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(QMR92_BIN, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(98);
   }
   int ws = 0;
@@ -118,7 +126,7 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     Dir d;
     std::string path = d / (std::string("card.") + f.extension);
     std::string error;
-    auto writer = frontends::record::VideoWriter::open(path, {}, error);
+    auto writer = open_video(path, {}, error);
     ASSERT_TRUE(writer) << error;
     int64_t now = 0;
     frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
@@ -168,7 +176,7 @@ TEST(Video, TheCursorBlinksAsOnAVga) {
   Rasteriser raster;
   Dir d;
   std::string error, path = d / "cursor.mp4";
-  auto writer = frontends::record::VideoWriter::open(path, {}, error);
+  auto writer = open_video(path, {}, error);
   ASSERT_TRUE(writer) << error;
   int64_t now = 0;
   frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
@@ -194,7 +202,7 @@ TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
   std::string error;
   for (const std::string& name : {std::string("card.avi"), std::string("no-such-folder/card.mp4")}) {
     error.clear();
-    EXPECT_FALSE(frontends::record::VideoWriter::open(d / name, {}, error)) << name;
+    EXPECT_FALSE(open_video(d / name, {}, error)) << name;
     EXPECT_NE(error.find("card."), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -206,7 +214,7 @@ TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
     setrlimit(RLIMIT_FSIZE, &limit);
     Rasteriser raster;
     std::string why;
-    auto writer = frontends::record::VideoWriter::open(d / "full.mp4", {}, why);
+    auto writer = open_video(d / "full.mp4", {}, why);
     if (!writer) _exit(3);
     int64_t now = 0;
     frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
@@ -287,6 +295,62 @@ TEST(VideoRun, UsageAndHostErrors) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(d.files(), std::vector<std::string>{"Qmr.Qmr"}) << c.says;
+  }
+}
+
+// The encoder is a module loaded only for --video: from beside the program, or from the
+// prefix's lib/qmr92; without it --video fails in one line and all else runs.
+TEST(VideoRun, TheModuleIsFoundFromTheProgramAndOnlyForVideo) {
+  std::string module = std::string(QMR92_RUN_DIR) + "/" + frontends::record::kVideoModuleName;
+  struct Case {
+    const char* layout;
+    const char* module_at;  // "" none; "garbage" a file that is no library
+    int status;
+    const char* says;
+  };
+  for (const Case& c : {Case{"beside", "bin", 0, ""}, Case{"installed", "lib/qmr92", 0, ""},
+                        Case{"missing", "", 6, "libqmr92-video.so"}, Case{"unloadable", "garbage", 6, "libqmr92-video.so"}}) {
+    Dir d;
+    fs::create_directories(d.path() / "bin");
+    fs::copy_file(QMR92_BIN, d.path() / "bin/qmr92");
+    std::string at = c.module_at;
+    if (at == "garbage") {
+      std::ofstream(d / ("bin/" + std::string(frontends::record::kVideoModuleName))) << "not a library\n";
+    } else if (!at.empty()) {
+      fs::create_directories(d.path() / at);
+      fs::copy_file(module, d.path() / at / frontends::record::kVideoModuleName);
+    }
+    Dir run;
+    Outcome r = qmr92(run, {"--play=T240 L8 C", "--video=" + (run / "x.mp4")}, d / "bin/qmr92");
+    EXPECT_EQ(r.status, c.status) << c.layout << ": " << r.err;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.layout << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.layout << ": " << r.err;
+      EXPECT_EQ(run.files(), std::vector<std::string>{"Qmr.Qmr"}) << c.layout;
+      EXPECT_EQ(qmr92(run, {"--play=T240 L8 C"}, d / "bin/qmr92").status, 0) << c.layout << ": all else runs";
+    } else {
+      EXPECT_TRUE(probe(run / "x.mp4").ok) << c.layout;
+    }
+  }
+  // Neither the current folder nor a relative name is looked in.
+  std::string error;
+  EXPECT_EQ(frontends::record::load_video_module({".", QMR92_BUILD_DIR}, error), nullptr);
+  EXPECT_NE(error.find(frontends::record::kVideoModuleName), std::string::npos) << error;
+  EXPECT_NE(frontends::record::load_video_module({QMR92_RUN_DIR}, error), nullptr) << error;
+}
+
+TEST(VideoRun, TheProgramsDoNotLinkFfmpeg) {
+  for (const char* program : {QMR92_BIN, SCRNLIB_BIN}) {
+    std::string cmd = std::string("ldd '") + program + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    EXPECT_NE(out.find("libc.so"), std::string::npos) << out;
+    for (const char* lib : {"libavcodec", "libavformat", "libswscale", "libswresample", "libavutil"})
+      EXPECT_EQ(out.find(lib), std::string::npos) << program << " links " << lib;
   }
 }
 
