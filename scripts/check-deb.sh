@@ -33,13 +33,18 @@ grep -q '"name":"qmrend2","code":0' "$work/trace.jsonl" || fail "the show did no
 ! grep '"event":"screen"' "$work/trace.jsonl" | grep -qv '"code":0,' || fail "a screen was not shown"
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the private folder was left in TMPDIR"
+# A video from an empty folder: the module comes from /usr/lib/qmr92, FFmpeg with the package.
+mkdir "$work/video"
+(cd "$work/video" && env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" qmr92 --display=headless --audio=none \
+   --play="T240 L8 C E G" --video=x.mp4 </dev/null) || fail "--video ended with status $?"
+[ "$(ls -A "$work/video")" = x.mp4 ] && [ -s "$work/video/x.mp4" ] || fail "--video left: $(ls -A "$work/video")"
 
 "${apt[@]}" remove qmr92 >/dev/null
 installed=false
 left=$(while read -r f; do
   [ -e "$f" ] && ! [ -d "$f" ] && echo "$f"
-  case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92) [ -e "$f" ] && echo "$f" ;; esac
+  case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92|/usr/lib/qmr92) [ -e "$f" ] && echo "$f" ;; esac
 done <<<"$files" || true)
 [ -z "$left" ] || fail "left behind: $left"
 ! dpkg-query -W -f='${Status}' qmr92 2>/dev/null | grep -q installed || fail "still installed"
-echo "check-deb: installed, ran the whole card from an empty folder, removed; nothing left"
+echo "check-deb: installed, ran the whole card and a --video from an empty folder, removed; nothing left"
