@@ -105,7 +105,7 @@ host::Result<Script> load_script(const std::string& path) {
   return script;
 }
 
-bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error) {
+host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path) {
   std::vector<uint16_t> cells = pc.visible_cells();
   std::vector<unsigned char> bytes;
   bytes.reserve(cells.size() * 2);
@@ -114,14 +114,11 @@ bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& er
     bytes.push_back(static_cast<unsigned char>(c >> 8));
   }
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": cannot write the dump: " + std::strerror(errno);
-    return false;
-  }
+  if (!f) return host::fail(path + ": cannot write the dump: " + std::strerror(errno));
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
-  if (!ok) error = path + ": the dump could not be written completely";
-  return ok;
+  if (!ok) return host::fail(path + ": the dump could not be written completely");
+  return {};
 }
 
 ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script)
@@ -137,11 +134,9 @@ void ScriptRunner::run_due() {
       case ScriptAction::Kind::text:
         for (uint16_t w : a.keys) pc_.key_press(w);
         break;
-      case ScriptAction::Kind::dump: {
-        std::string error;
-        if (!write_dump(pc_, a.argument, error)) problems_.push_back(error);
+      case ScriptAction::Kind::dump:
+        if (auto done = write_dump(pc_, a.argument); !done) problems_.push_back(done.error());
         break;
-      }
       case ScriptAction::Kind::quit: pc_.hang_up(); return;
     }
   }

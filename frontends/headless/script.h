@@ -29,7 +29,7 @@ bool parse_script(const std::string& text, const std::string& name, Script& scri
 host::Result<Script> load_script(const std::string& path);
 
 // Writes the visible screen: rows x 80 cells, character then attribute.
-bool write_dump(const pc::HostPort& pc, const std::string& path, std::string& error);
+host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path);
 
 // Runs a script's actions on a PC at its step boundaries. Dumps cost no emulated time.
 class ScriptRunner {

@@ -269,6 +269,22 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A trace or a recording that cannot even be opened ends with 6 before the card starts,
+// in one line naming the file, and leaves the card's directory as it was.
+TEST(HostFiles, AnUnopenableOutputEndsWithSixBeforeTheCardStarts) {
+  Dir d;
+  d.copy_library();
+  const fs::path missing = d.path() / "no-such-folder";
+  for (const std::string& option :
+       {"--trace=" + (missing / "t.jsonl").string(), "--cast=" + (missing / "c.cast").string()}) {
+    Outcome o = run({"--dir=" + d.path().string(), "--display=headless", "--max-time=5", option});
+    EXPECT_EQ(o.status, 6) << option << ": " << o.err;
+    EXPECT_NE(o.err.find(missing.string()), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr"})) << option;
+  }
+}
+
 // A trace or a WAV that cannot be written ends the run with 6 and says which file and why.
 TEST(HostFiles, AFailedWriteEndsTheRunWithSixAndTheFileNamed) {
   Dir d;

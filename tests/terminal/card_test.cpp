@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "QMR92/password.h"
+#include "tests/support/temp_dir.h"
 #include "tests/terminal/tmux_session.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
@@ -55,19 +57,13 @@ class CardInTerminal : public ::testing::Test {
   void SetUp() override {
     if (std::string why = terminal_test::no_terminal_reason(); !why.empty()) GTEST_SKIP() << why;
     if (!std::filesystem::exists(QMR92_BIN)) GTEST_SKIP() << "qmr92 was not built";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qmr92-terminal-card-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    temp_ = std::make_unique<test_support::TempDir>("qmr92-terminal-card");
+    dir_ = temp_->path();
     auto bytes = fixture_library();
     std::ofstream(dir_ / "Qmr.Qmr", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { temp_.reset(); }
 
   // The card under a shell that reports how it ended and how it left the terminal; the
   // card's own process id goes to a file. env replaces the locale and terminal type.
@@ -124,6 +120,7 @@ class CardInTerminal : public ::testing::Test {
     ASSERT_TRUE(t.wait_for([](const std::string& s) { return !menu_shown(s); })) << t.screen();
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   std::filesystem::path dir_;
 };
 
