@@ -1,9 +1,12 @@
 // Exit statuses of the card (and of the host program around it).
 #pragma once
 
+#include "pc/host.h"
+
 namespace qmr92 {
 
 inline constexpr int kExitNormal = 0;              // left through the menu
+inline constexpr int kExitFailure = 1;             // scrnlib only: its command could not be done
 inline constexpr int kExitUsage = 2;               // a bad option, script line or value
 inline constexpr int kExitColourRefused = 3;       // no colour display, or "/B" in the tail
 inline constexpr int kExitLibraryMissing = 4;      // "Qmr.Qmr" is not in the card's directory
@@ -13,7 +16,10 @@ inline constexpr int kExitDisplayUnusable = 7;     // a display that cannot be s
 inline constexpr int kExitAlreadyRunning = 8;      // the card already runs in that directory
 inline constexpr int kExitScriptEnded = 9;         // a headless script ended while the card waits for a key
 inline constexpr int kExitInternalError = 70;      // a fault of the program itself (sysexits' EX_SOFTWARE)
-inline constexpr int kExitSignalBase = 128;        // 128 + n after signal n; the script's quit and
-                                                   // --max-time end the run as a hang-up does (129)
+inline constexpr int kExitSignalBase = 128;        // 128 + n after signal n
+inline constexpr int kExitHangup = kExitSignalBase + 1;  // also the script's quit and --max-time
+
+// The PC ends a run with its hang-up status on its own (--max-time); it must be this one.
+static_assert(pc::kHangupStatus == kExitHangup);
 
 }  // namespace qmr92

@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,13 +74,24 @@ std::atomic<int> g_card_dir_fd{-1};
 std::atomic<bool> g_working_copy{false};
 std::atomic<bool> g_own_dir{false};
 char g_own_dir_path[4096];
+// The working copy as the run made it: its name on the host and its identity. Only that file
+// is removed; whatever has taken the name since is not the card's.
+char g_made_name[256];
+std::atomic<bool> g_made{false};
+std::atomic<dev_t> g_made_dev{0};
+std::atomic<ino_t> g_made_ino{0};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void on_crash_signal(int sig) {
   int fd = g_card_dir_fd.load();
   bool own = g_own_dir.load();
-  if (fd >= 0 && (own || g_working_copy.load())) unlinkat(fd, qmr92::kWorkingLibraryName, 0);
-  if (own) {
+  struct stat st {};
+  if (fd >= 0 && g_working_copy.load() && g_made.load() &&
+      fstatat(fd, g_made_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == g_made_dev.load() &&
+      st.st_ino == g_made_ino.load())
+    unlinkat(fd, g_made_name, 0);
+  if (fd >= 0 && own) {
+    unlinkat(fd, qmr92::kWorkingLibraryName, 0);
     unlinkat(fd, qmr92::kLibraryName, 0);
     rmdir(g_own_dir_path);
   }
@@ -88,12 +101,22 @@ extern "C" void on_crash_signal(int sig) {
 
 class CrashCleanup {
  public:
-  CrashCleanup(const std::string& dir, bool own_dir) {
+  CrashCleanup(pc::Pc& pc, const std::string& dir, bool own_dir) {
     g_card_dir_fd.store(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (own_dir && dir.size() < sizeof g_own_dir_path) {
       std::memcpy(g_own_dir_path, dir.c_str(), dir.size() + 1);
       g_own_dir.store(true);
     }
+    pc.dos().set_made_observer([](const std::string& host_name, dev_t dev, ino_t ino) {
+      if (strcasecmp(host_name.c_str(), qmr92::kWorkingLibraryName) != 0 ||
+          host_name.size() >= sizeof g_made_name)
+        return;
+      g_made.store(false);
+      std::memcpy(g_made_name, host_name.c_str(), host_name.size() + 1);
+      g_made_dev.store(dev);
+      g_made_ino.store(ino);
+      g_made.store(true);
+    });
     struct sigaction sa {};
     sa.sa_handler = on_crash_signal;
     sigemptyset(&sa.sa_mask);
@@ -103,6 +126,7 @@ class CrashCleanup {
   ~CrashCleanup() {
     for (int sig : kCrashSignals) signal(sig, SIG_DFL);
     g_own_dir.store(false);
+    g_made.store(false);
     int fd = g_card_dir_fd.exchange(-1);
     if (fd >= 0) close(fd);
   }
@@ -217,7 +241,7 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     });
   }
   SignalScope signals(pc);
-  CrashCleanup crash_cleanup(o.dir, o.own_dir);
+  CrashCleanup crash_cleanup(pc, o.dir, o.own_dir);
 
   std::string notice;
   frontends::audio::SoundOptions sound_options;

@@ -344,6 +344,7 @@ DosStatus Dos::create(const std::string& name, uint16_t attributes, uint16_t& ha
   if (::fstat(fd.get(), &st) != 0) return fail(dos_err::kAccessDenied);
   forget_made(host);
   made_.push_back({host, st.st_dev, st.st_ino});
+  if (made_observer_) made_observer_(host, st.st_dev, st.st_ino);
   files_[*h] = OpenFile{std::move(fd), 2};
   handle = *h;
   return {};

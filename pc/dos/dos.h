@@ -162,6 +162,11 @@ class Dos {
   const CriticalHandler& critical_handler() const { return critical_handler_; }
   void set_critical_handler(CriticalHandler handler) { critical_handler_ = std::move(handler); }
 
+  // Told of every file this run creates: its name on the host and its identity, so that a
+  // crash handler can remove it only while the name still holds that file.
+  using MadeObserver = std::function<void(const std::string& host_name, dev_t dev, ino_t ino)>;
+  void set_made_observer(MadeObserver observer) { made_observer_ = std::move(observer); }
+
   // --- Set-up and tests ------------------------------------------------------------------------
   void set_version(DosVersion v) { version_ = v; }
   // The nth call of `function` from now on (1 = the next) fails as `fault` says.
@@ -227,6 +232,7 @@ class Dos {
   bool ctrl_break_ = false;
   ExtendedError last_error_;
   CriticalHandler critical_handler_;
+  MadeObserver made_observer_;
   std::array<std::optional<OpenFile>, kHandleCount> files_;
   std::vector<PendingFault> faults_;
   std::vector<Made> made_;

@@ -264,6 +264,27 @@ TEST(WayOut, SignalsRemoveTheWorkingCopyAndExitWithTheirNumber) {
   }
 }
 
+// A crash removes the working copy only while its name still holds the file the card made:
+// a file put there since is somebody else's.
+TEST(WayOut, ACrashLeavesAFileThatHasTakenTheWorkingCopysName) {
+  Dir d;
+  d.copy_library();
+  d.write("s", "3600 key Esc\n");
+  Started s = start({"--dir=" + d.path().string(), "--display=headless", "--clock=realtime", "--audio=none",
+                     "--script=" + (d.path() / "s").string()});
+  for (int i = 0; i < 200 && !fs::exists(d.path() / "Qmr.Cpt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // into the menu
+  d.write("mine", "not the card's");
+  fs::rename(d.path() / "mine", d.path() / "Qmr.Cpt");
+  kill(s.pid, SIGSEGV);
+  Outcome o = s.finish();
+  EXPECT_EQ(o.status, 128 + SIGSEGV) << o.err;
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Cpt", "Qmr.Qmr", "s"}));
+  std::ifstream in(d.path() / "Qmr.Cpt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the card's");
+}
+
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

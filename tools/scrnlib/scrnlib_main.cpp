@@ -418,7 +418,7 @@ class ScreenShow {
       screens_.DisplayScreen(kWorkingCopyLookup, name, code);
       if (code == -1) {
         notes_.push_back("the working copy of the library could not be read");
-        return 1;
+        return qmr92::kExitFailure;
       }
       if (code == 1) Say(name + " is not in the library.");
       if (code == 2) Say(name + " cannot be displayed on this monitor.");
@@ -601,6 +601,6 @@ int main(int argc, char** argv) {
     return qmr92::kExitAlreadyRunning;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
-    return 1;
+    return qmr92::kExitFailure;
   }
 }
