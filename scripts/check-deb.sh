@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian package for real (as root: apt-get), runs the card from an empty folder
-# as a user would, removes the package and checks that nothing of it is left.
+# Installs the Debian packages for real (as root: apt-get): the card alone, run from an empty
+# folder as a user would; then its video module, and a --video. Removes both and checks that
+# nothing of them is left.
 # Usage: scripts/check-deb.sh [build-dir]   (after cpack -G DEB there)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/qmr92_*.deb)
+video_deb=$(ls "$build"/qmr92-video_*.deb)
 work=$(mktemp -d)
 fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root"
@@ -16,8 +18,11 @@ apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q
 dpkg-query -W -f='${Status}' qmr92 2>/dev/null | grep -q "install ok installed" && fail "qmr92 is installed already"
 installed=false
 # A failure half-way removes the package too.
-trap 'if $installed; then "${apt[@]}" remove qmr92 >/dev/null 2>&1 || true; fi; rm -rf "$work"' EXIT
+trap 'if $installed; then "${apt[@]}" remove qmr92 qmr92-video >/dev/null 2>&1 || true; fi; rm -rf "$work"' EXIT
 
+# The card's package does without FFmpeg; only the video module needs it.
+! dpkg-deb -f "$deb" Depends | grep -q libav || fail "qmr92 depends on FFmpeg: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$video_deb" Depends | grep -q "qmr92 (= " || fail "qmr92-video does not depend on its qmr92"
 "${apt[@]}" install "$deb" >/dev/null
 installed=true
 files=$(dpkg -L qmr92)
@@ -33,18 +38,32 @@ grep -q '"name":"qmrend2","code":0' "$work/trace.jsonl" || fail "the show did no
 ! grep '"event":"screen"' "$work/trace.jsonl" | grep -qv '"code":0,' || fail "a screen was not shown"
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the private folder was left in TMPDIR"
-# A video from an empty folder: the module comes from /usr/lib/qmr92, FFmpeg with the package.
+# A video from an empty folder: without the module a clear refusal naming its package; with
+# it (from /usr/lib/qmr92, FFmpeg with its package) the file.
 mkdir "$work/video"
-(cd "$work/video" && env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" qmr92 --display=headless --audio=none \
-   --play="T240 L8 C E G" --video=x.mp4 </dev/null) || fail "--video ended with status $?"
+video() {
+  (cd "$work/video" && env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" qmr92 --display=headless --audio=none \
+     --play="T240 L8 C E G" --video=x.mp4 </dev/null 2>"$work/video.err")
+}
+status=0
+video || status=$?
+[ "$status" -eq 6 ] && grep -q "package qmr92-video" "$work/video.err" ||
+  fail "--video without its module: status $status, $(cat "$work/video.err")"
+[ -z "$(ls -A "$work/video")" ] || fail "--video without its module left: $(ls -A "$work/video")"
+"${apt[@]}" install "$video_deb" >/dev/null
+files+=$'\n'$(dpkg -L qmr92-video)
+video || fail "--video ended with status $?: $(cat "$work/video.err")"
 [ "$(ls -A "$work/video")" = x.mp4 ] && [ -s "$work/video/x.mp4" ] || fail "--video left: $(ls -A "$work/video")"
 
-"${apt[@]}" remove qmr92 >/dev/null
+"${apt[@]}" remove qmr92 >/dev/null  # and qmr92-video, which depends on it
 installed=false
 left=$(while read -r f; do
   [ -e "$f" ] && ! [ -d "$f" ] && echo "$f"
-  case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92|/usr/lib/qmr92) [ -e "$f" ] && echo "$f" ;; esac
+  case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92|/usr/share/doc/qmr92-video|/usr/lib/qmr92) [ -e "$f" ] && echo "$f" ;; esac
 done <<<"$files" || true)
 [ -z "$left" ] || fail "left behind: $left"
-! dpkg-query -W -f='${Status}' qmr92 2>/dev/null | grep -q installed || fail "still installed"
-echo "check-deb: installed, ran the whole card and a --video from an empty folder, removed; nothing left"
+for p in qmr92 qmr92-video; do
+  ! dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q "install ok installed" || fail "$p still installed"
+done
+echo "check-deb: installed qmr92 and ran the whole card from an empty folder; --video refused without"
+echo "check-deb: qmr92-video and made with it; both removed; nothing left"

@@ -78,7 +78,8 @@ if command -v Xvfb >/dev/null; then
   echo "check-install: the desktop entry's command opens the window from an empty folder"
 fi
 
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/qmr92_*.deb)
-dpkg-deb --info "$deb"
-dpkg-deb --contents "$deb"
+(cd "$build" && rm -f qmr92_*.deb qmr92-video_*.deb && cpack -G DEB >/dev/null)
+for deb in "$build"/qmr92_*.deb "$build"/qmr92-video_*.deb; do
+  dpkg-deb --info "$deb"
+  dpkg-deb --contents "$deb"
+done

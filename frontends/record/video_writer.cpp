@@ -41,7 +41,8 @@ VideoFactoryFn load_video_module(const std::vector<std::string>& dirs, std::stri
     return factory;
   }
   for (const std::string& dir : dirs) tried += (tried.empty() ? "" : ", ") + dir;
-  error = std::string("cannot make the video: no ") + kVideoModuleName + " in " + (tried.empty() ? "?" : tried);
+  error = std::string("cannot make the video: no ") + kVideoModuleName + " in " +
+          (tried.empty() ? "?" : tried) + "; it comes with the package qmr92-video";
   return nullptr;
 }
 
