@@ -249,11 +249,12 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   sound_options.device = o.audio;
   sound_options.volume = o.volume;
   sound_options.on_error = [&pc](const std::string&) { pc.request_end(qmr92::kExitHostError); };
-  auto sound = frontends::audio::open_sound(pc, sound_options, error, notice);
-  if (!sound) {
-    say(error);
+  auto opened_sound = frontends::audio::open_sound(pc, sound_options, notice);
+  if (!opened_sound) {
+    say(opened_sound.error());
     return qmr92::kExitHostError;
   }
+  std::unique_ptr<frontends::audio::SoundOutput> sound = std::move(*opened_sound);
 
   // The recordings: each written under a temporary name and named only once complete.
   auto now = [&pc] { return pc.now_ns(); };
@@ -313,17 +314,18 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
         sound->resume();
     };
     terminal = std::make_unique<frontends::terminal::TerminalFrontend>(std::move(t));
-    if (!terminal->start(error)) {
-      say(error);
+    if (auto started = terminal->start(); !started) {
+      say(started.error());
       return qmr92::kExitDisplayUnusable;
     }
     fan.add(terminal.get());
   } else if (display == Display::window) {
-    window = frontends::window::Window::open(pc, {}, error);
-    if (!window) {
-      say(error);
+    auto opened = frontends::window::Window::open(pc, {});
+    if (!opened) {
+      say(opened.error());
       return qmr92::kExitDisplayUnusable;
     }
+    window = std::move(*opened);
     fan.add(window.get());
   }
   fan.add(video.get());
@@ -347,19 +349,21 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     say(error);
     status = qmr92::kExitHostError;
   }
-  if (cast && !cast->finish_cast(frame_now(pc), pc.now_ns(), error)) {
-    say(error);
-    status = qmr92::kExitHostError;
+  if (cast) {
+    if (auto finished = cast->finish_cast(frame_now(pc), pc.now_ns()); !finished) {
+      say(finished.error());
+      status = qmr92::kExitHostError;
+    }
   }
-  bool wav_ok = sound->finish();
-  if (!wav_ok) say(sound->wav_error());
+  auto wav = sound->finish();
+  if (!wav) say(wav.error());
   if (!host_error.empty()) say(host_error);
   if (!notice.empty()) say(notice);
   for (const auto& problem : runner.problems()) say(problem);
   if (status == kInputEndedStatus)
     say("the script has no more actions and the card waits for a key; the run ends here");
   // A recording that is not whole is a failure, unless a signal ended the run first.
-  if ((!wav_ok || !host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
+  if ((!wav || !host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
   return status;
 }
 

@@ -125,10 +125,9 @@ double median(std::vector<double> v) {
 void BM_DeviceLatency(benchmark::State& state) {
   pc::PcConfig config;
   config.pacing = pc::Pacing::realtime;
-  std::string why;
   {
     pc::Pc probe(config);
-    if (!DeviceSink::open(probe, 80, why)) {
+    if (!DeviceSink::open(probe, 80)) {
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     }
@@ -136,11 +135,12 @@ void BM_DeviceLatency(benchmark::State& state) {
   const int64_t seconds = state.range(0);
   for (auto _ : state) {
     pc::Pc pc(config);
-    auto device = DeviceSink::open(pc, 80, why);
-    if (!device) {
-      state.SkipWithError(("no audio device: " + why).c_str());
+    auto opened = DeviceSink::open(pc, 80);
+    if (!opened) {
+      state.SkipWithError(("no audio device: " + opened.error()).c_str());
       return;
     }
+    auto& device = *opened;
     pc.clock().anchor();
     pc.speaker().add_sink(device.get());
     LeadProbe probe(*device);

@@ -52,19 +52,15 @@ class QuietStderr {
 
 }  // namespace
 
-std::unique_ptr<DeviceSink> DeviceSink::open(pc::HostPort& pc, int volume, std::string& why) {
+host::Result<std::unique_ptr<DeviceSink>> DeviceSink::open(pc::HostPort& pc, int volume) {
   QuietStderr quiet;
   // The card handles its own signals; SDL must not turn SIGINT into an event queue entry.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
-    return nullptr;
-  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return host::fail(SDL_GetError());
   // SDL 2.26's dummy driver frees a pointer it never allocated when its device closes.
   if (const char* driver = SDL_GetCurrentAudioDriver(); driver && std::string_view(driver) == "dummy") {
-    why = "SDL's dummy audio driver plays nothing";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return host::fail("SDL's dummy audio driver plays nothing");
   }
   SDL_AudioSpec want{};
   want.freq = kWantedRateHz;
@@ -76,9 +72,9 @@ std::unique_ptr<DeviceSink> DeviceSink::open(pc::HostPort& pc, int volume, std::
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device == 0) {
-    why = SDL_GetError();
+    std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return host::fail(why);
   }
   std::unique_ptr<DeviceSink> sink(new DeviceSink(pc, device, have.freq, have.samples, volume));
   SDL_PauseAudioDevice(device, 0);

@@ -18,6 +18,7 @@
 
 #include "frontends/audio/square_wave.h"
 #include "pc/host.h"
+#include "pc/result.h"
 
 namespace frontends::audio {
 
@@ -34,9 +35,9 @@ class DeviceSink : public pc::SpeakerSink {
     double trimmed_ms = 0;        // silence left out or added to keep the lead
   };
 
-  // Opens the default audio device (initialising SDL's audio only now); nullptr and why
-  // when none can be opened.
-  static std::unique_ptr<DeviceSink> open(pc::HostPort& pc, int volume, std::string& why);
+  // Opens the default audio device (initialising SDL's audio only now); else why none can
+  // be opened (SDL's own words, which may be empty).
+  static host::Result<std::unique_ptr<DeviceSink>> open(pc::HostPort& pc, int volume);
   ~DeviceSink() override;
   DeviceSink(const DeviceSink&) = delete;
   DeviceSink& operator=(const DeviceSink&) = delete;

@@ -14,19 +14,20 @@ SoundOutput::SoundOutput(pc::HostPort& pc, std::unique_ptr<WavSink> wav, std::un
 }
 
 SoundOutput::~SoundOutput() {
-  finish();
+  (void)finish();
   if (wav_) pc_.speaker().remove_sink(wav_.get());
   if (device_) pc_.speaker().remove_sink(device_.get());
 }
 
-bool SoundOutput::finish() {
+host::Result<void> SoundOutput::finish() {
   if (!finished_) {
     finished_ = true;
     int64_t now = pc_.now_ns();
     if (wav_) wav_->finish(now);
     if (device_) device_->finish(now);
   }
-  return !wav_ || wav_->error().empty();
+  if (wav_ && !wav_->error().empty()) return host::fail(wav_->error());
+  return {};
 }
 
 void SoundOutput::pause() {
@@ -37,33 +38,31 @@ void SoundOutput::resume() {
   if (device_) device_->resume();
 }
 
-std::string SoundOutput::wav_error() const { return wav_ ? wav_->error() : std::string(); }
-
-std::unique_ptr<SoundOutput> open_sound(pc::HostPort& pc, const SoundOptions& options, std::string& error,
-                                        std::string& notice) {
-  error.clear();
+host::Result<std::unique_ptr<SoundOutput>> open_sound(pc::HostPort& pc, const SoundOptions& options,
+                                                      std::string& notice) {
   notice.clear();
   int volume = std::clamp(options.volume, 0, 100);
   std::unique_ptr<WavSink> wav;
   if (!options.wav_path.empty()) {
     WavSink::Options wav_options;
     wav_options.volume = volume;
-    wav = std::make_unique<WavSink>(options.wav_path, wav_options, options.on_error);
-    if (!wav->ok()) {
-      error = wav->error();
-      return nullptr;
-    }
+    auto created = WavSink::create(options.wav_path, wav_options, options.on_error);
+    if (!created) return host::fail(created.error());
+    wav = std::move(*created);
   }
   std::unique_ptr<DeviceSink> device;
   if (options.device && pc.clock().pacing() == pc::Pacing::realtime) {
-    std::string why;
-    device = DeviceSink::open(pc, volume, why);
+    auto opened = DeviceSink::open(pc, volume);
     // Opening a sound card can take a good part of a second; the run starts now, rather
     // than racing to catch up with the time spent.
     pc.anchor_pacing();
-    if (!device)
+    if (opened) {
+      device = std::move(*opened);
+    } else {
+      const std::string& why = opened.error();
       notice =
           why.empty() ? "no audio device, running silent" : "no audio device (" + why + "), running silent";
+    }
   }
   return std::make_unique<SoundOutput>(pc, std::move(wav), std::move(device));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/host.h"
+#include "pc/result.h"
 
 namespace frontends::audio {
 
@@ -19,8 +20,8 @@ struct SoundOptions {
   // opened at all (SDL is not even initialised).
   bool device = true;
   int volume = 80;  // 0..100, clamped
-  // A write error met during the run (a full disk), reported once. Unset: it is only kept
-  // for wav_error().
+  // A write error met during the run (a full disk), reported once. Unset: finish() alone
+  // reports it.
   std::function<void(const std::string& message)> on_error;
 };
 
@@ -32,15 +33,14 @@ class SoundOutput {
   SoundOutput& operator=(const SoundOutput&) = delete;
 
   // At the end of the run: completes the WAV file and plays out the device's queue.
-  // False when the WAV file could not be written completely (wav_error() says why).
-  bool finish();
+  // A failure when the WAV file could not be written completely (the same on a second call).
+  host::Result<void> finish();
   // Silence while the process is suspended (Ctrl-Z); resume goes on from the present.
   void pause();
   void resume();
 
   bool has_device() const { return device_ != nullptr; }
   bool has_wav() const { return wav_ != nullptr; }
-  std::string wav_error() const;
   DeviceSink* device() { return device_.get(); }
 
  private:
@@ -50,10 +50,10 @@ class SoundOutput {
   bool finished_ = false;
 };
 
-// Sets up the run's sound on pc's speaker. nullptr with error set when the WAV file cannot
-// be created. A sound card that cannot be opened is no error: the run goes on silent and
-// notice holds a one-line remark for the user.
-std::unique_ptr<SoundOutput> open_sound(pc::HostPort& pc, const SoundOptions& options, std::string& error,
-                                        std::string& notice);
+// Sets up the run's sound on pc's speaker; a failure when the WAV file cannot be created.
+// A sound card that cannot be opened is no failure: the run goes on silent and notice holds
+// a one-line remark for the user (else it is empty).
+host::Result<std::unique_ptr<SoundOutput>> open_sound(pc::HostPort& pc, const SoundOptions& options,
+                                                      std::string& notice);
 
 }  // namespace frontends::audio

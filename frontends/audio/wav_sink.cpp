@@ -30,16 +30,20 @@ WavSink::WavSink(const std::string& path, Options options, ErrorReport report)
       wave_(options.sample_rate_hz, options.volume),
       step_ns_(1e9 / wave_.sample_rate_hz()) {
   options_.max_data_bytes = std::min<uint64_t>(options_.max_data_bytes, 0xFFFFFFFFu - 36 - 1) & ~uint64_t{1};
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error_ = "cannot create WAV file '" + path + "': " + errno_text(errno);
-    return;
+}
+
+host::Result<std::unique_ptr<WavSink>> WavSink::create(const std::string& path, Options options,
+                                                       ErrorReport report) {
+  std::unique_ptr<WavSink> sink(new WavSink(path, options, std::move(report)));
+  sink->file_ = std::fopen(path.c_str(), "wb");
+  if (!sink->file_) return host::fail("cannot create WAV file '" + path + "': " + errno_text(errno));
+  if (!sink->write_header(0)) {
+    std::string error = "cannot write WAV file '" + path + "': " + errno_text(errno);
+    std::fclose(sink->file_);
+    sink->file_ = nullptr;
+    return host::fail(error);
   }
-  if (!write_header(0)) {
-    error_ = "cannot write WAV file '" + path + "': " + errno_text(errno);
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  return sink;
 }
 
 WavSink::~WavSink() {
@@ -73,7 +77,7 @@ void WavSink::fail(const std::string& what) {
 void WavSink::tone(int64_t t_ns, double freq_hz) { wave_.tone(t_ns, freq_hz); }
 
 void WavSink::advance_to(int64_t now_ns) {
-  if (ok()) render_until(now_ns);
+  if (writing()) render_until(now_ns);
 }
 
 void WavSink::render_until(int64_t t_ns) {
@@ -88,7 +92,7 @@ void WavSink::render_until(int64_t t_ns) {
 }
 
 void WavSink::write(const int16_t* samples, size_t n) {
-  if (full_ || !ok()) return;
+  if (full_ || !writing()) return;
   uint64_t room = (options_.max_data_bytes - data_bytes_) / 2;
   if (n > room) {
     n = static_cast<size_t>(room);
@@ -107,7 +111,7 @@ void WavSink::write(const int16_t* samples, size_t n) {
 
 void WavSink::finish(int64_t now_ns) {
   if (!file_) return;
-  if (ok()) {
+  if (writing()) {
     render_until(now_ns);
     wave_.tone(now_ns, 0);
     render_until(now_ns + kFadeOutNs);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/audio/square_wave.h"
 #include "pc/chips/speaker.h"
+#include "pc/result.h"
 
 namespace frontends::audio {
 
@@ -22,15 +24,16 @@ class WavSink : public pc::SpeakerSink {
   };
   using ErrorReport = std::function<void(const std::string& message)>;
 
-  // Creates the file. When that fails, ok() is false, error() says why and nothing is
-  // written. A write that fails later is reported once through report (and kept in
-  // error()); the sink then stops writing and still tries to finish the header.
-  WavSink(const std::string& path, Options options, ErrorReport report = {});
+  // Creates the file and writes its header; else a one-line error, and no sink. A write that
+  // fails later is reported once through report (and kept in error()); the sink then stops
+  // writing and still tries to finish the header.
+  static host::Result<std::unique_ptr<WavSink>> create(const std::string& path, Options options,
+                                                       ErrorReport report = {});
   ~WavSink() override;
   WavSink(const WavSink&) = delete;
   WavSink& operator=(const WavSink&) = delete;
 
-  bool ok() const { return file_ != nullptr && error_.empty(); }
+  // The first failure met while writing or finishing; empty while all is well.
   const std::string& error() const { return error_; }
   uint64_t samples_written() const { return data_bytes_ / 2; }
 
@@ -40,6 +43,8 @@ class WavSink : public pc::SpeakerSink {
   void finish(int64_t now_ns) override;
 
  private:
+  WavSink(const std::string& path, Options options, ErrorReport report);
+  bool writing() const { return file_ != nullptr && error_.empty(); }
   void render_until(int64_t t_ns);
   void write(const int16_t* samples, size_t n);
   void fail(const std::string& what);

@@ -90,9 +90,9 @@ CastRecorder::CastRecorder(std::unique_ptr<CastWriter> writer, std::function<int
 
 void CastRecorder::present(const pc::Frame& frame) { writer_->output(now_(), encoder_.update(frame)); }
 
-bool CastRecorder::finish_cast(const pc::Frame& last, int64_t end_ns, std::string& error) {
+host::Result<void> CastRecorder::finish_cast(const pc::Frame& last, int64_t end_ns) {
   writer_->output(end_ns, encoder_.update(last));
-  return writer_->finish(error);
+  return writer_->finish();
 }
 
 }  // namespace frontends::terminal

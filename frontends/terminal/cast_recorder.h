@@ -41,7 +41,7 @@ class CastRecorder final : public pc::Frontend {
   void idle(pc::HostPort&, int64_t) override {}
 
   // Records the screen as it is at end_ns, completes the file and gives it its name.
-  bool finish_cast(const pc::Frame& last, int64_t end_ns, std::string& error);
+  host::Result<void> finish_cast(const pc::Frame& last, int64_t end_ns);
 
  private:
   std::unique_ptr<CastWriter> writer_;

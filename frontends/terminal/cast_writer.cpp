@@ -88,8 +88,8 @@ void CastWriter::output(int64_t t_ns, std::string_view bytes) {
   if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) fail(std::strerror(errno));
 }
 
-bool CastWriter::finish(std::string& error) {
-  if (finished_) return true;
+host::Result<void> CastWriter::finish() {
+  if (finished_) return {};
   if (file_) {
     if (std::fflush(file_) != 0 || std::ferror(file_)) fail(std::strerror(errno));
     if (std::fclose(file_) != 0) fail(std::strerror(errno));
@@ -97,13 +97,12 @@ bool CastWriter::finish(std::string& error) {
   }
   if (error_.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) fail(std::strerror(errno));
   if (!error_.empty()) {
-    error = error_;
     unlink(temp_.c_str());
     temp_.clear();
-    return false;
+    return host::fail(error_);
   }
   finished_ = true;
-  return true;
+  return {};
 }
 
 }  // namespace frontends::terminal

@@ -23,8 +23,9 @@ class CastWriter {
 
   // Output at t_ns (non-decreasing); bytes are UTF-8 text and control sequences.
   void output(int64_t t_ns, std::string_view bytes);
-  // Completes the file and gives it its name; false with a one-line error (a full disk).
-  bool finish(std::string& error);
+  // Completes the file and gives it its name; else a one-line error (a full disk), and
+  // nothing is left.
+  host::Result<void> finish();
 
  private:
   CastWriter() = default;

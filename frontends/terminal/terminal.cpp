@@ -149,16 +149,12 @@ std::string TerminalFrontend::preferred_adapter() {
   return "";
 }
 
-bool TerminalFrontend::start(std::string& error) {
-  if (s_) return true;
-  if (tty_guard::armed()) {
-    error = "the terminal is already in use by another display";
-    return false;
-  }
+host::Result<void> TerminalFrontend::start() {
+  if (s_) return {};
+  if (tty_guard::armed()) return host::fail("the terminal is already in use by another display");
   auto s = std::make_unique<State>();
   if (!isatty(s->in_fd) || !isatty(s->out_fd)) {
-    error = "the terminal display needs a terminal on standard input and output";
-    return false;
+    return host::fail("the terminal display needs a terminal on standard input and output");
   }
   s->unicode = take_locale() && !options_.ascii;
   for (int code = 0; code < 256; ++code) {
@@ -168,18 +164,14 @@ bool TerminalFrontend::start(std::string& error) {
 
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    error = "TERM is not set, so the terminal's type is unknown";
-    return false;
+    return host::fail("TERM is not set, so the terminal's type is unknown");
   }
   std::string type = term;
   TerminalTraits traits = describe_terminal(type);
-  if (!traits.known) {
-    error = "the terminal type \"" + type + "\" is not in the terminfo database";
-    return false;
-  }
+  if (!traits.known) return host::fail("the terminal type \"" + type + "\" is not in the terminfo database");
   if (!traits.addressable) {
-    error = "the terminal type \"" + type + "\" cannot move its cursor, so it cannot show the screen";
-    return false;
+    return host::fail("the terminal type \"" + type +
+                      "\" cannot move its cursor, so it cannot show the screen");
   }
   const char* colorterm = std::getenv("COLORTERM");
   if (!traits.direct && wants_truecolour(colorterm ? colorterm : "", type)) {
@@ -201,8 +193,7 @@ bool TerminalFrontend::start(std::string& error) {
   s->screen = newterm(type.c_str(), stdout, stdin);
   if (s->screen == nullptr) {
     tty_guard::disarm();
-    error = "ncurses could not start on the terminal type \"" + type + "\"";
-    return false;
+    return host::fail("ncurses could not start on the terminal type \"" + type + "\"");
   }
   set_term(s->screen);
   cbreak();  // ISIG stays on: Ctrl-C is SIGINT, Ctrl-Z is SIGTSTP
@@ -226,7 +217,7 @@ bool TerminalFrontend::start(std::string& error) {
 
   s_ = std::move(s);
   paint();
-  return true;
+  return {};
 }
 
 void TerminalFrontend::restore() {

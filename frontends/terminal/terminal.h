@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/host.h"
+#include "pc/result.h"
 
 namespace frontends::terminal {
 
@@ -29,11 +30,11 @@ class TerminalFrontend final : public pc::Frontend {
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
-  // Takes the terminal over; false with a one-line message when it cannot (not a terminal,
-  // a type the terminfo database lacks or that cannot move its cursor, another one active).
+  // Takes the terminal over; else a one-line message why it cannot (not a terminal, a type
+  // the terminfo database lacks or that cannot move its cursor, another one active).
   // Sets the process's LC_CTYPE from the environment, as ncursesw needs for Unicode (a
   // UTF-8 locale where the environment names none).
-  bool start(std::string& error);
+  host::Result<void> start();
   // Gives the terminal back as it was: curses mode ended, cursor shown, alternate screen left,
   // echo on. Safe to call again and on any path; later frames are ignored.
   void restore();

@@ -42,6 +42,9 @@ bool invisible_driver(const char* name) {
   return false;
 }
 
+// SDL's own words for the call that has just failed.
+host::Failure cannot_open() { return host::fail(std::string("cannot open a window: ") + SDL_GetError()); }
+
 std::string no_display_reason() {
   const char* x = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
@@ -55,12 +58,11 @@ std::string no_display_reason() {
 
 // SDL's video drivers in its own order, leaving out the ones that show nothing unless
 // SDL_VIDEODRIVER asks for a driver by name: SDL would otherwise fall back to them silently.
-bool init_video(std::string& why) {
+host::Result<void> init_video() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    why = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+    return cannot_open();
   }
   const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
@@ -77,11 +79,10 @@ bool init_video(std::string& why) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
       bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
       SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-      if (up) return true;
+      if (up) return {};
     }
   }
-  why = no_display_reason();
-  return false;
+  return host::fail(no_display_reason());
 }
 
 // Whether OpenGL here is drawn by a GPU: asked of a small hidden window of its own, so that
@@ -137,15 +138,12 @@ Size initial_window_size(Size base, Size usable, Size frame, int max_scale) {
 Window::Window(pc::HostPort& port, const WindowOptions& options)
     : port_(&port), options_(options), raster_(options.font_path) {}
 
-std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& options, std::string& why) {
+host::Result<std::unique_ptr<Window>> Window::open(pc::HostPort& port, const WindowOptions& options) {
   std::unique_ptr<Window> w(new Window(port, options));
-  if (!w->raster_.ok()) {
-    why = w->raster_.error();
-    return nullptr;
-  }
+  if (!w->raster_.ok()) return host::fail(w->raster_.error());
   // The card handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (!init_video(why)) return nullptr;
+  if (auto video = init_video(); !video) return host::fail(video.error());
   w->video_up_ = true;
   Size base{kWidth, options.aspect_4_3 ? kHeight43 : kHeight};
   SDL_Rect usable{0, 0, base.w, base.h};
@@ -154,8 +152,7 @@ std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& op
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                 size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!w->window_) {
-    why = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+    return cannot_open();
   }
   // The borders are known only once the window is shown (the window manager says them):
   // make room for them then.
@@ -177,16 +174,14 @@ std::unique_ptr<Window> Window::open(pc::HostPort& port, const WindowOptions& op
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.aspect_4_3 ? "linear" : "nearest");
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
     if (!w->renderer_) {
-      why = std::string("cannot open a window: ") + SDL_GetError();
-      return nullptr;
+      return cannot_open();
     }
   } else {
     // The window's own pixels, sent to the display a rectangle at a time (MIT-SHM on X):
     // SDL would otherwise put them behind a renderer of its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(w->window_)) {
-      why = std::string("cannot open a window: ") + SDL_GetError();
-      return nullptr;
+      return cannot_open();
     }
   }
   SDL_StartTextInput();

@@ -11,6 +11,7 @@
 #include "frontends/raster/raster.h"
 #include "frontends/window/scaler.h"
 #include "pc/host.h"
+#include "pc/result.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -44,9 +45,9 @@ struct WindowOptions {
 class Window : public pc::Frontend {
  public:
   // Opens the window (initialising SDL's video only now) for `port`, whose keyboard it
-  // feeds; nullptr and why when the font or the window cannot be had. SDL's drivers that
-  // show nothing (offscreen, dummy) are taken only when SDL_VIDEODRIVER names them.
-  static std::unique_ptr<Window> open(pc::HostPort& port, const WindowOptions& options, std::string& why);
+  // feeds; else why the font or the window cannot be had. SDL's drivers that show nothing
+  // (offscreen, dummy) are taken only when SDL_VIDEODRIVER names them.
+  static host::Result<std::unique_ptr<Window>> open(pc::HostPort& port, const WindowOptions& options);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -83,8 +83,12 @@ inline Wav play_to_wav(const std::vector<std::string_view>& strings, const std::
   pc::Pc pc(pc::PcConfig{});
   frontends::audio::WavSink::Options options;
   options.volume = volume;
-  frontends::audio::WavSink sink(file.string(), options);
-  EXPECT_TRUE(sink.ok()) << sink.error();
+  auto created = frontends::audio::WavSink::create(file.string(), options);
+  if (!created) {
+    ADD_FAILURE() << created.error();
+    return {};
+  }
+  auto& sink = **created;
   pc.speaker().add_sink(&sink);
   if (recorder) pc.speaker().add_sink(recorder);
   runtime::MusicPlayer player(pc);

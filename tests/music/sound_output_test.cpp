@@ -143,16 +143,17 @@ TEST(WavFile, CoversTheRunAndItsHeaderMatches) {
 TEST(WavFile, ThatCannotBeCreatedIsAnErrorNamingIt) {
   TempDir dir;
   std::string path = (dir / "no such dir" / "x.wav").string();
-  WavSink sink(path, {});
-  EXPECT_FALSE(sink.ok());
+  auto sink = WavSink::create(path, {});
+  ASSERT_FALSE(sink.ok());
   EXPECT_NE(sink.error().find(path), std::string::npos) << sink.error();
 
   pc::Pc pc(pc::PcConfig{});
-  std::string error, notice;
+  std::string notice;
   SoundOptions options;
   options.wav_path = path;
-  EXPECT_EQ(open_sound(pc, options, error, notice), nullptr);
-  EXPECT_NE(error.find("x.wav"), std::string::npos) << error;
+  auto sound = open_sound(pc, options, notice);
+  ASSERT_FALSE(sound.ok());
+  EXPECT_NE(sound.error().find("x.wav"), std::string::npos) << sound.error();
   EXPECT_FALSE(pc.speaker().has_sinks());
 }
 
@@ -163,15 +164,17 @@ TEST(WavFile, FullDiskIsReportedOnceAndTheRunGoesOn) {
   SoundOptions options;
   options.wav_path = "/dev/full";
   options.on_error = [&](const std::string& m) { reports.push_back(m); };
-  std::string error, notice;
-  auto sound = open_sound(pc, options, error, notice);
-  ASSERT_NE(sound, nullptr) << error;
+  std::string notice;
+  auto opened = open_sound(pc, options, notice);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& sound = *opened;
   runtime::MusicPlayer player(pc);
   player.PlayMusic("T240 L8 CDEFGAB O5 CDEFGAB");
-  EXPECT_FALSE(sound->finish());
+  auto finished = sound->finish();
+  ASSERT_FALSE(finished.ok());
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("/dev/full"), std::string::npos) << reports[0];
-  EXPECT_EQ(sound->wav_error(), reports[0]);
+  EXPECT_EQ(finished.error(), reports[0]);
 }
 
 TEST(WavFile, StopsAtItsSizeLimitWithACompleteHeader) {
@@ -180,12 +183,13 @@ TEST(WavFile, StopsAtItsSizeLimitWithACompleteHeader) {
   int reports = 0;
   WavSink::Options options;
   options.max_data_bytes = 20000;
-  WavSink sink((dir / "big.wav").string(), options, [&](const std::string&) { ++reports; });
-  pc.speaker().add_sink(&sink);
+  auto sink = WavSink::create((dir / "big.wav").string(), options, [&](const std::string&) { ++reports; });
+  ASSERT_TRUE(sink.ok()) << sink.error();
+  pc.speaker().add_sink(sink->get());
   runtime::MusicPlayer player(pc);
   player.PlayMusic("L4 CDEF");
-  sink.finish(pc.now_ns());
-  pc.speaker().remove_sink(&sink);
+  (*sink)->finish(pc.now_ns());
+  pc.speaker().remove_sink(sink->get());
   EXPECT_EQ(reports, 1);
   auto w = music_test::read_wav(dir / "big.wav");
   EXPECT_EQ(w.samples.size(), 10000u);
@@ -219,20 +223,20 @@ pc::PcConfig realtime() {
 }
 
 TEST(SoundCard, IsNotTouchedWhenNotWantedOrWithAFastClock) {
-  std::string error, notice;
+  std::string notice;
   {
     pc::Pc pc(realtime());
     SoundOptions options;
     options.device = false;
-    auto sound = open_sound(pc, options, error, notice);
-    ASSERT_NE(sound, nullptr);
-    EXPECT_FALSE(sound->has_device());
+    auto sound = open_sound(pc, options, notice);
+    ASSERT_TRUE(sound.ok()) << sound.error();
+    EXPECT_FALSE((*sound)->has_device());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
   }
   pc::Pc pc(pc::PcConfig{});
-  auto sound = open_sound(pc, SoundOptions{}, error, notice);
-  ASSERT_NE(sound, nullptr);
-  EXPECT_FALSE(sound->has_device());
+  auto sound = open_sound(pc, SoundOptions{}, notice);
+  ASSERT_TRUE(sound.ok()) << sound.error();
+  EXPECT_FALSE((*sound)->has_device());
   EXPECT_EQ(notice, "");
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
@@ -249,14 +253,13 @@ TEST_P(NoSoundCard, GivesANoticeAndTheRunGoesOnSilent) {
   pc::Pc pc(realtime());
   SoundOptions options;
   options.wav_path = (dir / "still.wav").string();
-  std::string error, notice;
-  auto sound = open_sound(pc, options, error, notice);
-  ASSERT_NE(sound, nullptr) << error;
-  EXPECT_EQ(error, "");
-  EXPECT_FALSE(sound->has_device());
+  std::string notice;
+  auto sound = open_sound(pc, options, notice);
+  ASSERT_TRUE(sound.ok()) << sound.error();
+  EXPECT_FALSE((*sound)->has_device());
   EXPECT_EQ(notice.rfind("no audio device", 0), 0u) << notice;
   EXPECT_EQ(notice.find('\n'), std::string::npos);
-  EXPECT_TRUE(sound->has_wav());
+  EXPECT_TRUE((*sound)->has_wav());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
@@ -267,9 +270,10 @@ TEST(SoundCard, PlaysTheNotesInRealtime) {
   env.set("SDL_AUDIODRIVER", "disk");
   env.set("SDL_DISKAUDIOFILE", (dir / "device.raw").string());
   pc::Pc pc(realtime());
-  std::string error, notice;
-  auto sound = open_sound(pc, SoundOptions{}, error, notice);
-  ASSERT_NE(sound, nullptr) << error;
+  std::string notice;
+  auto opened = open_sound(pc, SoundOptions{}, notice);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& sound = *opened;
   if (!sound->has_device()) GTEST_SKIP() << notice;
   auto stats = sound->device()->stats();
   runtime::MusicPlayer player(pc);
@@ -278,7 +282,7 @@ TEST(SoundCard, PlaysTheNotesInRealtime) {
   pc.spin_until(pc.now_ns() + 50'000'000, 1000);
   sound->resume();
   player.PlayMusic("O2 L4 A P16");
-  sound->finish();
+  EXPECT_TRUE(sound->finish().ok());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
   music_test::Wav w;

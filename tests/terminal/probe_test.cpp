@@ -167,9 +167,9 @@ TEST(Probe, StartRefusesWhatIsNotATerminal) {
   // them without one); where they are, this case says nothing.
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) GTEST_SKIP() << "running on a terminal";
   TerminalFrontend terminal;
-  std::string error;
-  EXPECT_FALSE(terminal.start(error));
-  EXPECT_NE(error.find("terminal"), std::string::npos) << error;
+  auto started = terminal.start();
+  EXPECT_FALSE(started.ok());
+  EXPECT_NE(started.error().find("terminal"), std::string::npos) << started.error();
   EXPECT_FALSE(terminal.active());
   terminal.restore();  // harmless when never started
 }

@@ -57,9 +57,9 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    std::string why;
-    window_ = Window::open(pc_, WindowOptions{}, why);
-    ASSERT_TRUE(window_) << why;
+    auto opened = Window::open(pc_, WindowOptions{});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    window_ = std::move(*opened);
   }
   static void push_key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
@@ -114,9 +114,9 @@ TEST_F(WindowTest, FramesReachTheScreenThroughEitherPresenter) {
     window_.reset();
     WindowOptions o;
     o.presenter = presenter;
-    std::string why;
-    window_ = Window::open(pc_, o, why);
-    ASSERT_TRUE(window_) << why;
+    auto opened = Window::open(pc_, o);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    window_ = std::move(*opened);
     EXPECT_EQ(window_->uses_renderer(), with_renderer);
     pc::Frame frame;
     frame.cells.assign(25 * 80, 0x1EDB);
@@ -140,9 +140,9 @@ TEST_F(WindowTest, OnlyWhatChangedIsSent) {
   window_.reset();
   WindowOptions o;
   o.presenter = WindowOptions::Presenter::surface;
-  std::string why;
-  window_ = Window::open(pc_, o, why);
-  ASSERT_TRUE(window_) << why;
+  auto opened = Window::open(pc_, o);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  window_ = std::move(*opened);
   auto settle = [&] {
     SDL_Delay(16);
     window_->idle(pc_, 1'000'000);
@@ -344,9 +344,9 @@ TEST(WindowOpenTest, OpensWithinTheScreen) {
   __lsan::ScopedDisabler outside_libraries;
 #endif
   pc::Pc pc;
-  std::string why;
-  auto window = Window::open(pc, WindowOptions{}, why);
-  ASSERT_TRUE(window) << why;
+  auto opened = Window::open(pc, WindowOptions{});
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto window = std::move(*opened);
   SDL_Window* sdl = window->sdl_window();
   int x0 = 0, y0 = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowPosition(sdl, &x0, &y0);
@@ -364,9 +364,9 @@ TEST(WindowOpenTest, AMissingFontIsAnError) {
   pc::Pc pc;
   WindowOptions o;
   o.font_path = "/nonexistent/font.psf";
-  std::string why;
-  EXPECT_FALSE(Window::open(pc, o, why));
-  EXPECT_NE(why.find("/nonexistent/font.psf"), std::string::npos) << why;
+  auto opened = Window::open(pc, o);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.error().find("/nonexistent/font.psf"), std::string::npos) << opened.error();
 }
 
 }  // namespace

@@ -141,9 +141,8 @@ int main(int argc, char** argv) {
   int suspends = 0, resumes = 0;
   frontends::terminal::TerminalFrontend terminal(
       {o.program, [&](bool suspended) { ++(suspended ? suspends : resumes); }, o.ascii});
-  std::string error;
-  if (!terminal.start(error)) {
-    std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
+  if (auto started = terminal.start(); !started) {
+    std::fprintf(stderr, "terminal_demo: %s\n", started.error().c_str());
     return 2;
   }
   pc.set_frontend(&terminal);
