@@ -291,16 +291,20 @@ TEST(SoundCard, PlaysTheNotesInRealtime) {
   for (size_t i = 0; i + 1 < raw.size(); i += 2)
     w.samples.push_back(static_cast<int16_t>(music_test::le16(raw, i)));
   // Two notes: the first cut short by the pause (what was queued is dropped), the second
-  // whole; an overloaded host may add gaps, never sound.
+  // whole; an overloaded host may add gaps, never sound. Only a host stalled for longer than
+  // the queue's lead loses sound, and the sink counts it as a drop.
   auto notes = music_test::sounding(w);
   ASSERT_GE(notes.size(), 2u);
   double total_ms = 0;
   for (auto n : notes) total_ms += n.length_ms();
-  EXPECT_GT(total_ms, 400);
+  if (sound->device()->stats().drops == 0) {
+    EXPECT_GT(total_ms, 400);
+  }
   EXPECT_LT(total_ms, 505);
   auto longest = *std::max_element(notes.begin(), notes.end(),
                                    [](auto a, auto b) { return a.length_ms() < b.length_ms(); });
-  EXPECT_NEAR(music_test::pitch_hz(w, longest), 440, 1.0);
+  // The sink may stretch its step by up to 0.3 % (1.3 Hz here) to follow the device's clock.
+  EXPECT_NEAR(music_test::pitch_hz(w, longest), 440, 1.5);
 }
 
 }  // namespace
