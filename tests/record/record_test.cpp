@@ -439,13 +439,16 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     want.push_back(line);
   }
-  ASSERT_TRUE(tmux.wait_for(
-      [&](const std::string& s) { return s.find(want[0].substr(0, 10)) != std::string::npos; }));
-  std::vector<std::string> got = tmux.lines();
-  got.resize(25);
-  for (auto& line : got)
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-  EXPECT_EQ(got, want);
+  // The whole replay, not its first rows: on a loaded host tmux may show the screen half drawn.
+  auto replayed = [&tmux] {
+    std::vector<std::string> got = tmux.lines();
+    got.resize(25);
+    for (auto& line : got)
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    return got;
+  };
+  tmux.wait_for([&](const std::string&) { return replayed() == want; });
+  EXPECT_EQ(replayed(), want);
   // And in the PC's colours: every background and every colour of a glyph on the page comes
   // back as 24-bit colour (black may come back as the terminal's default).
   std::string coloured = tmux.screen(true);
