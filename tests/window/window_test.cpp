@@ -94,6 +94,21 @@ TEST_F(WindowTest, KeysReachTheBiosBuffer) {
   EXPECT_EQ(keys_waiting(), (std::vector<uint16_t>{pc::kKeyF10, 0x1071, 0x5000}));
 }
 
+// F11 and Alt+Enter switch full screen on and off again; neither reaches the PC.
+TEST_F(WindowTest, FullScreenSwitchesBothWays) {
+  auto full = [this] {
+    return (SDL_GetWindowFlags(window_->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  };
+  ASSERT_FALSE(full());
+  push_key(SDLK_F11);
+  window_->pump();
+  EXPECT_TRUE(full());
+  push_key(SDLK_RETURN, KMOD_LALT);
+  window_->pump();
+  EXPECT_FALSE(full());
+  EXPECT_TRUE(keys_waiting().empty());
+}
+
 TEST_F(WindowTest, ClosingTheWindowIsAHangup) {
   SDL_Event e{};
   e.type = SDL_QUIT;
