@@ -197,7 +197,6 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     }
     script = std::move(*loaded);
   }
-  std::string error;
   Display display = choose_display(o);
 
   pc::PcConfig config;
@@ -221,9 +220,11 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     if (host_error.empty()) host_error = why;
     pc.request_end(qmr92::kExitHostError);
   };
-  if (!o.trace.empty() && !pc.trace().open(o.trace)) {
-    say("cannot write the trace " + o.trace);
-    return qmr92::kExitHostError;
+  if (!o.trace.empty()) {
+    if (auto opened = pc.trace().open(o.trace); !opened) {
+      say(opened.error());
+      return qmr92::kExitHostError;
+    }
   }
   pc.trace().set_failure_report(host_failure);
   frontends::headless::ScriptRunner runner(pc, std::move(script));
@@ -270,12 +271,12 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     frontends::record::VideoOptions vo;
     vo.width = o.video_width;
     vo.height = o.video_height;
-    auto writer = frontends::record::VideoWriter::open(o.video, vo, error);
+    auto writer = frontends::record::VideoWriter::open(o.video, vo);
     if (!writer) {
-      say(error);
+      say(writer.error());
       return qmr92::kExitHostError;
     }
-    video = std::make_unique<frontends::record::VideoRecorder>(std::move(writer), *raster, now);
+    video = std::make_unique<frontends::record::VideoRecorder>(std::move(*writer), *raster, now);
     video_sound = std::make_unique<frontends::audio::SampleSink>(
         vo.sample_rate_hz, o.volume,
         [v = video.get()](const int16_t* s, size_t n) { v->writer().sound(s, n); });
@@ -345,9 +346,11 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   if (terminal) terminal->restore();
   window.reset();
   if (video_sound) video_sound->advance_to(pc.now_ns());
-  if (video && !video->finish_video(frame_now(pc), pc.now_ns(), error)) {
-    say(error);
-    status = qmr92::kExitHostError;
+  if (video) {
+    if (auto finished = video->finish_video(frame_now(pc), pc.now_ns()); !finished) {
+      say(finished.error());
+      status = qmr92::kExitHostError;
+    }
   }
   if (cast) {
     if (auto finished = cast->finish_cast(frame_now(pc), pc.now_ns()); !finished) {

@@ -9,12 +9,12 @@ namespace pc {
 
 Trace::~Trace() { close(); }
 
-bool Trace::open(const std::string& path) {
+host::Result<void> Trace::open(const std::string& path) {
   close();
   path_ = path;
-  error_.clear();
   file_ = std::fopen(path.c_str(), "w");
-  return file_ != nullptr;
+  if (!file_) return host::fail("cannot write the trace " + path);
+  return {};
 }
 
 void Trace::close() {
@@ -67,10 +67,10 @@ void Trace::event(int64_t t_ns, std::string_view name, std::initializer_list<Fie
   line += "}\n";
   errno = 0;
   if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-    error_ = "cannot write the trace '" + path_ + "': " + std::strerror(errno ? errno : EIO);
+    std::string error = "cannot write the trace '" + path_ + "': " + std::strerror(errno ? errno : EIO);
     std::fclose(file_);
     file_ = nullptr;
-    if (report_) report_(error_);
+    if (report_) report_(error);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "pc/result.h"
+
 namespace pc {
 
 class Trace {
@@ -24,20 +26,18 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
   ~Trace();
 
-  // Opens the log; false when the file cannot be created.
-  bool open(const std::string& path);
+  // Opens the log; else a one-line error when the file cannot be created.
+  host::Result<void> open(const std::string& path);
   bool enabled() const { return file_ != nullptr; }
   // A line that cannot be written (a full disk, a closed pipe) closes the log; report then
-  // hears once which file and why, and error() keeps it.
+  // hears once which file and why.
   void set_failure_report(std::function<void(const std::string&)> report) { report_ = std::move(report); }
-  const std::string& error() const { return error_; }
   void event(int64_t t_ns, std::string_view name, std::initializer_list<Field> fields);
   void close();
 
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
-  std::string error_;
   std::function<void(const std::string&)> report_;
 };
 

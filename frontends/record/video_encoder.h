@@ -15,8 +15,7 @@ class VideoEncoder {
   virtual ~VideoEncoder() = default;
   virtual void picture(const raster::Image& image, int64_t t_ns) = 0;
   virtual void sound(const int16_t* samples, size_t n) = 0;
-  virtual bool finish(int64_t end_ns, std::string& error) = 0;
-  virtual const std::string& error() const = 0;
+  virtual host::Result<void> finish(int64_t end_ns) = 0;
   virtual uint64_t pictures_encoded() const = 0;
 };
 
@@ -29,6 +28,5 @@ inline constexpr const char* kVideoModuleName = "libqmr92-video.so";
 
 }  // namespace frontends::record
 
-extern "C" __attribute__((visibility("default"))) frontends::record::VideoEncoder* qmr92_open_video_encoder(const std::string& path,
-                                                                    const frontends::record::VideoOptions& options,
-                                                                    std::string& error);
+extern "C" __attribute__((visibility("default"))) frontends::record::VideoEncoder* qmr92_open_video_encoder(
+    const std::string& path, const frontends::record::VideoOptions& options, std::string& error);

@@ -43,14 +43,14 @@ void VideoRecorder::present(const pc::Frame& frame) {
   picture_at(t);
 }
 
-bool VideoRecorder::finish_video(const pc::Frame& last, int64_t end_ns, std::string& error) {
+host::Result<void> VideoRecorder::finish_video(const pc::Frame& last, int64_t end_ns) {
   int64_t t = std::max(end_ns, last_ns_);
   cursor_blinks_until(t);
   frame_ = last;
   have_frame_ = true;
   last_ns_ = t;
   picture_at(t);
-  return writer_->finish(end_ns, error);
+  return writer_->finish(end_ns);
 }
 
 }  // namespace frontends::record

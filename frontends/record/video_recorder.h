@@ -25,8 +25,8 @@ class VideoRecorder final : public pc::Frontend {
 
   VideoWriter& writer() { return *writer_; }
   // Records the screen as it is at end_ns (last), ends the video there and gives the file
-  // its name; false with a one-line error.
-  bool finish_video(const pc::Frame& last, int64_t end_ns, std::string& error);
+  // its name; else a one-line error.
+  host::Result<void> finish_video(const pc::Frame& last, int64_t end_ns);
 
  private:
   void picture_at(int64_t t_ns);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/raster/raster.h"
+#include "pc/result.h"
 
 namespace frontends::record {
 
@@ -25,28 +26,30 @@ std::string video_format_of(const std::string& path);
 bool parse_video_size(const std::string& text, int& width, int& height);
 
 class VideoEncoder;
+// The module's one entry point, found with dlsym: C's shape (an encoder, or nullptr with
+// the reason), which open_with turns into a Result.
 using VideoFactoryFn = VideoEncoder* (*)(const std::string&, const VideoOptions&, std::string&);
 
 // The folders the module is looked for in, in order: the executable's own, then the prefix's
 // lib/qmr92. Never the current folder nor one an environment variable names.
 std::vector<std::string> video_module_dirs();
 // The module's factory, loaded from the first of dirs holding it (once per process for the
-// default dirs); nullptr with a one-line error.
-VideoFactoryFn load_video_module(const std::vector<std::string>& dirs, std::string& error);
+// default dirs); else a one-line error.
+host::Result<VideoFactoryFn> load_video_module(const std::vector<std::string>& dirs);
 
 // The picture at w x h, each dot the nearest of the source's: crisp text at any size.
 void scale_nearest(const raster::Image& in, int w, int h, raster::Image& out);
 
 class VideoWriter {
  public:
-  // Opens a temporary file beside path; nullptr with a one-line error (the module missing or
+  // Opens a temporary file beside path; else a one-line error (the module missing or
   // unloadable, unknown extension, an encoder the system's libraries lack, a folder that cannot
   // be written).
-  static std::unique_ptr<VideoWriter> open(const std::string& path, const VideoOptions& options,
-                                           std::string& error);
+  static host::Result<std::unique_ptr<VideoWriter>> open(const std::string& path,
+                                                         const VideoOptions& options);
   // The same with a factory at hand (tests that link the module).
-  static std::unique_ptr<VideoWriter> open_with(VideoFactoryFn factory, const std::string& path,
-                                                const VideoOptions& options, std::string& error);
+  static host::Result<std::unique_ptr<VideoWriter>> open_with(VideoFactoryFn factory, const std::string& path,
+                                                              const VideoOptions& options);
   ~VideoWriter();  // without a successful finish, the temporary file is removed
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -56,11 +59,11 @@ class VideoWriter {
   void picture(const raster::Image& image, int64_t t_ns);
   // The next n mono samples of the sound, at the options' rate, continuing from time 0.
   void sound(const int16_t* samples, size_t n);
-  // Ends both streams at end_ns, completes the file and gives it its name. False with a
-  // one-line error when anything could not be written (a full disk); nothing is left then.
-  bool finish(int64_t end_ns, std::string& error);
+  // Ends both streams at end_ns, completes the file and gives it its name. A one-line error,
+  // the first failure met, when anything could not be written (a full disk); nothing is
+  // left then.
+  host::Result<void> finish(int64_t end_ns);
 
-  const std::string& error() const;  // the first failure, if any
   uint64_t pictures_encoded() const;
 
  private:

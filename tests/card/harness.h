@@ -215,7 +215,8 @@ inline RunResult run_card(const RunSetup& setup) {
     config.max_time_ns = setup.max_time_ns;
     pc::Pc p(config);
     auto trace = dir.path() / "trace.jsonl";
-    p.trace().open(trace.string());
+    auto opened = p.trace().open(trace.string());
+    EXPECT_TRUE(opened.ok()) << opened.error();
     Autopilot pilot(p, setup.menu_keys);
     pilot.on_boundary = setup.on_boundary;
     qmr92::Card card(p, setup.tail,

@@ -153,7 +153,8 @@ TEST_F(MusicQueue, SongTenSwitchesToBackgroundAndSongOneBackToForeground) {
 
 TEST_F(MusicQueue, EveryCallIsTraced) {
   TempDir dir;
-  ASSERT_TRUE(pc.trace().open((dir / "trace.jsonl").string()));
+  auto opened = pc.trace().open((dir / "trace.jsonl").string());
+  ASSERT_TRUE(opened.ok()) << opened.error();
   player.PlayMusic("MB C");
   player.PlayMusic("");
   pc.trace().close();

@@ -67,10 +67,9 @@ pc::Frame text_frame(int seed, bool cursor = false) {
 }
 
 // The encoder linked in, not loaded: the loader has tests of its own.
-std::unique_ptr<frontends::record::VideoWriter> open_video(const std::string& path,
-                                                         const frontends::record::VideoOptions& options,
-                                                         std::string& error) {
-  return frontends::record::VideoWriter::open_with(&qmr92_open_video_encoder, path, options, error);
+host::Result<std::unique_ptr<frontends::record::VideoWriter>> open_video(
+    const std::string& path, const frontends::record::VideoOptions& options) {
+  return frontends::record::VideoWriter::open_with(&qmr92_open_video_encoder, path, options);
 }
 
 struct Outcome {
@@ -125,11 +124,10 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
   for (const Format& f : kFormats) {
     Dir d;
     std::string path = d / (std::string("card.") + f.extension);
-    std::string error;
-    auto writer = open_video(path, {}, error);
-    ASSERT_TRUE(writer) << error;
+    auto writer = open_video(path, {});
+    ASSERT_TRUE(writer.ok()) << writer.error();
     int64_t now = 0;
-    frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+    frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
     frontends::audio::SampleSink speaker(48000, 80,
                                          [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
     pc::Frame a = text_frame(1), b = text_frame(2);
@@ -140,7 +138,8 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     for (now = 0; now < 1'500'000'000; now += 1'000'000) speaker.advance_to(now);
     rec.present(b);
     for (; now < 3'200'000'000; now += 1'000'000) speaker.advance_to(now);
-    ASSERT_TRUE(rec.finish_video(b, now, error)) << error;
+    auto finished = rec.finish_video(b, now);
+    ASSERT_TRUE(finished.ok()) << finished.error();
     EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension})
         << "no temporary file left";
 
@@ -175,15 +174,16 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
 TEST(Video, TheCursorBlinksAsOnAVga) {
   Rasteriser raster;
   Dir d;
-  std::string error, path = d / "cursor.mp4";
-  auto writer = open_video(path, {}, error);
-  ASSERT_TRUE(writer) << error;
+  std::string path = d / "cursor.mp4";
+  auto writer = open_video(path, {});
+  ASSERT_TRUE(writer.ok()) << writer.error();
   int64_t now = 0;
-  frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+  frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
   pc::Frame f = text_frame(3, true);
   rec.present(f);
   now = 1'000'000'000;
-  ASSERT_TRUE(rec.finish_video(f, now, error)) << error;
+  auto finished = rec.finish_video(f, now);
+  ASSERT_TRUE(finished.ok()) << finished.error();
   Image on, off, got;
   raster.render(f, on, true);
   raster.render(f, off, false);
@@ -199,12 +199,11 @@ TEST(Video, TheCursorBlinksAsOnAVga) {
 
 TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
   Dir d;
-  std::string error;
   for (const std::string& name : {std::string("card.avi"), std::string("no-such-folder/card.mp4")}) {
-    error.clear();
-    EXPECT_FALSE(open_video(d / name, {}, error)) << name;
-    EXPECT_NE(error.find("card."), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    auto writer = open_video(d / name, {});
+    ASSERT_FALSE(writer.ok()) << name;
+    EXPECT_NE(writer.error().find("card."), std::string::npos) << writer.error();
+    EXPECT_EQ(writer.error().find('\n'), std::string::npos) << writer.error();
   }
   // A full disk: files may not grow beyond 64 KiB in a child process.
   pid_t pid = fork();
@@ -213,14 +212,15 @@ TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
     rlimit limit{64 * 1024, 64 * 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     Rasteriser raster;
-    std::string why;
-    auto writer = open_video(d / "full.mp4", {}, why);
+    auto writer = open_video(d / "full.mp4", {});
     if (!writer) _exit(3);
     int64_t now = 0;
-    frontends::record::VideoRecorder rec(std::move(writer), raster, [&] { return now; });
+    frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
     for (int i = 0; i < 60; ++i, now += 100'000'000) rec.present(text_frame(i));
-    bool ok = rec.finish_video(text_frame(0), now, why);
-    _exit(!ok && why.find("full.mp4") != std::string::npos && why.find('\n') == std::string::npos ? 0 : 4);
+    auto finished = rec.finish_video(text_frame(0), now);
+    const std::string& why = finished.error();
+    _exit(!finished && why.find("full.mp4") != std::string::npos && why.find('\n') == std::string::npos ? 0
+                                                                                                        : 4);
   }
   int ws = 0;
   waitpid(pid, &ws, 0);
@@ -308,8 +308,9 @@ TEST(VideoRun, TheModuleIsFoundFromTheProgramAndOnlyForVideo) {
     int status;
     const char* says;
   };
-  for (const Case& c : {Case{"beside", "bin", 0, ""}, Case{"installed", "lib/qmr92", 0, ""},
-                        Case{"missing", "", 6, "libqmr92-video.so"}, Case{"unloadable", "garbage", 6, "libqmr92-video.so"}}) {
+  for (const Case& c :
+       {Case{"beside", "bin", 0, ""}, Case{"installed", "lib/qmr92", 0, ""},
+        Case{"missing", "", 6, "libqmr92-video.so"}, Case{"unloadable", "garbage", 6, "libqmr92-video.so"}}) {
     Dir d;
     fs::create_directories(d.path() / "bin");
     fs::copy_file(QMR92_BIN, d.path() / "bin/qmr92");
@@ -333,10 +334,12 @@ TEST(VideoRun, TheModuleIsFoundFromTheProgramAndOnlyForVideo) {
     }
   }
   // Neither the current folder nor a relative name is looked in.
-  std::string error;
-  EXPECT_EQ(frontends::record::load_video_module({".", QMR92_BUILD_DIR}, error), nullptr);
-  EXPECT_NE(error.find(frontends::record::kVideoModuleName), std::string::npos) << error;
-  EXPECT_NE(frontends::record::load_video_module({QMR92_RUN_DIR}, error), nullptr) << error;
+  auto nowhere = frontends::record::load_video_module({".", QMR92_BUILD_DIR});
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_NE(nowhere.error().find(frontends::record::kVideoModuleName), std::string::npos) << nowhere.error();
+  auto found = frontends::record::load_video_module({QMR92_RUN_DIR});
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_NE(*found, nullptr);
 }
 
 TEST(VideoRun, TheProgramsDoNotLinkFfmpeg) {

@@ -202,7 +202,8 @@ TEST_F(Library, EveryScreenIsTraced) {
   Write(LibraryBytes({{"MENU", 3, 25}}));
   auto rig = MakeRig();
   fs::path trace = dir_.path() / "trace.jsonl";
-  ASSERT_TRUE(rig->pc.trace().open(trace.string()));
+  auto opened = rig->pc.trace().open(trace.string());
+  ASSERT_TRUE(opened.ok()) << opened.error();
   Display(*rig, " menu");
   Display(*rig, "Gone");
   Display(*rig, "Menu", "nolib.cpt");

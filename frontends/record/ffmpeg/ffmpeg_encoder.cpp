@@ -244,28 +244,24 @@ class FfmpegEncoder final : public VideoEncoder {
   explicit FfmpegEncoder(std::unique_ptr<State> state) : impl_(std::move(state)) {}
   void picture(const raster::Image& image, int64_t t_ns) override;
   void sound(const int16_t* samples, size_t n) override;
-  bool finish(int64_t end_ns, std::string& error) override;
-  const std::string& error() const override { return impl_->error; }
+  host::Result<void> finish(int64_t end_ns) override;
   uint64_t pictures_encoded() const override { return impl_->pictures; }
 
  private:
   std::unique_ptr<State> impl_;
 };
 
-VideoEncoder* open_ffmpeg(const std::string& path, const VideoOptions& options, std::string& error) {
+host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
+                                                        const VideoOptions& options) {
   av_log_set_level(AV_LOG_ERROR);
   std::string format = video_format_of(path);
   const Codecs* codecs = codecs_for(format);
-  if (!codecs) {
-    error = path + ": a video is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
-    return nullptr;
-  }
+  if (!codecs) return host::fail(path + ": a video is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)");
   const AVCodec* vcodec = avcodec_find_encoder_by_name(codecs->video);
   const AVCodec* acodec = avcodec_find_encoder_by_name(codecs->audio);
   if (!vcodec || !acodec) {
-    error = path + ": the system's FFmpeg libraries have no " + (vcodec ? codecs->audio : codecs->video) +
-            " encoder";
-    return nullptr;
+    return host::fail(path + ": the system's FFmpeg libraries have no " +
+                      (vcodec ? codecs->audio : codecs->video) + " encoder");
   }
   auto impl = std::make_unique<State>();
   impl->path = path;
@@ -274,35 +270,24 @@ VideoEncoder* open_ffmpeg(const std::string& path, const VideoOptions& options, 
   // under the name asked for.
   int fd = -1;
   impl->temp = create_beside(path, fd);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return host::fail("cannot write " + path + ": " + std::strerror(errno));
   close(fd);
   impl->packet = av_packet_alloc();
   if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, impl->temp.c_str()) < 0 ||
       !impl->fmt) {
-    error = path + ": the FFmpeg libraries have no " + codecs->muxer + " writer";
-    return nullptr;
+    return host::fail(path + ": the FFmpeg libraries have no " + codecs->muxer + " writer");
   }
   if (!impl->open_video(vcodec, format) || !impl->open_audio(acodec)) {
-    error = path + ": " + impl->error;
-    return nullptr;
+    return host::fail(path + ": " + impl->error);
   }
   int r = avio_open(&impl->fmt->pb, impl->temp.c_str(), AVIO_FLAG_WRITE);
-  if (r < 0) {
-    error = "cannot write " + path + ": " + av_text(r);
-    return nullptr;
-  }
+  if (r < 0) return host::fail("cannot write " + path + ": " + av_text(r));
   AVDictionary* mux = nullptr;
   if (format == "mp4") av_dict_set(&mux, "movflags", "+faststart", 0);  // playable while it loads
   r = avformat_write_header(impl->fmt, &mux);
   av_dict_free(&mux);
-  if (r < 0) {
-    error = "cannot write " + path + ": " + av_text(r);
-    return nullptr;
-  }
-  return new FfmpegEncoder(std::move(impl));
+  if (r < 0) return host::fail("cannot write " + path + ": " + av_text(r));
+  return std::unique_ptr<VideoEncoder>(new FfmpegEncoder(std::move(impl)));
 }
 
 }  // namespace
@@ -332,9 +317,9 @@ void FfmpegEncoder::sound(const int16_t* samples, size_t n) {
     s.send_audio(s.aenc->frame_size);
 }
 
-bool FfmpegEncoder::finish(int64_t end_ns, std::string& error) {
+host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   State& s = *impl_;
-  if (s.finished) return true;
+  if (s.finished) return {};
   s.end_ms = std::max<int64_t>(end_ns / 1'000'000, s.pending_ms + 1);
   s.encode_pending(true);
   if (s.error.empty()) {
@@ -369,13 +354,12 @@ bool FfmpegEncoder::finish(int64_t end_ns, std::string& error) {
   if (s.error.empty() && std::rename(s.temp.c_str(), s.path.c_str()) != 0)
     s.fail("cannot write " + s.path + ": " + std::strerror(errno));
   if (!s.error.empty()) {
-    error = s.error;
     unlink(s.temp.c_str());
     s.temp.clear();
-    return false;
+    return host::fail(s.error);
   }
   s.finished = true;
-  return true;
+  return {};
 }
 
 }  // namespace frontends::record
@@ -383,5 +367,10 @@ bool FfmpegEncoder::finish(int64_t end_ns, std::string& error) {
 // The one name the loader looks up.
 extern "C" __attribute__((visibility("default"))) frontends::record::VideoEncoder* qmr92_open_video_encoder(
     const std::string& path, const frontends::record::VideoOptions& options, std::string& error) {
-  return frontends::record::open_ffmpeg(path, options, error);
+  auto encoder = frontends::record::open_ffmpeg(path, options);
+  if (!encoder) {
+    error = encoder.error();
+    return nullptr;
+  }
+  return encoder->release();
 }
