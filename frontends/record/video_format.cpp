@@ -19,7 +19,6 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
-
 }  // namespace
 
 std::string video_format_of(const std::string& path) {
