@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "pc/result.h"
 
 namespace qmr92 {
 
@@ -12,7 +13,8 @@ inline constexpr std::string_view kGreeting = "Merry Christmas & Happy New Year.
 inline constexpr size_t kGreetingMaxLength = 60;
 
 // A greeting typed in UTF-8 as the card's code page 437 bytes: 1 to 60 characters, each one
-// the code page has. nullopt with a one-line error (for --greeting) naming the first that is not.
-std::optional<std::string> GreetingToCp437(const std::string& utf8, std::string& error);
+// the code page has. It comes from the command line, so a failure is a one-line message (for
+// --greeting) naming the first character that is not.
+host::Result<std::string> GreetingToCp437(const std::string& utf8);
 
 }  // namespace qmr92

@@ -179,11 +179,9 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--") break;
     if (std::string_view(argv[i]) == "--greeting=") {
-      std::string error;
-      qmr92::GreetingToCp437("", error);
       result.outcome = ParseResult::Outcome::exit;
       result.status = qmr92::kExitUsage;
-      result.error = program + ": " + error;
+      result.error = program + ": " + qmr92::GreetingToCp437("").error();
       return result;
     }
   }
@@ -215,7 +213,6 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     return result;
   }
   o.dir_given = cli.count("--dir") > 0;
-  std::string error;
   if (auto done = finish_run_options(text, o); !done) return fail(done.error());
   if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
     return fail("--video-size: \"" + video_size + "\" is not WxH with even sides from 160x120 to 3840x2880");
@@ -227,8 +224,8 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
     o.display = Display::headless;
   }
   if (cli.count("--greeting") > 0) {
-    auto bytes = qmr92::GreetingToCp437(greeting, error);
-    if (!bytes) return fail(error);
+    auto bytes = qmr92::GreetingToCp437(greeting);
+    if (!bytes) return fail(bytes.error());
     o.greeting = *bytes;
   }
   if (cli.count("--password") > 0) {

@@ -52,10 +52,10 @@ void BM_WritePng(benchmark::State& state) {
   Rasteriser raster;
   Image img;
   raster.render_cells(busy_cells(25), 25, 80, pc::DisplayKind::colour, true, img);
-  std::string path = "/tmp/bench_raster_" + std::to_string(::getpid()) + ".png", error;
+  std::string path = "/tmp/bench_raster_" + std::to_string(::getpid()) + ".png";
   for (auto _ : state) {
-    if (!frontends::raster::write_png(img, path, false, error)) {
-      state.SkipWithError(error.c_str());
+    if (auto written = frontends::raster::write_png(img, path, false); !written) {
+      state.SkipWithError(written.error().c_str());
       break;
     }
   }

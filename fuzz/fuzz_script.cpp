@@ -9,14 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using frontends::headless::ScriptAction;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  frontends::headless::Script script;
-  std::string error;
-  if (!frontends::headless::parse_script(text, "fuzz", script, error)) {
+  auto script = frontends::headless::parse_script(text, "fuzz");
+  if (!script) {
+    const std::string& error = script.error();
     if (error.rfind("fuzz:", 0) != 0 || error.find('\n') != std::string::npos) std::abort();
     return 0;
   }
   int64_t previous = 0;
-  for (const ScriptAction& a : script.actions) {
+  for (const ScriptAction& a : script->actions) {
     if (a.t_ns < previous || a.line < 1) std::abort();
     previous = a.t_ns;
     if (a.kind == ScriptAction::Kind::key && a.keys.size() != 1) std::abort();

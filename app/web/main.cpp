@@ -51,9 +51,9 @@ int main() {
   }
   std::string greeting;
   if (kGreetingUtf8[0] != '\0') {
-    auto bytes = qmr92::GreetingToCp437(kGreetingUtf8, error);
+    auto bytes = qmr92::GreetingToCp437(kGreetingUtf8);
     if (!bytes) {
-      page_failed(error.c_str());
+      page_failed(bytes.error().c_str());
       return qmr92::kExitUsage;
     }
     greeting = *bytes;

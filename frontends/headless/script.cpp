@@ -30,16 +30,13 @@ bool parse_seconds(const std::string& s, double& out) {
 
 }  // namespace
 
-bool parse_script(const std::string& text, const std::string& name, Script& script, std::string& error) {
+host::Result<Script> parse_script(const std::string& text, const std::string& name) {
   std::istringstream in(text);
   std::string raw;
   int line_no = 0;
   int64_t previous = 0;
   Script out;
-  auto fail = [&](const std::string& what) {
-    error = name + ":" + std::to_string(line_no) + ": " + what;
-    return false;
-  };
+  auto fail = [&](const std::string& what) { return host::fail(name + ":" + std::to_string(line_no) + ": " + what); };
   while (std::getline(in, raw)) {
     ++line_no;
     std::string line = trim(raw);
@@ -90,8 +87,7 @@ bool parse_script(const std::string& text, const std::string& name, Script& scri
     }
     out.actions.push_back(std::move(action));
   }
-  script = std::move(out);
-  return true;
+  return out;
 }
 
 host::Result<Script> load_script(const std::string& path) {
@@ -99,10 +95,7 @@ host::Result<Script> load_script(const std::string& path) {
   if (!in) return host::fail(path + ": cannot read the script: " + std::strerror(errno));
   std::stringstream ss;
   ss << in.rdbuf();
-  Script script;
-  std::string error;
-  if (!parse_script(ss.str(), path, script, error)) return host::fail(error);
-  return script;
+  return parse_script(ss.str(), path);
 }
 
 host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path) {

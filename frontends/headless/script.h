@@ -24,8 +24,8 @@ struct Script {
   std::vector<ScriptAction> actions;  // in time order
 };
 
-// Parses a script; on a bad line returns false with error = "<name>:<line>: <what is wrong>".
-bool parse_script(const std::string& text, const std::string& name, Script& script, std::string& error);
+// Parses a script; a bad line fails with "<name>:<line>: <what is wrong>".
+host::Result<Script> parse_script(const std::string& text, const std::string& name);
 host::Result<Script> load_script(const std::string& path);
 
 // Writes the visible screen: rows x 80 cells, character then attribute.

@@ -32,11 +32,8 @@ int create_temp(const std::string& path, std::string& temp) {
 
 }  // namespace
 
-bool write_png(const Image& image, const std::string& path, bool with_alpha, std::string& error) {
-  auto fail = [&](const std::string& why) {
-    error = "cannot write PNG " + path + ": " + why;
-    return false;
-  };
+host::Result<void> write_png(const Image& image, const std::string& path, bool with_alpha) {
+  auto fail = [&](const std::string& why) { return host::fail("cannot write PNG " + path + ": " + why); };
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     return fail("empty or inconsistent image");
@@ -86,34 +83,26 @@ bool write_png(const Image& image, const std::string& path, bool with_alpha, std
     ::unlink(temp.c_str());
     return fail(why);
   }
-  return true;
+  return {};
 }
 
-bool read_png(const std::string& path, Image& out, std::string& error) {
+host::Result<Image> read_png(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    error = "cannot read PNG " + path + ": " + png.message;
+  auto fail = [&](const std::string& why) {
     png_image_free(&png);
-    return false;
-  }
-  if (png.width > kMaxReadSide || png.height > kMaxReadSide) {
-    error = "cannot read PNG " + path + ": larger than " + std::to_string(kMaxReadSide) + " pixels a side";
-    png_image_free(&png);
-    return false;
-  }
+    return host::fail("cannot read PNG " + path + ": " + why);
+  };
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return fail(png.message);
+  if (png.width > kMaxReadSide || png.height > kMaxReadSide)
+    return fail("larger than " + std::to_string(kMaxReadSide) + " pixels a side");
   png.format = PNG_FORMAT_RGBA;
   Image img;
   img.width = static_cast<int>(png.width);
   img.height = static_cast<int>(png.height);
   img.pixels.resize(static_cast<size_t>(png.width) * png.height);
-  if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) {
-    error = "cannot read PNG " + path + ": " + png.message;
-    png_image_free(&png);
-    return false;
-  }
-  out = std::move(img);
-  return true;
+  if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) return fail(png.message);
+  return img;
 }
 
 }  // namespace frontends::raster

@@ -17,11 +17,9 @@ using frontends::headless::parse_script;
 using frontends::headless::Script;
 
 TEST(Script, ParsesAbsoluteAndRelativeTimes) {
-  Script s;
-  std::string error;
-  ASSERT_TRUE(
-      parse_script("# comment\n\n1.5 key Enter\n+0.25 text ab c\n3 dump out.bin\n+1 quit\n", "s", s, error))
-      << error;
+  auto parsed = parse_script("# comment\n\n1.5 key Enter\n+0.25 text ab c\n3 dump out.bin\n+1 quit\n", "s");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const Script& s = *parsed;
   ASSERT_EQ(s.actions.size(), 4u);
   EXPECT_EQ(s.actions[0].t_ns, 1'500'000'000);
   EXPECT_EQ(s.actions[0].keys, std::vector<uint16_t>{pc::kKeyEnter});
@@ -41,10 +39,9 @@ TEST(Script, BadLinesNameTheLine) {
         Case{"1 jump", "s:1: unknown action"}, Case{"2 key a\n1 key b", "s:2: time goes backwards"},
         Case{"1 dump", "s:1: dump needs"}, Case{"1", "s:1: a time and an action"},
         Case{"1 quit now", "s:1: quit takes nothing"}, Case{"-1 key a", "s:1: bad time"}}) {
-    Script s;
-    std::string error;
-    EXPECT_FALSE(parse_script(c.text, "s", s, error)) << c.text;
-    EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+    auto parsed = parse_script(c.text, "s");
+    ASSERT_FALSE(parsed.ok()) << c.text;
+    EXPECT_NE(parsed.error().find(c.message_part), std::string::npos) << parsed.error();
   }
 }
 
@@ -52,13 +49,12 @@ TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
   test_support::TempDir temp("qmr92_script_test");
   const std::filesystem::path& dir = temp.path();
   auto dump = (dir / "d.bin").string();
-  Script s;
-  std::string error;
-  ASSERT_TRUE(parse_script("0.1 key x\n0.2 dump " + dump + "\n0.3 quit\n", "s", s, error)) << error;
+  auto s = parse_script("0.1 key x\n0.2 dump " + dump + "\n0.3 quit\n", "s");
+  ASSERT_TRUE(s.ok()) << s.error();
   pc::PcConfig config;
   config.time_of_day_ns = 9 * 3600 * pc::kNsPerSecond;
   pc::Pc p(config);
-  frontends::headless::ScriptRunner runner(p, std::move(s));
+  frontends::headless::ScriptRunner runner(p, std::move(*s));
   toolkit::Timing timing(p);
   timing.ClearKeyBuffer();
   EXPECT_FALSE(p.bios_key_waiting());

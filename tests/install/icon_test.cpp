@@ -30,9 +30,9 @@ TEST(Icon, EachSizeIsTheStarOnTransparencyWithTheSameCoverage) {
   for (int size : {256, 128, 48}) {
     const std::string path =
         QMR92_BUILD_DIR "/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/qmr92.png";
-    frontends::raster::Image icon;
-    std::string error;
-    ASSERT_TRUE(frontends::raster::read_png(path, icon, error)) << error;
+    auto read = frontends::raster::read_png(path);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const frontends::raster::Image& icon = *read;
     EXPECT_EQ(icon.width, size);
     EXPECT_EQ(icon.height, size);
     const auto* corner = reinterpret_cast<const uint8_t*>(&icon.pixels[0]);

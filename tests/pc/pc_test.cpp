@@ -130,10 +130,9 @@ TEST(Boundary, HooksGoWithTheirOwners) {
   int kept = 0;
   pc::BoundaryHook keep = p.add_boundary_hook([&] { ++kept; });
   std::make_unique<runtime::Console>(p, "")->KeyTrapOn(10);
-  frontends::headless::Script script;
-  std::string error;
-  ASSERT_TRUE(frontends::headless::parse_script("0 key Enter\n", "s", script, error));
-  std::make_unique<frontends::headless::ScriptRunner>(p, std::move(script));
+  auto script = frontends::headless::parse_script("0 key Enter\n", "s");
+  ASSERT_TRUE(script.ok()) << script.error();
+  std::make_unique<frontends::headless::ScriptRunner>(p, std::move(*script));
   {
     pc::BoundaryHook gone = p.add_boundary_hook([] { FAIL() << "a removed hook ran"; });
   }

@@ -49,27 +49,30 @@ TEST_F(PngTest, WrittenFileDecodesToTheSamePixels) {
   raster_.render_cells(busy_screen(), 25, 80, pc::DisplayKind::colour, true, img);
   for (bool alpha : {true, false}) {
     SCOPED_TRACE(alpha ? "RGBA" : "RGB");
-    std::string path = (dir_ / "screen.png").string(), error;
-    ASSERT_TRUE(write_png(img, path, alpha, error)) << error;
-    Image back;
-    ASSERT_TRUE(read_png(path, back, error)) << error;
-    EXPECT_EQ(back.width, 720);
-    EXPECT_EQ(back.height, 400);
-    EXPECT_TRUE(back.pixels == img.pixels);
+    std::string path = (dir_ / "screen.png").string();
+    auto written = write_png(img, path, alpha);
+    ASSERT_TRUE(written.ok()) << written.error();
+    auto back = read_png(path);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->width, 720);
+    EXPECT_EQ(back->height, 400);
+    EXPECT_TRUE(back->pixels == img.pixels);
     EXPECT_EQ(files(), std::vector<std::string>{"screen.png"});  // replaced, no temporary left
   }
 }
 
 TEST_F(PngTest, ScreenPngIsTheColourRenderingOfTheCells) {
-  std::string path = (dir_ / "s.png").string(), error;
+  std::string path = (dir_ / "s.png").string();
   auto cells = busy_screen();
   cells[0] = 0x9EDB;  // blinking: shown in its visible phase
-  ASSERT_TRUE(write_screen_png(cells, 25, path, error)) << error;
-  Image want, back;
+  auto written = write_screen_png(cells, 25, path);
+  ASSERT_TRUE(written.ok()) << written.error();
+  Image want;
   raster_.render_cells(cells, 25, 80, pc::DisplayKind::colour, true, want);
-  ASSERT_TRUE(read_png(path, back, error)) << error;
-  EXPECT_TRUE(back.pixels == want.pixels);
-  EXPECT_EQ(back.at(0, 0), (Rgb{0xFF, 0xFF, 0x55}));
+  auto back = read_png(path);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(back->pixels == want.pixels);
+  EXPECT_EQ(back->at(0, 0), (Rgb{0xFF, 0xFF, 0x55}));
 }
 
 TEST_F(PngTest, FailuresAreReportedAndLeaveNothingBehind) {
@@ -81,33 +84,33 @@ TEST_F(PngTest, FailuresAreReportedAndLeaveNothingBehind) {
   } cases[] = {{(dir_ / "no" / "such" / "dir.png").string()}, {(dir_ / "taken.png").string()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string error;
-    EXPECT_FALSE(write_png(img, c.path, false, error));
-    EXPECT_NE(error.find("cannot write PNG " + c.path), std::string::npos) << error;
+    auto written = write_png(img, c.path, false);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find("cannot write PNG " + c.path), std::string::npos) << written.error();
     EXPECT_EQ(files(), std::vector<std::string>{"taken.png"});
     EXPECT_TRUE(fs::is_empty(dir_ / "taken.png"));
   }
-  std::string error;
-  EXPECT_FALSE(write_png(Image{}, (dir_ / "empty.png").string(), true, error));
+  EXPECT_FALSE(write_png(Image{}, (dir_ / "empty.png").string(), true).ok());
   EXPECT_FALSE(fs::exists(dir_ / "empty.png"));
 }
 
 TEST_F(PngTest, ScreenPngRejectsBadCellCountsAndFonts) {
-  std::string path = (dir_ / "s.png").string(), error;
-  EXPECT_FALSE(write_screen_png(std::vector<uint16_t>(1999), 25, path, error));
-  EXPECT_NE(error.find("1999 cells"), std::string::npos) << error;
-  EXPECT_FALSE(write_screen_png({}, 0, path, error));
-  EXPECT_FALSE(write_screen_png(busy_screen(), 25, path, error, (dir_ / "nofont").string()));
-  EXPECT_NE(error.find("nofont"), std::string::npos) << error;
+  std::string path = (dir_ / "s.png").string();
+  auto short_cells = write_screen_png(std::vector<uint16_t>(1999), 25, path);
+  ASSERT_FALSE(short_cells.ok());
+  EXPECT_NE(short_cells.error().find("1999 cells"), std::string::npos) << short_cells.error();
+  EXPECT_FALSE(write_screen_png({}, 0, path).ok());
+  auto no_font = write_screen_png(busy_screen(), 25, path, (dir_ / "nofont").string());
+  ASSERT_FALSE(no_font.ok());
+  EXPECT_NE(no_font.error().find("nofont"), std::string::npos) << no_font.error();
   EXPECT_TRUE(files().empty());
 }
 
 TEST_F(PngTest, ReadingANonPngIsAnError) {
   std::ofstream((dir_ / "x.png").string()) << "plain text";
-  Image img;
-  std::string error;
-  EXPECT_FALSE(read_png((dir_ / "x.png").string(), img, error));
-  EXPECT_FALSE(error.empty());
+  auto img = read_png((dir_ / "x.png").string());
+  ASSERT_FALSE(img.ok());
+  EXPECT_FALSE(img.error().empty());
 }
 
 }  // namespace

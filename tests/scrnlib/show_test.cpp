@@ -125,13 +125,13 @@ TEST_F(Show, ExtractsAScreenAsTheVgaShowsItOnAClearedScreen) {
     SCOPED_TRACE(s.name);
     Outcome r = run("extract Qmr.Qmr " + s.name + " -o " + s.name + ".png");
     ASSERT_EQ(r.status, 0) << r.err;
-    frontends::raster::Image want, got;
+    frontends::raster::Image want;
     raster.render_cells(full_screen(s), s.rows, 80, pc::DisplayKind::colour, true, want);
-    std::string error;
-    ASSERT_TRUE(frontends::raster::read_png((dir_ / (s.name + ".png")).string(), got, error)) << error;
-    EXPECT_EQ(got.width, 720);
-    EXPECT_EQ(got.height, s.rows * 16);
-    EXPECT_TRUE(got.pixels == want.pixels);
+    auto got = frontends::raster::read_png((dir_ / (s.name + ".png")).string());
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got->width, 720);
+    EXPECT_EQ(got->height, s.rows * 16);
+    EXPECT_TRUE(got->pixels == want.pixels);
   }
 
   Outcome r = run("extract Qmr.Qmr Card -o no/such/dir/x.png");

@@ -100,9 +100,8 @@ int main(int argc, char** argv) {
     raster.render_cells(cells, bottom - top + 1, right - left + 1, pc::DisplayKind::colour, true, picture);
     int side = 0;
     const std::vector<Premultiplied> square = on_square(picture, side);
-    std::string error;
-    if (!frontends::raster::write_png(scaled(square, side, size), argv[7], true, error)) {
-      std::fprintf(stderr, "qmr92_icon: %s\n", error.c_str());
+    if (auto written = frontends::raster::write_png(scaled(square, side, size), argv[7], true); !written) {
+      std::fprintf(stderr, "qmr92_icon: %s\n", written.error().c_str());
       return 1;
     }
   } catch (const std::exception& e) {

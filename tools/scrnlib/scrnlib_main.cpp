@@ -269,8 +269,8 @@ int run_extract(const Options& o) {
   const Screen& s = *picked;
   if (kind == Kind::kPng) {
     // As the card shows it on a cleared screen of the rows it asks for.
-    std::string error;
-    if (!frontends::raster::write_screen_png(full_screen(s), s.rows, o.out, error)) throw Error(error);
+    if (auto written = frontends::raster::write_screen_png(full_screen(s), s.rows, o.out); !written)
+      throw Error(written.error());
     std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
     return 0;
   }
@@ -466,7 +466,6 @@ void add_show_options(CLI::App& show, ShowCommand& c) {
 
 app::RunOptions show_run_options(const ShowCommand& c) {
   app::RunOptions o = c.run;
-  std::string error;
   if (auto done = app::finish_run_options(c.run_text, o); !done) throw UsageError("show: " + done.error());
   return o;
 }
