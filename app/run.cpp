@@ -232,12 +232,11 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   std::optional<ShowTour> tour;
   if (o.tour && o.script.empty() && display == Display::headless) tour.emplace(pc);
   pc::BoundaryHook input_end;
-  if (o.end_when_input_ends) {
+  if (o.end_when_input_ends && display == Display::headless) {
     // Headless the script (or the tour) is the only input: once it has run out, a wait for
     // a key would never end.
-    input_end = pc.add_boundary_hook([&pc, &runner, &tour, display] {
-      if (runner.done() && display == Display::headless && pc.waiting_for_key() &&
-          !(tour && tour->will_answer()))
+    input_end = pc.add_boundary_hook([&pc, &runner, &tour] {
+      if (runner.done() && pc.waiting_for_key() && !(tour && tour->will_answer()))
         pc.request_end(kInputEndedStatus);
     });
   }

@@ -48,6 +48,9 @@ class HostPort {
   virtual const Clock& clock() const = 0;
   // Realtime pacing starts again from the present wall instant (after a slow set-up).
   virtual void anchor_pacing() = 0;
+  // Scripted input comes at emulated t_ns: realtime pacing is there on time, not asleep in
+  // one of the card's waits. A later call replaces the instant.
+  virtual void expect_input_at(int64_t t_ns) = 0;
   // Where the speaker's tones go.
   virtual Speaker& speaker() = 0;
   // Scripted input: called at each step boundary of the card's code, in the order added,

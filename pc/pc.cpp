@@ -20,7 +20,10 @@ constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 constexpr int64_t kPaceStepNs = 1'000'000;        // realtime: look at the wall clock each 1 ms
 constexpr int64_t kSleepThresholdNs = 8'000'000;  // sleep once this far ahead: ~100 wake-ups a second
 constexpr int64_t kStallNs = 250'000'000;         // this far behind: re-anchor, do not race
-constexpr int64_t kInputPollNs = 20'000'000;      // input is read at least this often
+constexpr int64_t kInputPollNs = 20'000'000;      // input is read at least this often (wall time)
+constexpr int64_t kQuietMaxNs = 100'000'000;      // the longest sleep through a wait of the card
+constexpr int64_t kRaceNs = 1'000'000;            // woken this long before a wait's end, to race through it
+constexpr int64_t kMinSleepNs = 2'000'000;        // shorter sleeps through a wait are not worth a wake-up
 
 int64_t host_time_of_day_ns() {
   std::time_t now = std::time(nullptr);
@@ -131,6 +134,7 @@ void Pc::refresh() {
 void Pc::pace() {
   next_pace_ns_ = clock_.now_ns() + kPaceStepNs;
   speaker_.advance_to(clock_.now_ns());
+  auto wall = clock_.wall_now();
   int64_t ahead = clock_.ahead_ns();
   if (ahead < -kStallNs) {
     clock_.anchor();
@@ -138,19 +142,55 @@ void Pc::pace() {
     if (frontend_) frontend_->resumed();
     return;
   }
-  if (ahead <= kSleepThresholdNs && frontend_ && clock_.now_ns() >= next_input_poll_ns_) {
+  // The card only waits: nothing shown can change before quiet_until(), so sleep until just
+  // before its wall instant, though the PC falls behind meanwhile, and race through the rest
+  // of the wait after; sleep again only once caught up. A key wakes the sleep and is taken
+  // at once, the PC being behind.
+  if ((quiet_ || spin_end_ns_ >= 0) && ahead >= 0) {
+    auto wake = std::min(clock_.wall_time_of(quiet_until()) - std::chrono::nanoseconds(kRaceNs),
+                         wall + std::chrono::nanoseconds(kQuietMaxNs));
+    while (wake - wall > std::chrono::nanoseconds(kMinSleepNs) && (quiet_ || spin_end_ns_ >= 0)) {
+      sleep_wall(std::chrono::duration_cast<std::chrono::nanoseconds>(wake - wall).count());
+      if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
+      wall = clock_.wall_now();
+    }
+    ahead = clock_.ahead_ns();
+  }
+  if (ahead <= kSleepThresholdNs && frontend_ &&
+      wall - last_input_look_ >= std::chrono::nanoseconds(kInputPollNs)) {
     // Behind the wall clock there is no sleep in which to read input: look without waiting.
-    next_input_poll_ns_ = clock_.now_ns() + kInputPollNs;
+    last_input_look_ = wall;
     frontend_->idle(*this, 0);
   }
   while (ahead > kSleepThresholdNs) {
-    if (frontend_)
-      frontend_->idle(*this, ahead);
-    else
-      clock_.wall().sleep_for(std::chrono::nanoseconds(ahead));
+    sleep_wall(ahead);
     if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
     ahead = clock_.ahead_ns();
   }
+}
+
+void Pc::sleep_wall(int64_t ns) {
+  if (frontend_)
+    frontend_->idle(*this, ns);
+  else
+    clock_.wall().sleep_for(std::chrono::nanoseconds(ns));
+  last_input_look_ = clock_.wall_now();
+}
+
+int64_t Pc::quiet_until() const {
+  int64_t now = clock_.now_ns();
+  if (speaker_.has_sinks()) return now;  // sound is rendered as emulated time passes
+  int64_t until = spin_end_ns_ >= 0 ? spin_end_ns_ : quiet_ ? quiet_poll_until_ : now;
+  until = std::min({until, next_input_ns_, config_.max_time_ns.value_or(kNever)});
+  if (frontend_) {
+    // A frame still to be shown is shown on time, and so is a turn of the blink phase.
+    if (repaint_ || vram_.written() || vram_.rows() != frame_.rows ||
+        bda_.word(bda::kCursorPos) != last_cursor_ || bda_.word(bda::kCursorShape) != last_shape_)
+      until = std::min(until, next_refresh_ns_);
+    int64_t blink_frames = config_.adapter.blink_frames;
+    until = std::min(until, (now / frame_ns_ / blink_frames + 1) * blink_frames * frame_ns_);
+  }
+  return std::max(until, now);
 }
 
 int64_t Pc::spin_until(int64_t t_ns, int64_t iteration_ns) {
@@ -162,6 +202,12 @@ int64_t Pc::spin_until(int64_t t_ns, int64_t iteration_ns) {
   }
   int64_t passes = (t_ns - now + iteration_ns - 1) / iteration_ns;
   int64_t total = passes * iteration_ns;
+  // Nothing the card does shows before the loop ends (realtime pacing may sleep through it).
+  struct Spin {
+    int64_t& end;
+    ~Spin() { end = -1; }
+  } spin{spin_end_ns_};
+  spin_end_ns_ = now + total;
   // In steps that end at the machine's next event (a tick, a refresh, a pacing check, the
   // time limit), so that everything that happens meanwhile happens on time.
   while (total > 0) {
@@ -176,8 +222,9 @@ void Pc::take_end() { throw RunEnded{pending_end_.load(std::memory_order_relaxed
 
 // --- Step boundaries ------------------------------------------------------------------------
 
-void Pc::boundary() {
+void Pc::boundary(bool poll) {
   ++boundary_serial_;
+  if (!poll) quiet_ = false;
   if (in_boundary_ || ending_) return;
   in_boundary_ = true;
   struct Reset {
@@ -230,6 +277,7 @@ void Pc::spin_port_until(uint16_t port, uint8_t mask, uint8_t want) {
 
 void Pc::key_press(uint16_t word) {
   empty_polls_in_a_row_ = 0;
+  quiet_ = false;
   trace_event("key", {{"key", key_name(word)}});
   keyboard_.press(word);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,7 +76,7 @@ class Pc final : public HostPort {
   // --- Step boundaries ----------------------------------------------------------------
   // Between two calls of the card's routines: scripted input, the key trap and the end of
   // the run are taken here. Hooks run in the order they were added.
-  void boundary();
+  void boundary(bool poll = false);
   BoundaryHook add_boundary_hook(std::function<void()> hook) override {
     return boundary_hooks_->add(std::move(hook));
   }
@@ -190,6 +191,27 @@ class Pc final : public HostPort {
   // the ticker's, is no wait).
   bool waiting_for_key() const { return empty_polls_in_a_row_ >= 2 && !bios_key_waiting(); }
 
+  // --- Waits of the card's code -------------------------------------------------------
+  // A poll of the card's own loops (TimerSeconds, ReadKey) and what it read. Two like polls
+  // in a row that read the same are a wait: until the reading can change (the next tick for
+  // the clock, a key for the keyboard) the card shows nothing new, so realtime pacing may
+  // sleep through it and race after.
+  enum class PollKind : uint8_t { clock, keyboard };
+  void note_poll(PollKind kind, uint32_t reading) {
+    if (config_.pacing != Pacing::realtime) return;  // only realtime pacing sleeps
+    // A key waiting is no wait: the next poll takes it.
+    quiet_ = call_depth_ == 1 && last_poll_serial_ + 1 == boundary_serial_ && kind == last_poll_kind_ &&
+             reading == last_poll_reading_ && !(kind == PollKind::keyboard && reading != 0);
+    if (quiet_)
+      quiet_poll_until_ = kind == PollKind::clock ? next_tick_ns_ : std::numeric_limits<int64_t>::max();
+    last_poll_serial_ = boundary_serial_;
+    last_poll_kind_ = kind;
+    last_poll_reading_ = reading;
+  }
+  // Realtime pacing: the emulated instant up to which nothing shown or heard can change
+  // unless a key comes (now when the card is not waiting or the speaker has a sink to feed).
+  int64_t quiet_until() const;
+
   // --- Keyboard -----------------------------------------------------------------------
   // A key as the keyboard interrupt sees it (see Keyboard::press), logged in the trace.
   void key_press(uint16_t word) override;
@@ -213,6 +235,7 @@ class Pc final : public HostPort {
   void resized() override { repaint_ = true; }
   const Clock& clock() const override { return clock_; }
   void anchor_pacing() override { clock_.anchor(); }
+  void expect_input_at(int64_t t_ns) override { next_input_ns_ = t_ns; }
 
  private:
   friend class Call;
@@ -220,6 +243,7 @@ class Pc final : public HostPort {
   void update_ticks();
   void refresh();
   void pace();
+  void sleep_wall(int64_t ns);  // in the frontend's idle, which reads input meanwhile
   [[noreturn]] void take_end();
   void schedule_next_event();
   void power_on();
@@ -230,7 +254,9 @@ class Pc final : public HostPort {
   int64_t next_tick_ns_ = 0;  // emulated ns at which the next BIOS tick begins
   int64_t next_refresh_ns_ = 0;
   int64_t next_pace_ns_ = 0;
-  int64_t next_input_poll_ns_ = 0;
+  WallSource::time_point last_input_look_{};  // wall instant input was last looked at
+  int64_t next_input_ns_ = std::numeric_limits<int64_t>::max();  // scripted input due
+  int64_t spin_end_ns_ = -1;  // while a closed-form busy loop runs: where it ends
   int64_t frame_ns_ = 0;
   DisplayMemory vram_;
   CrtStatus crt_;
@@ -253,6 +279,11 @@ class Pc final : public HostPort {
   uint64_t boundary_serial_ = 0;  // counts the steps of the card's code
   uint64_t last_empty_poll_ = 0;  // the step of the last poll that found no key
   int empty_polls_in_a_row_ = 0;
+  bool quiet_ = false;  // the card is in a wait (note_poll) that no other step has ended
+  int64_t quiet_poll_until_ = 0;
+  PollKind last_poll_kind_ = PollKind::clock;
+  uint32_t last_poll_reading_ = 0;
+  uint64_t last_poll_serial_ = 0;
   int call_depth_ = 0;
   std::atomic<int> pending_end_{0};
   bool ending_ = false;
@@ -262,8 +293,10 @@ class Pc final : public HostPort {
 // first (unless the call is made from within another routine), then the call's cost.
 class Call {
  public:
-  explicit Call(Pc& pc) : pc_(pc) {
-    if (pc_.call_depth_ == 0) pc_.boundary();
+  // A poll of the card's wait loops (see Pc::note_poll) does not end the wait.
+  enum Kind : uint8_t { step, poll };
+  explicit Call(Pc& pc, Kind kind = step) : pc_(pc) {
+    if (pc_.call_depth_ == 0) pc_.boundary(kind == poll);
     pc_.spend(pc_.config_.machine.call_ns);
     ++pc_.call_depth_;
   }

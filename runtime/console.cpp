@@ -101,9 +101,10 @@ void Console::PrintText(const std::string& text, bool lineEnd) {
 }
 
 std::string Console::ReadKey() {
-  pc::Call call(pc_);
+  pc::Call call(pc_, pc::Call::poll);
   pc_.spend(pc_.profile().key_poll_ns);
   auto word = pc_.bios_read_key();
+  pc_.note_poll(pc::Pc::PollKind::keyboard, word.value_or(0));
   if (!word) return {};
   char ascii = static_cast<char>(*word & 0xFF);
   if (ascii == 0 || static_cast<unsigned char>(ascii) == 0xE0)
@@ -124,10 +125,11 @@ std::string Console::CommandTail() {
 }
 
 float Console::TimerSeconds() {
-  pc::Call call(pc_);
+  pc::Call call(pc_, pc::Call::poll);
   pc_.spend(pc_.profile().clock_read_ns);
   // DOS works out hours, minutes, seconds and hundredths from the BIOS tick count.
   uint32_t ticks = pc_.bda().dword(pc::bda::kTickCount);
+  pc_.note_poll(pc::Pc::PollKind::clock, ticks);
   int64_t hundredths = static_cast<int64_t>(ticks) * 65536 * 100 / pc::kPitHz;
   int h = static_cast<int>(hundredths / 360000), m = static_cast<int>(hundredths / 6000 % 60);
   int s = static_cast<int>(hundredths / 100 % 60), cc = static_cast<int>(hundredths % 100);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "pc/keys.h"
@@ -116,12 +117,23 @@ host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path) {
 
 ScriptRunner::ScriptRunner(pc::HostPort& pc, Script script)
     : pc_(pc), clock_(pc.clock()), script_(std::move(script)) {
-  hook_ = pc_.add_boundary_hook([this] { run_due(); });
+  expect_next();
+  // Looked at in every step: only a due action costs more than a comparison.
+  if (!done())
+    hook_ = pc_.add_boundary_hook([this] {
+      if (clock_.now_ns() >= next_due_ns_) run_due();
+    });
+}
+
+void ScriptRunner::expect_next() {
+  next_due_ns_ = done() ? std::numeric_limits<int64_t>::max() : script_.actions[next_].t_ns;
+  pc_.expect_input_at(next_due_ns_);
 }
 
 void ScriptRunner::run_due() {
   while (next_ < script_.actions.size() && script_.actions[next_].t_ns <= clock_.now_ns()) {
     const ScriptAction& a = script_.actions[next_++];
+    expect_next();
     switch (a.kind) {
       case ScriptAction::Kind::key:
       case ScriptAction::Kind::text:
@@ -133,6 +145,7 @@ void ScriptRunner::run_due() {
       case ScriptAction::Kind::quit: pc_.hang_up(); return;
     }
   }
+  if (done()) hook_.reset();  // no step need look at the script again
 }
 
 }  // namespace frontends::headless

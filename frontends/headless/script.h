@@ -42,12 +42,14 @@ class ScriptRunner {
 
  private:
   void run_due();
+  void expect_next();  // tells the machine when the next action is due
 
   pc::HostPort& pc_;
   const pc::Clock& clock_;  // read at every step boundary: no virtual call there
   pc::BoundaryHook hook_;
   Script script_;
   size_t next_ = 0;
+  int64_t next_due_ns_ = 0;  // emulated instant of the next action
   std::vector<std::string> problems_;
 };
 

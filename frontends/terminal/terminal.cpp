@@ -37,7 +37,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kEscDelayMs = 25;
 constexpr int kQueryTimeoutMs = 100;
 constexpr auto kHintTime = std::chrono::seconds(5);
-constexpr auto kKeyReadInterval = std::chrono::milliseconds(50);
+constexpr auto kKeyReadInterval = std::chrono::milliseconds(250);
 constexpr std::string_view kSyncBegin = "\x1b[?2026h";
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 // Marks a cell whose look on the terminal is unknown, so that it is drawn next time.
@@ -204,6 +204,7 @@ host::Result<void> TerminalFrontend::start() {
   nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
+  typeahead(-1);  // each update would poll the input twice to see whether to break off
   if (has_colors() && start_color() == OK) {
     use_default_colors();  // outside the picture and in monochrome: the terminal's own colours
     s->mode = colour_mode_for(TerminalTraits{true, true, COLORS, traits.direct});
@@ -265,16 +266,18 @@ void TerminalFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
   }
   take_signals();
   // ncurses is asked for keys only when the terminal has input, after a signal, and now and
-  // then (a resize it learns of by a signal comes out as a key): each asking is a system call,
-  // and the PC idles hundreds of times a second.
+  // then (a resize it learns of by a signal that came outside the sleep comes out as a key):
+  // each asking is a system call.
   auto now = SteadyClock::now();
   bool ask = now >= s_->next_key_read;
+  bool signalled = false;
   for (;;) {
     if (ask) {
       read_keys(port);
       if (!s_) return;
       s_->next_key_read = SteadyClock::now() + kKeyReadInterval;
     }
+    if (signalled) return;  // the PC looks at once for an end the signal asked for
     State& s = *s_;
     now = SteadyClock::now();
     if (s.hint_drawn && now >= s.hint_until) paint();
@@ -291,6 +294,7 @@ void TerminalFrontend::idle(pc::HostPort& port, int64_t wall_ns) {
       if (errno != EINTR) return;
       take_signals();  // Ctrl-Z, a continue; a resize shows up as a key
       ask = true;
+      signalled = true;
       continue;
     }
     if (r == 0) return;  // the time is up

@@ -61,6 +61,7 @@ class DisplayMemory {
 
   // Whether anything was written since the last call (a mode set counts).
   bool take_written() { return std::exchange(written_, false); }
+  bool written() const { return written_; }
 
  private:
   std::array<uint8_t, 0x10000> bytes_{};
