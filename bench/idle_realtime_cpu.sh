@@ -8,7 +8,9 @@ seconds=${2:-10}
 run=$(cd "$build/run" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A key due long after the end: without input still to come a headless wait ends at once.
+echo "86400 key Esc" > "$work/script"
 TIMEFORMAT='%R %U %S'
 t=$( { time "$run/qmr92" --dir="$work" --display=headless --clock=realtime --audio=none \
-        --adapter=mda --max-time="$seconds" >/dev/null 2>&1 || true; } 2>&1 | tail -1 )
+        --adapter=mda --script="$work/script" --max-time="$seconds" >/dev/null 2>&1 || true; } 2>&1 | tail -1 )
 echo "$t" | awk '{printf "wall %.2f s, CPU %.3f s: %.2f%% of one core\n", $1, $2 + $3, 100 * ($2 + $3) / $1}'
