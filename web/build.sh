@@ -107,10 +107,12 @@ sources=()
 for dir in pc pc/chips pc/bios pc/dos toolkit runtime FILECRPT SCRNDISP VERTMENU MSGBOX QMR92 frontends/web app/web; do
   sources+=("$root/$dir"/*.cpp)
 done
+# Not gunzip.cpp (zlib): only Font::load, for a font file on disk, inflates; the page parses
+# its built-in font with Font::parse, so the linker drops Font::load and nothing asks for it.
 sources+=("$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp" "$root/frontends/raster/canvas.cpp")
 
 flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter
-       -Werror -I"$root" -I"$root/frontends/web/no_zlib" -I"$work/gen")
+       -Werror -I"$root" -I"$work/gen")
 # One object per source, $jobs at a time; an object is kept while it is newer than its
 # source, every header it read (its .d file) and this script.
 obj_of() { echo "$work/obj/$(echo "${1#"$root"/}" | tr / _).o"; }

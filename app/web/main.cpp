@@ -42,11 +42,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qmr_key_word(const char* key, const char* co
 }
 
 int main() {
-  std::string error;
   auto font = frontends::raster::Font::parse(
-      std::vector<uint8_t>(std::begin(kFontBytes), std::end(kFontBytes)), "default8x16.psf", error);
+      std::vector<uint8_t>(std::begin(kFontBytes), std::end(kFontBytes)), "default8x16.psf");
   if (!font) {
-    page_failed(error.c_str());
+    page_failed(font.error().c_str());
     return qmr92::kExitInternalError;
   }
   std::string greeting;

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
+#include "frontends/raster/gunzip.h"
 #include "pc/cp437.h"
 
 namespace frontends::raster {
@@ -20,24 +20,19 @@ namespace {
 // hostile file being read or inflated without bound.
 constexpr size_t kMaxFontBytes = 1 << 20;
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+host::Result<std::vector<uint8_t>> read_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "font " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return host::fail("font " + path + ": " + std::strerror(errno));
+  std::string error;
+  std::vector<uint8_t> out;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok) {
+  if (::fstat(fd, &st) != 0) {
     error = "font " + path + ": " + std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     error = "font " + path + ": not a regular file";
-    ok = false;
   } else if (static_cast<uint64_t>(st.st_size) > kMaxFontBytes) {
     error = "font " + path + ": too large for a console font";
-    ok = false;
-  }
-  if (ok) {
+  } else {
     out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < out.size()) {
@@ -45,41 +40,14 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& 
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = "font " + path + ": " + (n < 0 ? std::strerror(errno) : "file shrank while read");
-        ok = false;
         break;
       }
       got += static_cast<size_t>(n);
     }
   }
   ::close(fd);
-  return ok;
-}
-
-bool gunzip(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-    error = "cannot start decompression";
-    return false;
-  }
-  zs.next_in = const_cast<Bytef*>(in.data());
-  zs.avail_in = static_cast<uInt>(in.size());
-  out.clear();
-  int rc = Z_OK;
-  while (rc == Z_OK && out.size() <= kMaxFontBytes) {
-    size_t have = out.size();
-    out.resize(have + 16384);
-    zs.next_out = out.data() + have;
-    zs.avail_out = 16384;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.resize(out.size() - zs.avail_out);
-  }
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END) {
-    error =
-        out.size() > kMaxFontBytes ? "decompresses to more than a console font holds" : "damaged gzip data";
-    return false;
-  }
-  return true;
+  if (!error.empty()) return host::fail(error);
+  return out;
 }
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -99,34 +67,23 @@ struct PsfContents {
 
 void note(PsfContents& c, char32_t cp, size_t glyph) { c.glyph_of.emplace(cp, glyph); }
 
-bool parse_psf1(const std::vector<uint8_t>& d, PsfContents& c, std::string& error) {
-  if (d.size() < 4) {
-    error = "truncated header";
-    return false;
-  }
+host::Result<PsfContents> parse_psf1(const std::vector<uint8_t>& d) {
+  PsfContents c;
+  if (d.size() < 4) return host::fail("truncated header");
   uint8_t mode = d[2];
-  if (d[3] != kGlyphHeight) {
-    error = "glyphs are " + std::to_string(d[3]) + " lines high, not 16";
-    return false;
-  }
+  if (d[3] != kGlyphHeight) return host::fail("glyphs are " + std::to_string(d[3]) + " lines high, not 16");
   c.count = (mode & 0x01) ? 512 : 256;
   c.has_table = (mode & 0x06) != 0;
   size_t table_at = 4 + c.count * kGlyphHeight;
-  if (d.size() < table_at) {
-    error = "truncated glyph data";
-    return false;
-  }
+  if (d.size() < table_at) return host::fail("truncated glyph data");
   c.glyphs = d.data() + 4;
-  if (!c.has_table) return true;
+  if (!c.has_table) return c;
   // Per glyph: code points, optionally FFFEh and combining sequences (ignored), then FFFFh.
   size_t pos = table_at;
   for (size_t g = 0; g < c.count; ++g) {
     bool in_sequences = false;
     for (;;) {
-      if (pos + 2 > d.size()) {
-        error = "truncated Unicode table";
-        return false;
-      }
+      if (pos + 2 > d.size()) return host::fail("truncated Unicode table");
       uint16_t v = le16(&d[pos]);
       pos += 2;
       if (v == 0xFFFF) break;
@@ -136,39 +93,31 @@ bool parse_psf1(const std::vector<uint8_t>& d, PsfContents& c, std::string& erro
         note(c, v, g);
     }
   }
-  return true;
+  return c;
 }
 
-bool parse_psf2(const std::vector<uint8_t>& d, PsfContents& c, std::string& error) {
-  if (d.size() < 32) {
-    error = "truncated header";
-    return false;
-  }
+host::Result<PsfContents> parse_psf2(const std::vector<uint8_t>& d) {
+  PsfContents c;
+  if (d.size() < 32) return host::fail("truncated header");
   uint32_t header_size = le32(&d[8]), flags = le32(&d[12]), length = le32(&d[16]);
   uint32_t char_size = le32(&d[20]), height = le32(&d[24]), width = le32(&d[28]);
-  if (width != kGlyphWidth || height != kGlyphHeight) {
-    error = "glyphs are " + std::to_string(width) + "x" + std::to_string(height) + ", not 8x16";
-    return false;
-  }
+  if (width != kGlyphWidth || height != kGlyphHeight)
+    return host::fail("glyphs are " + std::to_string(width) + "x" + std::to_string(height) + ", not 8x16");
   if (char_size != kGlyphHeight || header_size < 32 || length == 0 || length > 0x10000 ||
       header_size > d.size() || (d.size() - header_size) / char_size < length) {
-    error = "inconsistent header or truncated glyph data";
-    return false;
+    return host::fail("inconsistent header or truncated glyph data");
   }
   c.count = length;
   c.glyphs = d.data() + header_size;
   c.has_table = (flags & 0x01) != 0;
-  if (!c.has_table) return true;
+  if (!c.has_table) return c;
   // Per glyph: UTF-8 code points, optionally FEh and combining sequences (ignored), then FFh.
   size_t pos = header_size + static_cast<size_t>(length) * char_size;
   std::string_view all(reinterpret_cast<const char*>(d.data()), d.size());
   for (size_t g = 0; g < c.count; ++g) {
     bool in_sequences = false;
     for (;;) {
-      if (pos >= d.size()) {
-        error = "truncated Unicode table";
-        return false;
-      }
+      if (pos >= d.size()) return host::fail("truncated Unicode table");
       if (d[pos] == 0xFF) {
         ++pos;
         break;
@@ -179,14 +128,11 @@ bool parse_psf2(const std::vector<uint8_t>& d, PsfContents& c, std::string& erro
         continue;
       }
       auto cp = pc::next_utf8(all, pos);
-      if (!cp) {
-        error = "malformed UTF-8 in the Unicode table";
-        return false;
-      }
+      if (!cp) return host::fail("malformed UTF-8 in the Unicode table");
       if (!in_sequences) note(c, *cp, g);
     }
   }
-  return true;
+  return c;
 }
 
 // Other code points fonts use for a code page 437 glyph than the one pc::cp437_to_unicode
@@ -215,38 +161,23 @@ constexpr Glyph kMissingGlyph = {0,    0,    0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
 
 }  // namespace
 
-std::optional<Font> Font::load(const std::string& path, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!read_file(path, bytes, error)) return std::nullopt;
-  return parse(bytes, path, error);
+host::Result<Font> Font::load(const std::string& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return host::fail(bytes.error());
+  if (!is_gzip(*bytes)) return parse(*bytes, path);
+  auto inflated = gunzip(*bytes, kMaxFontBytes, "a console font holds");
+  if (!inflated) return host::fail("font " + path + ": " + inflated.error());
+  return parse(*inflated, path);
 }
 
-std::optional<Font> Font::parse(const std::vector<uint8_t>& bytes, const std::string& name,
-                                std::string& error) {
-  std::string why;
-  std::vector<uint8_t> inflated;
-  const std::vector<uint8_t>* d = &bytes;
-  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
-    if (!gunzip(bytes, inflated, why)) {
-      error = "font " + name + ": " + why;
-      return std::nullopt;
-    }
-    d = &inflated;
-  }
-  PsfContents c;
-  bool ok;
-  if (d->size() >= 2 && (*d)[0] == 0x36 && (*d)[1] == 0x04) {
-    ok = parse_psf1(*d, c, why);
-  } else if (d->size() >= 4 && le32(d->data()) == 0x864AB572) {
-    ok = parse_psf2(*d, c, why);
-  } else {
-    ok = false;
-    why = "not a PSF console font";
-  }
-  if (!ok) {
-    error = "font " + name + ": " + why;
-    return std::nullopt;
-  }
+host::Result<Font> Font::parse(const std::vector<uint8_t>& d, const std::string& name) {
+  host::Result<PsfContents> parsed = host::fail("not a PSF console font");
+  if (d.size() >= 2 && d[0] == 0x36 && d[1] == 0x04)
+    parsed = parse_psf1(d);
+  else if (d.size() >= 4 && le32(d.data()) == 0x864AB572)
+    parsed = parse_psf2(d);
+  if (!parsed) return host::fail("font " + name + ": " + parsed.error());
+  const PsfContents& c = *parsed;
 
   Font font;
   auto copy = [&](uint8_t code, size_t g) {

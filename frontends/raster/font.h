@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "pc/result.h"
 
 namespace frontends::raster {
 
@@ -19,12 +20,12 @@ using Glyph = std::array<uint8_t, kGlyphHeight>;
 
 class Font {
  public:
-  // Reads and checks the font file; nullopt with a message naming the file when it is
-  // missing, unreadable, not an 8x16 PSF font, or truncated.
-  static std::optional<Font> load(const std::string& path, std::string& error);
-  // The same from the file's bytes (gzip or plain); `name` is used in messages.
-  static std::optional<Font> parse(const std::vector<uint8_t>& bytes, const std::string& name,
-                                   std::string& error);
+  // Reads and checks the font file, inflating it first when it is gzipped; fails with a
+  // message naming the file when it is missing, unreadable, not an 8x16 PSF font, or truncated.
+  static host::Result<Font> load(const std::string& path);
+  // The same from a PSF font's plain bytes (what the web page holds); `name` is used in
+  // messages. Only load inflates, so this links without zlib.
+  static host::Result<Font> parse(const std::vector<uint8_t>& bytes, const std::string& name);
 
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
   // Codes other than 00h and FFh that the font had no glyph for (drawn as a hollow box).

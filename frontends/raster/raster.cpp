@@ -73,12 +73,11 @@ Rgb Image::at(int x, int y) const {
 }
 
 Rasteriser::Rasteriser(const std::string& font_path) {
-  std::string error;
-  auto font = Font::load(font_path, error);
+  auto font = Font::load(font_path);
   if (font)
     set_font(*font);
   else
-    error_ = error.empty() ? "font " + font_path + ": cannot be loaded" : error;
+    error_ = font.error();
   build_looks();
 }
 

@@ -68,9 +68,10 @@ Glyph lines_of(uint8_t b) {
 }
 
 TEST(FontTest, WithoutATableGlyphsAreInCodePageOrder) {
-  std::string error;
-  auto font = Font::parse(gzip(psf1(false)), "rom.psf.gz", error);
-  ASSERT_TRUE(font) << error;
+  test_support::TempDir temp("qmr_font");
+  temp.write("rom.psf.gz", gzip(psf1(false)));
+  auto font = Font::load((temp / "rom.psf.gz").string());
+  ASSERT_TRUE(font.ok()) << font.error();
   EXPECT_EQ(font->glyph('A'), lines_of('A'));
   EXPECT_EQ(font->glyph(0xC4), lines_of(0xC4));
   EXPECT_EQ(font->glyph(0x00), Glyph{});  // blank on a PC whatever the font holds
@@ -79,9 +80,8 @@ TEST(FontTest, WithoutATableGlyphsAreInCodePageOrder) {
 }
 
 TEST(FontTest, TableMapsCodePointsNotPositions) {
-  std::string error;
-  auto font = Font::parse(psf2_with_table(), "t.psf", error);
-  ASSERT_TRUE(font) << error;
+  auto font = Font::parse(psf2_with_table(), "t.psf");
+  ASSERT_TRUE(font.ok()) << font.error();
   EXPECT_EQ(font->glyph('A'), lines_of(0x11));
   EXPECT_EQ(font->glyph(0xC4), lines_of(0x22));  // U+2500, the single horizontal line
   // 'B' occurs only inside a combining sequence: it falls back to the replacement glyph.
@@ -118,12 +118,15 @@ TEST(FontTest, BadFilesAreErrorsNamingTheFile) {
       {"cut PSF2 table", psf2_cut, "truncated Unicode table"},
       {"bad UTF-8", bad_utf8, "malformed UTF-8"},
   };
+  test_support::TempDir temp("qmr_font");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string error;
-    EXPECT_FALSE(Font::parse(c.bytes, "x.psf", error));
-    EXPECT_NE(error.find("font x.psf: "), std::string::npos) << error;
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    temp.write("x.psf", c.bytes);
+    const std::string path = (temp / "x.psf").string();
+    auto font = Font::load(path);
+    ASSERT_FALSE(font.ok());
+    EXPECT_NE(font.error().find("font " + path + ": "), std::string::npos) << font.error();
+    EXPECT_NE(font.error().find(c.message), std::string::npos) << font.error();
   }
 }
 

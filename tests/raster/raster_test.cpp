@@ -24,9 +24,9 @@ uint16_t cell(uint8_t code, uint8_t attr) { return static_cast<uint16_t>(code | 
 class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    font_ = Font::load(kDefaultFontPath, error);
-    ASSERT_TRUE(font_) << error;
+    auto font = Font::load(kDefaultFontPath);
+    ASSERT_TRUE(font.ok()) << font.error();
+    font_ = std::move(*font);
     ASSERT_TRUE(raster_.ok()) << raster_.error();
   }
   // One row of cells, colour unless told otherwise.
