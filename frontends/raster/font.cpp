@@ -135,6 +135,12 @@ host::Result<PsfContents> parse_psf2(const std::vector<uint8_t>& d) {
   return c;
 }
 
+host::Result<PsfContents> parse_psf(const std::vector<uint8_t>& d) {
+  if (d.size() >= 2 && d[0] == 0x36 && d[1] == 0x04) return parse_psf1(d);
+  if (d.size() >= 4 && le32(d.data()) == 0x864AB572) return parse_psf2(d);
+  return host::fail("not a PSF console font");
+}
+
 // Other code points fonts use for a code page 437 glyph than the one pc::cp437_to_unicode
 // gives.
 std::vector<char32_t> alternates(uint8_t code) {
@@ -171,11 +177,7 @@ host::Result<Font> Font::load(const std::string& path) {
 }
 
 host::Result<Font> Font::parse(const std::vector<uint8_t>& d, const std::string& name) {
-  host::Result<PsfContents> parsed = host::fail("not a PSF console font");
-  if (d.size() >= 2 && d[0] == 0x36 && d[1] == 0x04)
-    parsed = parse_psf1(d);
-  else if (d.size() >= 4 && le32(d.data()) == 0x864AB572)
-    parsed = parse_psf2(d);
+  auto parsed = parse_psf(d);
   if (!parsed) return host::fail("font " + name + ": " + parsed.error());
   const PsfContents& c = *parsed;
 
