@@ -55,7 +55,7 @@ compile formats $formats
 # shellcheck disable=SC2086
 compile card $card
 compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp" \
-  "$root/QMR92/greeting.cpp" "$root/frontends/record/video_writer.cpp" "$root/frontends/record/temp_file.cpp"
+  "$root/QMR92/greeting.cpp" "$root/frontends/record/video_format.cpp"
 
 objects_for() {
   case "$1" in
@@ -70,10 +70,8 @@ run_target() {
   target=$1
   bin="$out/fuzz_$target"
   # shellcheck disable=SC2046
-  libs=""
-  [ "$target" = cli ] && libs="-lavformat -lavcodec -lswresample -lswscale -lavutil"  # --video's size parser
   # shellcheck disable=SC2086
-  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") $libs -o "$bin"
+  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") -o "$bin"
   corpus="$out/corpus-$target"
   findings="$out/findings-$target"
   mkdir -p "$corpus" "$findings"
