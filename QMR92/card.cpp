@@ -399,7 +399,7 @@ void Card::GreetingShow() {
   PlaySongs(10, 1, 4);
   TickerSongIndex_ = 4;
   console_.SetColors(15, 2);
-  TickerGreeting(settings_.greeting.empty() ? std::string(kGreeting) : settings_.greeting, 22, 27, 31);
+  TickerGreeting(TickerLine(settings_.greeting), 22, 27, 31);
   PauseAndWipe();
   console_.MoveCursor(1, 1, 0);
 

@@ -28,4 +28,9 @@ host::Result<std::string> GreetingToCp437(const std::string& utf8) {
   return out;
 }
 
+std::string TickerLine(const std::string& greeting) {
+  if (greeting.empty()) return std::string(kGreeting);
+  return greeting + " . . . . ";
+}
+
 }  // namespace qmr92

@@ -17,4 +17,9 @@ inline constexpr size_t kGreetingMaxLength = 60;
 // --greeting) naming the first character that is not.
 host::Result<std::string> GreetingToCp437(const std::string& utf8);
 
+// What goes round the ticker: the card's own line (empty greeting), or one's own followed by the
+// gap the card's line ends with, so that it does not run into itself when it comes round:
+// "...from us . . . . Happy Holidays...".
+std::string TickerLine(const std::string& greeting);
+
 }  // namespace qmr92

@@ -299,15 +299,23 @@ TEST(Ticker, OwnGreetingScrollsWithTheSameMechanics) {
     // The same letters are shown, the same refills fall due and the same short pause follows.
     EXPECT_EQ(run_with(text, strips, pause), letters) << text;
     EXPECT_NEAR(pause, own_pause, 0.01) << text;
-    size_t n = text.size();
+    // Round again after a gap like the card's own ". . . .", never straight into itself.
+    const std::string line = text + " . . . . ";
+    size_t n = line.size();
     auto strip_after = [&](size_t shown) {  // the strip after that many letters
       std::string all(31, ' ');
-      for (size_t i = 0; i < shown; ++i) all += text[i % n];
+      for (size_t i = 0; i < shown; ++i) all += line[i % n];
       return all.substr(all.size() - 31);
     };
     ASSERT_GT(strips.size(), n + 1) << text;
-    for (size_t k : {size_t{1}, n / 2 + 1, n, n + 1, n + 2})
+    for (size_t k : {size_t{1}, text.size(), text.size() + 4, n, n + 1, n + 2})
       EXPECT_EQ(strips[k - 1], strip_after(k)) << text << " " << k;
+    if (text == "Happy Holidays from us") {
+      bool gap = false;
+      for (const std::string& strip : strips)
+        gap = gap || strip.find("from us . . . . Happy Hol") != std::string::npos;
+      EXPECT_TRUE(gap);
+    }
   }
 }
 
