@@ -169,27 +169,27 @@ class Art(scrfile.Screen):
     def big_text(self, x, y, text, color, scale=(1, 1), gap=1, shadow=None, shadow_at=(1, 1),
                  bold=False):
         """Block letters; scale is pixels per font dot across and down, bold doubles every
-        stroke across. color may be a function of the position within the text. Returns the
-        width."""
+        stroke across (font.glyph). color may be a function of the position within the text.
+        Returns the width."""
         sx, sy = scale
         if shadow is not None:
             self.big_text(x + shadow_at[0], y + shadow_at[1], text, shadow, scale, gap, bold=bold)
         cx = x
         for ch in text:
-            g = font.glyph(ch)
+            g = font.glyph(ch, bold)
             for gy, row in enumerate(g):
                 for gx, dot in enumerate(row):
                     if dot != "#":
                         continue
                     for py in range(y + gy * sy, y + gy * sy + sy):
-                        for px in range(cx + gx * sx, cx + (gx + 1 + bold) * sx):
+                        for px in range(cx + gx * sx, cx + (gx + 1) * sx):
                             self.px(px, py, color(px - x, py - y) if callable(color) else color)
-            cx += (font.WIDTH + bold + gap) * sx
+            cx += (len(g[0]) + gap) * sx
         return cx - x - gap * sx
 
     @staticmethod
     def big_width(text, scale=(1, 1), gap=1, bold=False):
-        return len(text) * (font.WIDTH + bold + gap) * scale[0] - gap * scale[0]
+        return sum((font.width(ch, bold) + gap) * scale[0] for ch in text) - gap * scale[0]
 
     # --- cells ----------------------------------------------------------------------------
     def cell(self, row, col, ch=None, fg=None, bg=None):

@@ -47,6 +47,44 @@ GLYPHS = {
 }
 WIDTH, HEIGHT = 5, 7
 
+# The bold face doubles every stroke across. Where that would close a one-dot gap (the middle
+# strokes of M and W, the diagonals of N, K, X ...) the letter is drawn here by hand, M, N and
+# W a column wider so that their middle strokes stay apart from the stems.
+BOLD = {
+    "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
+    "W": ["##...##", "##...##", "##...##", "##.#.##", "##.#.##", "###.###", "##...##"],
+    "N": ["##...##", "###..##", "##.#.##", "##..###", "##...##", "##...##", "##...##"],
+    "K": ["##..##", "##.##.", "####..", "###...", "####..", "##.##.", "##..##"],
+    "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],
+    "Q": [".####.", "##..##", "##..##", "##..##", "##.###", ".####.", "....##"],
+    "V": ["##..##", "##..##", "##..##", "##..##", "##..##", ".####.", "..##.."],
+    "X": ["##..##", "##..##", ".####.", "..##..", ".####.", "##..##", "##..##"],
+    "Y": ["##..##", "##..##", ".####.", "..##..", "..##..", "..##..", "..##.."],
+    "0": [".####.", "##..##", "##..##", "##.###", "###.##", "##..##", ".####."],
+    "1": ["..##..", ".###..", "####..", "..##..", "..##..", "..##..", "######"],
+    "4": ["...##.", "..###.", ".####.", "##.##.", "######", "...##.", "...##."],
+    "&": [".###..", "##.##.", "##.#..", ".##...", "##.#.#", "##..#.", ".##.##"],
+}
 
-def glyph(ch):
-    return GLYPHS[ch.upper()]
+
+def _doubled(rows):
+    out = []
+    for row in rows:
+        cells = ["."] * (len(row) + 1)
+        for i, dot in enumerate(row):
+            if dot == "#":
+                cells[i] = cells[i + 1] = "#"
+        out.append("".join(cells))
+    return out
+
+
+def glyph(ch, bold=False):
+    """The rows of ch's glyph, "#" a dot; bold glyphs are a column wider (M, N, W two)."""
+    ch = ch.upper()
+    if not bold:
+        return GLYPHS[ch]
+    return BOLD.get(ch) or _doubled(GLYPHS[ch])
+
+
+def width(ch, bold=False):
+    return len(glyph(ch, bold)[0])

@@ -9,6 +9,7 @@ import unittest
 
 import checks
 import draw
+import font
 import scrfile
 from draw import Art, BLACK, BLUE, GREEN, RED, YELLOW, WHITE
 
@@ -107,6 +108,49 @@ class Canvas(unittest.TestCase):
         a.shadow(1, 1, 2, 4)
         self.assertEqual(a.ch[2][4], ord("a"))
         self.assertEqual((a.fg[2][4], a.bg[2][4]), (draw.DGREY, BLACK))
+
+
+class Font(unittest.TestCase):
+    @staticmethod
+    def strokes(row):
+        return len([run for run in row.split(".") if run])
+
+    def test_every_letter_is_its_own(self):
+        for bold in (False, True):
+            with self.subTest(bold=bold):
+                shapes = {}
+                for ch in font.GLYPHS:
+                    g = font.glyph(ch, bold)
+                    self.assertEqual(len(g), font.HEIGHT, ch)
+                    self.assertEqual({len(row) for row in g}, {font.width(ch, bold)}, ch)
+                    shape = tuple(row.rstrip(".") for row in g)
+                    self.assertNotIn(shape, shapes, f"{ch} is drawn as {shapes.get(shape)}")
+                    shapes[shape] = ch
+
+    def test_m_and_w_keep_their_middle_strokes(self):
+        # Between the stems: M's strokes meet at the top, W's at the bottom, H has its bar.
+        for bold, stem in ((False, 1), (True, 2)):
+            with self.subTest(bold=bold):
+                middle = {ch: [row[stem:-stem] for row in font.glyph(ch, bold)] for ch in "MWH"}
+                self.assertNotEqual(middle["M"], middle["H"])
+                self.assertNotEqual(middle["W"], middle["H"])
+                self.assertNotEqual(middle["M"], middle["W"])
+                inked = {ch: [y for y, row in enumerate(rows) if "#" in row]
+                         for ch, rows in middle.items()}
+                self.assertEqual(len(inked["H"]), 1)
+                self.assertGreater(len(inked["M"]), 1)
+                self.assertGreater(len(inked["W"]), 1)
+                self.assertLess(sum(inked["M"]) / len(inked["M"]), 3)
+                self.assertGreater(sum(inked["W"]) / len(inked["W"]), 3)
+
+    def test_bold_keeps_the_gaps_between_strokes(self):
+        # Doubling a stroke must not close a one-dot gap; such letters are drawn by hand.
+        for ch, plain in font.GLYPHS.items():
+            if ch in font.BOLD:
+                continue
+            with self.subTest(ch=ch):
+                bold = font.glyph(ch, bold=True)
+                self.assertEqual([self.strokes(r) for r in bold], [self.strokes(r) for r in plain])
 
 
 class Checks(unittest.TestCase):

@@ -1,9 +1,9 @@
 # Fails when docs/gallery.md or a picture in docs/gallery/ is not what the gallery target would
 # draw from the library now: draws the gallery afresh into OUT and compares it file by file.
-# cmake -DSCRNLIB=... -DLIBRARY=... -DDOCS=... -DOUT=... -P check.cmake
+# cmake -DSCRNLIB=... -DCARD=... -DLIBRARY=... -DDOCS=... -DOUT=... -P check.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${CMAKE_COMMAND} -DSCRNLIB=${SCRNLIB} -DLIBRARY=${LIBRARY} -DDOCS=${OUT}
+execute_process(COMMAND ${CMAKE_COMMAND} -DSCRNLIB=${SCRNLIB} -DCARD=${CARD} -DLIBRARY=${LIBRARY} -DDOCS=${OUT}
                         -P ${CMAKE_CURRENT_LIST_DIR}/gallery.cmake
                 OUTPUT_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
