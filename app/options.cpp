@@ -153,9 +153,11 @@ Recordings:
 
 }  // namespace
 
-ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::string& program,
-                          const std::string& about) {
-  ParseResult result;
+host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& o, const std::string& program,
+                                   const std::string& about) {
+  auto fail = [&](const std::string& what) {
+    return host::fail(program + ": " + printable(what), qmr92::kExitUsage);
+  };
   CLI::App cli(about, program);
   cli.footer(kKeysAndStatus);
   cli.set_version_flag("--version", version_text(program));
@@ -178,40 +180,18 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   // The command line library reads "--greeting=" as "--greeting" taking the next word.
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--") break;
-    if (std::string_view(argv[i]) == "--greeting=") {
-      result.outcome = ParseResult::Outcome::exit;
-      result.status = qmr92::kExitUsage;
-      result.error = program + ": " + qmr92::GreetingToCp437("").error();
-      return result;
-    }
+    if (std::string_view(argv[i]) == "--greeting=") return fail(qmr92::GreetingToCp437("").error());
   }
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForVersion& e) {
-    result.outcome = ParseResult::Outcome::exit;
-    result.output = std::string(e.what()) + "\n";
-    return result;
+    return Parsed{std::string(e.what()) + "\n"};
   } catch (const CLI::CallForHelp&) {
-    result.outcome = ParseResult::Outcome::exit;
-    result.output = cli.help();
-    return result;
+    return Parsed{cli.help()};
   } catch (const CLI::ParseError& e) {
-    result.outcome = ParseResult::Outcome::exit;
-    result.status = qmr92::kExitUsage;
-    result.error = program + ": " + printable(e.what());
-    return result;
+    return fail(e.what());
   }
-  auto fail = [&](const std::string& what) {
-    result.outcome = ParseResult::Outcome::exit;
-    result.status = qmr92::kExitUsage;
-    result.error = program + ": " + printable(what);
-    return result;
-  };
-  if (text.adapter == "list") {
-    result.outcome = ParseResult::Outcome::exit;
-    result.output = adapter_list();
-    return result;
-  }
+  if (text.adapter == "list") return Parsed{adapter_list()};
   o.dir_given = cli.count("--dir") > 0;
   if (auto done = finish_run_options(text, o); !done) return fail(done.error());
   if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
@@ -235,7 +215,7 @@ ParseResult parse_options(int argc, char** argv, RunOptions& o, const std::strin
   } else {
     o.password = std::string(qmr92::kDefaultPassword);
   }
-  return result;
+  return Parsed{};
 }
 
 }  // namespace app

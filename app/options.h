@@ -63,16 +63,16 @@ std::string adapter_list();
 // Parses the time of day "HH:MM:SS[.cc]".
 std::optional<int64_t> parse_time_of_day(const std::string& text);
 
-struct ParseResult {
-  enum class Outcome { run, exit } outcome = Outcome::run;
-  int status = 0;      // when exit
-  std::string output;  // help or the adapter list, for standard output
-  std::string error;   // one line, for standard error
+// What the command line asks for besides a run's options: a text for standard output and
+// an exit with 0 in place of the run (--help, --version, --adapter=list), or nothing.
+struct Parsed {
+  std::optional<std::string> print;
 };
 
 // Parses argv into options. Everything that is not one of our options (and all that follows
-// "--") is the DOS command tail; an unknown "--option" is a usage error.
-ParseResult parse_options(int argc, char** argv, RunOptions& options, const std::string& program,
-                          const std::string& about);
+// "--") is the DOS command tail; an unknown "--option" is a usage error: its line, with the
+// program's name first, and the usage status.
+host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& options, const std::string& program,
+                                   const std::string& about);
 
 }  // namespace app

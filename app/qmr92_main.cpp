@@ -6,12 +6,15 @@
 
 int main(int argc, char** argv) {
   app::RunOptions options;
-  app::ParseResult parsed =
+  auto parsed =
       app::parse_options(argc, argv, options, "qmr92", "The Quillmere holiday greeting card of 1992.");
-  if (parsed.outcome == app::ParseResult::Outcome::exit) {
-    if (!parsed.output.empty()) std::fputs(parsed.output.c_str(), stdout);
-    if (!parsed.error.empty()) std::fprintf(stderr, "%s\n", parsed.error.c_str());
-    return parsed.status;
+  if (!parsed) {
+    std::fprintf(stderr, "%s\n", parsed.error().c_str());
+    return parsed.status();
+  }
+  if (parsed->print) {
+    std::fputs(parsed->print->c_str(), stdout);
+    return 0;
   }
   if (!options.play.empty()) return app::run_play(options);
   return app::run_card(options);

@@ -20,13 +20,10 @@
 #include "app/dir_lock.h"
 #include "app/end_signals.h"
 #include "app/private_dir.h"
+#include "app/recordings.h"
 #include "app/show_tour.h"
-#include "frontends/audio/sample_sink.h"
 #include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
-#include "frontends/raster/raster.h"
-#include "frontends/record/video_recorder.h"
-#include "frontends/terminal/cast_recorder.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
 #include "runtime/music_player.h"
@@ -139,66 +136,13 @@ Display choose_display(const RunOptions& o) {
   return (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ? Display::terminal : Display::headless;
 }
 
-// The screen to more than one place: the display, and the recordings beside it. Input and
-// the pacing sleep are the display's.
-class FrontendFan final : public pc::Frontend {
- public:
-  void add(pc::Frontend* f) {
-    if (f) all_.push_back(f);
-  }
-  pc::Frontend* single() { return all_.size() == 1 ? all_.front() : all_.empty() ? nullptr : this; }
-  void present(const pc::Frame& frame) override {
-    for (auto* f : all_) f->present(frame);
-  }
-  void idle(pc::HostPort& port, int64_t wall_ns) override { all_.front()->idle(port, wall_ns); }
-  void resumed() override {
-    for (auto* f : all_) f->resumed();
-  }
-
- private:
-  std::vector<pc::Frontend*> all_;
-};
-
-// The screen as it is now, for the recordings' last picture: the run may end between two
-// refreshes, after the last frame was presented.
-pc::Frame frame_now(const pc::Pc& pc) {
-  pc::Frame f;
-  f.rows = pc.text_rows();
-  f.cells = pc.visible_cells();
-  uint16_t cursor = pc.bda().word(pc::bda::kCursorPos);
-  f.cursor_row = cursor >> 8;
-  f.cursor_column = cursor & 0xFF;
-  f.cursor_visible = pc.cursor_visible();
-  f.adapter = &pc.adapter();
-  auto frame_ns = static_cast<int64_t>(1e9 / pc.adapter().refresh_hz());
-  f.blink_on = (pc.now_ns() / frame_ns / pc.adapter().blink_frames) % 2 == 0;
-  f.damaged = ~pc::RowSet{0};
-  return f;
-}
-
 std::string dos_tail(const std::vector<std::string>& words) {
   std::string tail;
   for (const auto& w : words) tail += " " + w;
   return tail;
 }
 
-}  // namespace
-
-int run_on_pc(const RunOptions& o, const std::string& program, const std::function<int(pc::Pc&)>& body) {
-  auto say = [&](const std::string& line) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
-  };
-  frontends::headless::Script script;
-  if (!o.script.empty()) {
-    auto loaded = frontends::headless::load_script(o.script);
-    if (!loaded) {
-      std::fprintf(stderr, "%s\n", loaded.error().c_str());
-      return qmr92::kExitUsage;
-    }
-    script = std::move(*loaded);
-  }
-  Display display = choose_display(o);
-
+pc::PcConfig pc_config(const RunOptions& o, Display display) {
   pc::PcConfig config;
   config.machine = *pc::find_machine_profile(o.machine);
   if (o.adapter) {
@@ -212,8 +156,107 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   config.time_of_day_ns = o.time_of_day_ns;
   config.dir = o.dir;
   config.max_time_ns = o.max_time_ns;
+  return config;
+}
 
-  pc::Pc pc(config);
+host::Result<frontends::headless::Script> run_script(const RunOptions& o) {
+  if (o.script.empty()) return frontends::headless::Script{};
+  return frontends::headless::load_script(o.script).with_status(qmr92::kExitUsage);
+}
+
+// The display the run is shown on, if any: it owns the pacing sleep and the input.
+struct Shown {
+  std::unique_ptr<frontends::terminal::TerminalFrontend> terminal;
+  std::unique_ptr<frontends::window::Window> window;
+
+  pc::Frontend* frontend() const {
+    if (terminal) return terminal.get();
+    return window.get();
+  }
+  // The terminal given back (before anything is printed), the window closed.
+  void close() {
+    if (terminal) terminal->restore();
+    window.reset();
+  }
+};
+
+host::Result<Shown> open_display(pc::Pc& pc, Display display, const RunOptions& o, const std::string& program,
+                                 frontends::audio::SoundOutput& sound) {
+  Shown shown;
+  if (display == Display::terminal) {
+    frontends::terminal::TerminalOptions t;
+    t.program = program;
+    t.ascii = o.ascii;
+    t.on_suspend = [&sound](bool suspended) {
+      if (suspended)
+        sound.pause();
+      else
+        sound.resume();
+    };
+    shown.terminal = std::make_unique<frontends::terminal::TerminalFrontend>(std::move(t));
+    if (auto started = shown.terminal->start(); !started)
+      return std::move(started).with_status(qmr92::kExitDisplayUnusable).failure();
+  } else if (display == Display::window) {
+    auto opened = frontends::window::Window::open(pc, {});
+    if (!opened) return std::move(opened).with_status(qmr92::kExitDisplayUnusable).failure();
+    shown.window = std::move(*opened);
+  }
+  return shown;
+}
+
+// One line on standard error, the program's name first.
+struct Say {
+  const std::string& program;
+  void operator()(const std::string& line) const {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+  }
+  int operator()(const host::Failure& failure) const {
+    (*this)(failure.message);
+    return failure.status;
+  }
+};
+
+// What a run leaves to be reported once the card has finished: the host files' failures,
+// the remarks, the script's problems.
+struct RunEnd {
+  frontends::audio::SoundOutput& sound;
+  Recordings& recordings;
+  const frontends::headless::ScriptRunner& runner;
+  const std::string& host_error;
+  const std::string& notice;
+};
+
+int finish_run(int status, const RunEnd& end, const Say& say) {
+  bool whole = true;
+  if (auto finished = end.recordings.finish(); !finished) {
+    say(finished.error());
+    status = finished.status();
+  }
+  if (auto wav = end.sound.finish(); !wav) {
+    say(wav.error());
+    whole = false;
+  }
+  if (!end.host_error.empty()) say(end.host_error);
+  if (!end.notice.empty()) say(end.notice);
+  for (const auto& problem : end.runner.problems()) say(problem);
+  if (status == kInputEndedStatus)
+    say("the script has no more actions and the card waits for a key; the run ends here");
+  // A recording that is not whole is a failure, unless a signal ended the run first.
+  if ((!whole || !end.host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
+  return status;
+}
+
+}  // namespace
+
+int run_on_pc(const RunOptions& o, const std::string& program, const std::function<int(pc::Pc&)>& body) {
+  const Say say{program};
+  auto script = run_script(o);
+  if (!script) {
+    std::fprintf(stderr, "%s\n", script.error().c_str());
+    return script.status();
+  }
+  Display display = choose_display(o);
+  pc::Pc pc(pc_config(o, display));
   // A host file that cannot be written ends the run as a hang-up would, with its own status.
   std::string host_error;
   auto host_failure = [&pc, &host_error](const std::string& why) {
@@ -221,13 +264,11 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     pc.request_end(qmr92::kExitHostError);
   };
   if (!o.trace.empty()) {
-    if (auto opened = pc.trace().open(o.trace); !opened) {
-      say(opened.error());
-      return qmr92::kExitHostError;
-    }
+    if (auto opened = pc.trace().open(o.trace).with_status(qmr92::kExitHostError); !opened)
+      return say(opened.failure());
   }
   pc.trace().set_failure_report(host_failure);
-  frontends::headless::ScriptRunner runner(pc, std::move(script));
+  frontends::headless::ScriptRunner runner(pc, std::move(*script));
   // A recording without a script follows the built-in tour.
   std::optional<ShowTour> tour;
   if (o.tour && o.script.empty() && display == Display::headless) tour.emplace(pc);
@@ -249,124 +290,25 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   sound_options.device = o.audio;
   sound_options.volume = o.volume;
   sound_options.on_error = [&pc](const std::string&) { pc.request_end(qmr92::kExitHostError); };
-  auto opened_sound = frontends::audio::open_sound(pc, sound_options, notice);
-  if (!opened_sound) {
-    say(opened_sound.error());
-    return qmr92::kExitHostError;
-  }
-  std::unique_ptr<frontends::audio::SoundOutput> sound = std::move(*opened_sound);
-
-  // The recordings: each written under a temporary name and named only once complete.
-  auto now = [&pc] { return pc.now_ns(); };
-  std::unique_ptr<frontends::raster::Rasteriser> raster;
-  std::unique_ptr<frontends::record::VideoRecorder> video;
-  std::unique_ptr<frontends::audio::SampleSink> video_sound;
-  if (!o.video.empty()) {
-    raster = std::make_unique<frontends::raster::Rasteriser>();
-    if (!raster->ok()) {
-      say("cannot make the video: " + raster->error());
-      return qmr92::kExitHostError;
-    }
-    frontends::record::VideoOptions vo;
-    vo.width = o.video_width;
-    vo.height = o.video_height;
-    auto writer = frontends::record::VideoWriter::open(o.video, vo);
-    if (!writer) {
-      say(writer.error());
-      return qmr92::kExitHostError;
-    }
-    video = std::make_unique<frontends::record::VideoRecorder>(std::move(*writer), *raster, now);
-    video_sound = std::make_unique<frontends::audio::SampleSink>(
-        vo.sample_rate_hz, o.volume,
-        [v = video.get()](const int16_t* s, size_t n) { v->writer().sound(s, n); });
-    pc.speaker().add_sink(video_sound.get());
-  }
-  std::unique_ptr<frontends::terminal::CastRecorder> cast;
-  if (!o.cast.empty()) {
-    auto writer = frontends::terminal::CastWriter::open(o.cast, frontends::terminal::kCastColumns,
-                                                        frontends::terminal::kCastRows,
-                                                        "Quillmere, Holiday Greeting For 1992");
-    if (!writer) {
-      say(writer.error());
-      return qmr92::kExitHostError;
-    }
-    cast = std::make_unique<frontends::terminal::CastRecorder>(std::move(*writer), now);
-  }
-  struct SinkScope {
-    pc::Pc& pc;
-    pc::SpeakerSink* sink;
-    ~SinkScope() {
-      if (sink) pc.speaker().remove_sink(sink);
-    }
-  } video_sink{pc, video_sound.get()};
-  FrontendFan fan;
-
-  std::unique_ptr<frontends::terminal::TerminalFrontend> terminal;
-  std::unique_ptr<frontends::window::Window> window;
-  if (display == Display::terminal) {
-    frontends::terminal::TerminalOptions t;
-    t.program = program;
-    t.ascii = o.ascii;
-    t.on_suspend = [&sound](bool suspended) {
-      if (suspended)
-        sound->pause();
-      else
-        sound->resume();
-    };
-    terminal = std::make_unique<frontends::terminal::TerminalFrontend>(std::move(t));
-    if (auto started = terminal->start(); !started) {
-      say(started.error());
-      return qmr92::kExitDisplayUnusable;
-    }
-    fan.add(terminal.get());
-  } else if (display == Display::window) {
-    auto opened = frontends::window::Window::open(pc, {});
-    if (!opened) {
-      say(opened.error());
-      return qmr92::kExitDisplayUnusable;
-    }
-    window = std::move(*opened);
-    fan.add(window.get());
-  }
-  fan.add(video.get());
-  fan.add(cast.get());
-  pc.set_frontend(fan.single());
+  auto sound = frontends::audio::open_sound(pc, sound_options, notice).with_status(qmr92::kExitHostError);
+  if (!sound) return say(sound.failure());
+  auto recordings = Recordings::open(pc, o);
+  if (!recordings) return say(recordings.failure());
+  auto shown = open_display(pc, display, o, program, **sound);
+  if (!shown) return say(shown.failure());
+  pc.set_frontend(shown->frontend());
   pc.clock().anchor();
 
   int status;
   try {
     status = body(pc);
   } catch (const std::exception& e) {
-    if (terminal) terminal->restore();
-    say(std::string("internal error: ") + e.what());
-    return qmr92::kExitInternalError;
+    shown->close();
+    return say(host::fail(std::string("internal error: ") + e.what(), qmr92::kExitInternalError));
   }
   pc.set_frontend(nullptr);
-  if (terminal) terminal->restore();
-  window.reset();
-  if (video_sound) video_sound->advance_to(pc.now_ns());
-  if (video) {
-    if (auto finished = video->finish_video(frame_now(pc), pc.now_ns()); !finished) {
-      say(finished.error());
-      status = qmr92::kExitHostError;
-    }
-  }
-  if (cast) {
-    if (auto finished = cast->finish_cast(frame_now(pc), pc.now_ns()); !finished) {
-      say(finished.error());
-      status = qmr92::kExitHostError;
-    }
-  }
-  auto wav = sound->finish();
-  if (!wav) say(wav.error());
-  if (!host_error.empty()) say(host_error);
-  if (!notice.empty()) say(notice);
-  for (const auto& problem : runner.problems()) say(problem);
-  if (status == kInputEndedStatus)
-    say("the script has no more actions and the card waits for a key; the run ends here");
-  // A recording that is not whole is a failure, unless a signal ended the run first.
-  if ((!wav || !host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
-  return status;
+  shown->close();
+  return finish_run(status, RunEnd{**sound, **recordings, runner, host_error, notice}, say);
 }
 
 int run_card(const RunOptions& options) {

@@ -24,13 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   app::RunOptions options;
-  app::ParseResult r =
-      app::parse_options(static_cast<int>(words.size()), argv.data(), options, "qmr92", "fuzz");
-  if (r.outcome == app::ParseResult::Outcome::exit) {
-    if (r.status != 0 && r.status != 2) std::abort();
-    if (r.status == 2 && (r.error.empty() || r.error.find('\n') != std::string::npos)) std::abort();
+  auto r = app::parse_options(static_cast<int>(words.size()), argv.data(), options, "qmr92", "fuzz");
+  if (!r) {
+    if (r.status() != 2 || r.error().empty() || r.error().find('\n') != std::string::npos) std::abort();
     return 0;
   }
+  if (r->print) return 0;
   if (options.volume < 0 || options.volume > 100) std::abort();
   if (options.max_time_ns && *options.max_time_ns < 0) std::abort();
   return 0;

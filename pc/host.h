@@ -1,5 +1,6 @@
-// The narrow interface between the emulated PC and whatever shows it: frames out; keys, a
-// hang-up and a resize in; the pacing sleep. Frontends see the machine only through this.
+// The narrow interface between the emulated PC and whatever shows or records it: frames out;
+// keys, a hang-up and a resize in; the pacing sleep. Frontends and recorders see the machine
+// only through this.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "pc/chips/display_memory.h"
 #include "pc/chips/speaker.h"
 #include "pc/clock.h"
+#include "pc/result.h"
 
 namespace pc {
 
@@ -63,6 +65,8 @@ class HostPort {
   ~HostPort() = default;
 };
 
+// The display: at most one a run. It is shown the frames and owns the pacing sleep and the
+// input.
 class Frontend {
  public:
   virtual ~Frontend() = default;
@@ -73,6 +77,19 @@ class Frontend {
   virtual void idle(HostPort& port, int64_t wall_ns) = 0;
   // The clock re-anchored after a stall (suspend, slow host): repaint everything next time.
   virtual void resumed() {}
+};
+
+// A recording (a video, a cast): beside the display or with none, it takes the frames at
+// their emulated instants and the screen at the end; it neither paces nor reads input, so a
+// recording is as deterministic as the run. Its sound comes through a SpeakerSink of its own.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // A refresh at which something changed, at emulated t_ns (non-decreasing).
+  virtual void frame(const Frame& frame, int64_t t_ns) = 0;
+  // The run is over at end_ns with the screen as in last: complete the recording and give it
+  // its name; else a one-line error, and nothing is left.
+  virtual host::Result<void> finish(const Frame& last, int64_t end_ns) = 0;
 };
 
 }  // namespace pc

@@ -52,7 +52,7 @@ Pc::Pc(PcConfig config)
       video_bios_(config_.adapter, bda_, vram_),
       keyboard_(bda_),
       keyboard_bios_(bda_) {
-  frame_ns_ = static_cast<int64_t>(1e9 / config_.adapter.refresh_hz());
+  frame_ns_ = config_.adapter.frame_ns();
   dos_ = std::make_unique<Dos>(*this, config_.dir);
   power_on();
 }
@@ -103,7 +103,7 @@ void Pc::refresh() {
   int64_t now = clock_.now_ns();
   int64_t frame = now / frame_ns_;
   next_refresh_ns_ = (frame + 1) * frame_ns_;
-  if (!frontend_) return;
+  if (!frontend_ && frame_sinks_.empty()) return;
   bool blink_on = (frame / config_.adapter.blink_frames) % 2 == 0;
   uint16_t cursor = bda_.word(bda::kCursorPos);
   uint16_t shape = bda_.word(bda::kCursorShape);
@@ -128,7 +128,22 @@ void Pc::refresh() {
   frame_.cursor_visible = cursor_visible();
   frame_.blink_on = blink_on;
   frame_.adapter = &config_.adapter;
-  frontend_->present(frame_);
+  if (frontend_) frontend_->present(frame_);
+  for (FrameSink* sink : frame_sinks_) sink->frame(frame_, now);
+}
+
+Frame Pc::current_frame() const {
+  Frame f;
+  f.rows = vram_.rows();
+  f.cells = vram_.visible_cells();
+  uint16_t cursor = bda_.word(bda::kCursorPos);
+  f.cursor_row = cursor >> 8;
+  f.cursor_column = cursor & 0xFF;
+  f.cursor_visible = cursor_visible();
+  f.adapter = &config_.adapter;
+  f.blink_on = (clock_.now_ns() / frame_ns_ / config_.adapter.blink_frames) % 2 == 0;
+  f.damaged = all_rows(f.rows);
+  return f;
 }
 
 void Pc::pace() {
@@ -239,9 +254,25 @@ void Pc::boundary(bool poll) {
 
 void Pc::set_frontend(Frontend* f) {
   frontend_ = f;
+  frames_wanted_changed();
+}
+
+void Pc::add_frame_sink(FrameSink* sink) {
+  frame_sinks_.push_back(sink);
+  frames_wanted_changed();
+}
+
+void Pc::remove_frame_sink(FrameSink* sink) {
+  std::erase(frame_sinks_, sink);
+  frames_wanted_changed();
+}
+
+// A new audience starts from a whole frame at the next refresh; with none, no frame is built.
+void Pc::frames_wanted_changed() {
   repaint_ = true;
   last_cursor_ = 0xFFFF;
-  next_refresh_ns_ = f ? (clock_.now_ns() / frame_ns_ + 1) * frame_ns_ : kNever;
+  bool wanted = frontend_ || !frame_sinks_.empty();
+  next_refresh_ns_ = wanted ? (clock_.now_ns() / frame_ns_ + 1) * frame_ns_ : kNever;
   schedule_next_event();
 }
 

@@ -229,6 +229,12 @@ class Pc final : public HostPort {
   }
   void set_frontend(Frontend* f);
   Frontend* frontend() const { return frontend_; }
+  // Recordings beside the display: each takes the frames the display is shown (with none,
+  // the frames are built for them alone).
+  void add_frame_sink(FrameSink* sink);
+  void remove_frame_sink(FrameSink* sink);
+  // The screen as it is now, every row damaged: the run may end between two refreshes.
+  Frame current_frame() const;
 
   // --- What the host may do (HostPort) ---------------------------------------------------
   void hang_up() override { request_end(kHangupStatus); }
@@ -246,6 +252,7 @@ class Pc final : public HostPort {
   void sleep_wall(int64_t ns);  // in the frontend's idle, which reads input meanwhile
   [[noreturn]] void take_end();
   void schedule_next_event();
+  void frames_wanted_changed();
   void power_on();
 
   PcConfig config_;
@@ -254,7 +261,7 @@ class Pc final : public HostPort {
   int64_t next_tick_ns_ = 0;  // emulated ns at which the next BIOS tick begins
   int64_t next_refresh_ns_ = 0;
   int64_t next_pace_ns_ = 0;
-  WallSource::time_point last_input_look_{};  // wall instant input was last looked at
+  WallSource::time_point last_input_look_{};                     // wall instant input was last looked at
   int64_t next_input_ns_ = std::numeric_limits<int64_t>::max();  // scripted input due
   int64_t spin_end_ns_ = -1;  // while a closed-form busy loop runs: where it ends
   int64_t frame_ns_ = 0;
@@ -274,6 +281,7 @@ class Pc final : public HostPort {
   std::unique_ptr<Dos> dos_;
   Trace trace_;
   Frontend* frontend_ = nullptr;
+  std::vector<FrameSink*> frame_sinks_;
   std::shared_ptr<BoundaryHooks> boundary_hooks_ = std::make_shared<BoundaryHooks>();
   bool in_boundary_ = false;
   uint64_t boundary_serial_ = 0;  // counts the steps of the card's code

@@ -1,6 +1,6 @@
 // How the host side (files, devices, displays, the command line) reports a failure: a value,
-// or the one-line message to show for why there is none. The card's own code keeps its small
-// integer codes; this is for what runs around it.
+// or the one-line message to show for why there is none, with the exit status it ends a run
+// with. The card's own code keeps its small integer codes; this is for what runs around it.
 #pragma once
 
 #include <string>
@@ -11,9 +11,10 @@ namespace host {
 
 struct Failure {
   std::string message;
+  int status = 0;  // the run's exit status; 0: the caller's to choose
 };
 
-inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure fail(std::string message, int status = 0) { return Failure{std::move(message), status}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -27,7 +28,14 @@ class [[nodiscard]] Result {
   const T& operator*() const { return std::get<0>(v_); }
   T* operator->() { return &std::get<0>(v_); }
   const T* operator->() const { return &std::get<0>(v_); }
-  const std::string& error() const { return std::get<1>(v_).message; }
+  const Failure& failure() const { return std::get<1>(v_); }
+  const std::string& error() const { return failure().message; }
+  int status() const { return failure().status; }
+  // A failure without a status of its own ends the run with this one.
+  Result with_status(int status) && {
+    if (!ok() && std::get<1>(v_).status == 0) std::get<1>(v_).status = status;
+    return std::move(*this);
+  }
 
  private:
   std::variant<T, Failure> v_;
@@ -41,7 +49,13 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
+  const Failure& failure() const { return failure_; }
   const std::string& error() const { return failure_.message; }
+  int status() const { return failure_.status; }
+  Result with_status(int status) && {
+    if (!ok_ && failure_.status == 0) failure_.status = status;
+    return std::move(*this);
+  }
 
  private:
   Failure failure_;

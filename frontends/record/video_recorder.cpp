@@ -11,9 +11,8 @@ constexpr int64_t kCursorHalfFrames = 8;
 
 }  // namespace
 
-VideoRecorder::VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster,
-                             std::function<int64_t()> now)
-    : writer_(std::move(writer)), raster_(raster), now_(std::move(now)) {
+VideoRecorder::VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster)
+    : writer_(std::move(writer)), raster_(raster) {
   raster_.render_cells({}, 25, 80, pc::DisplayKind::colour, true, image_);
   writer_->picture(image_, 0);
 }
@@ -33,9 +32,8 @@ void VideoRecorder::cursor_blinks_until(int64_t t_ns) {
   for (int64_t t = (last_ns_ / half + 1) * half; t < t_ns; t += half) picture_at(t);
 }
 
-void VideoRecorder::present(const pc::Frame& frame) {
-  int64_t t = now_();
-  if (frame.adapter) frame_ns_ = static_cast<int64_t>(1e9 / frame.adapter->refresh_hz());
+void VideoRecorder::frame(const pc::Frame& frame, int64_t t) {
+  if (frame.adapter) frame_ns_ = frame.adapter->frame_ns();
   cursor_blinks_until(t);
   frame_ = frame;
   have_frame_ = true;
@@ -43,7 +41,7 @@ void VideoRecorder::present(const pc::Frame& frame) {
   picture_at(t);
 }
 
-host::Result<void> VideoRecorder::finish_video(const pc::Frame& last, int64_t end_ns) {
+host::Result<void> VideoRecorder::finish(const pc::Frame& last, int64_t end_ns) {
   int64_t t = std::max(end_ns, last_ns_);
   cursor_blinks_until(t);
   frame_ = last;

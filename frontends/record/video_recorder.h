@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,19 +13,17 @@
 
 namespace frontends::record {
 
-class VideoRecorder final : public pc::Frontend {
+class VideoRecorder final : public pc::FrameSink {
  public:
-  // now: the emulated instant of a present. The video starts at time 0 on a black screen.
-  VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster,
-                std::function<int64_t()> now);
+  // The video starts at time 0 on a black screen.
+  VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster);
 
-  void present(const pc::Frame& frame) override;
-  void idle(pc::HostPort&, int64_t) override {}
-
-  VideoWriter& writer() { return *writer_; }
+  void frame(const pc::Frame& frame, int64_t t_ns) override;
   // Records the screen as it is at end_ns (last), ends the video there and gives the file
   // its name; else a one-line error.
-  host::Result<void> finish_video(const pc::Frame& last, int64_t end_ns);
+  host::Result<void> finish(const pc::Frame& last, int64_t end_ns) override;
+
+  VideoWriter& writer() { return *writer_; }
 
  private:
   void picture_at(int64_t t_ns);
@@ -35,7 +32,6 @@ class VideoRecorder final : public pc::Frontend {
 
   std::unique_ptr<VideoWriter> writer_;
   const raster::Rasteriser& raster_;
-  std::function<int64_t()> now_;
   pc::Frame frame_;
   bool have_frame_ = false;
   int64_t frame_ns_ = 14'268'000;  // one VGA refresh, until a frame says otherwise

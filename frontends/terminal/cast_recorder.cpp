@@ -85,12 +85,13 @@ std::string TerminalEncoder::update(const pc::Frame& frame) {
   return out;
 }
 
-CastRecorder::CastRecorder(std::unique_ptr<CastWriter> writer, std::function<int64_t()> now)
-    : writer_(std::move(writer)), now_(std::move(now)) {}
+CastRecorder::CastRecorder(std::unique_ptr<CastWriter> writer) : writer_(std::move(writer)) {}
 
-void CastRecorder::present(const pc::Frame& frame) { writer_->output(now_(), encoder_.update(frame)); }
+void CastRecorder::frame(const pc::Frame& frame, int64_t t_ns) {
+  writer_->output(t_ns, encoder_.update(frame));
+}
 
-host::Result<void> CastRecorder::finish_cast(const pc::Frame& last, int64_t end_ns) {
+host::Result<void> CastRecorder::finish(const pc::Frame& last, int64_t end_ns) {
   writer_->output(end_ns, encoder_.update(last));
   return writer_->finish();
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,19 +32,16 @@ class TerminalEncoder {
   int cursor_shown_ = -1;
 };
 
-class CastRecorder final : public pc::Frontend {
+class CastRecorder final : public pc::FrameSink {
  public:
-  CastRecorder(std::unique_ptr<CastWriter> writer, std::function<int64_t()> now);
+  explicit CastRecorder(std::unique_ptr<CastWriter> writer);
 
-  void present(const pc::Frame& frame) override;
-  void idle(pc::HostPort&, int64_t) override {}
-
+  void frame(const pc::Frame& frame, int64_t t_ns) override;
   // Records the screen as it is at end_ns, completes the file and gives it its name.
-  host::Result<void> finish_cast(const pc::Frame& last, int64_t end_ns);
+  host::Result<void> finish(const pc::Frame& last, int64_t end_ns) override;
 
  private:
   std::unique_ptr<CastWriter> writer_;
-  std::function<int64_t()> now_;
   TerminalEncoder encoder_;
 };
 

@@ -54,6 +54,8 @@ struct AdapterProfile {
   int blink_frames;          // frames per half cycle of the blink attribute
   bool mono_memory() const { return crtc_base_low == hw::kCrtcBaseLowMono; }
   double refresh_hz() const { return line_rate_hz / lines_per_frame; }
+  // One refresh: the period of the frames and of the blink and cursor phases.
+  int64_t frame_ns() const { return static_cast<int64_t>(1e9 / refresh_hz()); }
 };
 
 const std::vector<AdapterProfile>& adapter_profiles();

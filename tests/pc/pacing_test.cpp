@@ -18,10 +18,12 @@ constexpr int64_t kMs = 1'000'000;
 struct FakeWall final : pc::WallSource {
   time_point t{};
   int64_t slept_ns = 0;
+  int sleeps = 0;
   time_point now() const override { return t; }
   void sleep_for(std::chrono::nanoseconds ns) override {
     t += ns;
     slept_ns += ns.count();
+    ++sleeps;
   }
 };
 
@@ -163,6 +165,44 @@ TEST(Pacing, WhatShowsDuringAWaitComesOnTime) {
     } else {
       EXPECT_GE(input_ahead, 0) << "scripted input came late";
     }
+  }
+}
+
+TEST(Pacing, ARecordingBesideADisplayOrWithNoneGetsEveryFrameAtItsInstantAndTheWaitsAreSlept) {
+  struct Recorder final : pc::FrameSink {
+    std::vector<int64_t> at;
+    std::vector<uint16_t> first_cell;
+    void frame(const pc::Frame& f, int64_t t_ns) override {
+      at.push_back(t_ns);
+      first_cell.push_back(f.cells.at(0));
+    }
+    host::Result<void> finish(const pc::Frame&, int64_t) override { return {}; }
+  };
+  for (bool display : {false, true}) {
+    FakeWall wall;
+    SleepyFrontend front(wall);
+    pc::Pc p(realtime(wall));
+    Recorder rec;
+    if (display) p.set_frontend(&front);
+    p.add_frame_sink(&rec);
+    run_for(p, 20 * kMs);
+    int64_t written_ns = p.now_ns();
+    p.vram_write16(p.display_base(), 0x1E41);
+    wait_ticks(p, 36);  // two seconds
+    const int64_t frame_ns = p.adapter().frame_ns();
+    ASSERT_GE(rec.at.size(), 2u) << display;
+    for (int64_t t : rec.at) EXPECT_LE(t % frame_ns, kMs / 5) << "at a refresh " << display;
+    EXPECT_EQ(rec.first_cell.back(), 0x1E41);
+    auto shown = std::find(rec.first_cell.begin(), rec.first_cell.end(), 0x1E41) - rec.first_cell.begin();
+    EXPECT_LE(rec.at[static_cast<size_t>(shown)], written_ns + frame_ns) << "at the next refresh";
+    // The display sleeps in its idle (on the same wall); with none the PC sleeps itself.
+    EXPECT_LE(wall.sleeps, 2 * 36) << "once a tick or so " << display;
+    EXPECT_EQ(front.sleeps > 0, display);
+    if (display) {
+      EXPECT_EQ(front.presents, static_cast<int>(rec.at.size())) << "the same frames";
+    }
+    p.remove_frame_sink(&rec);
+    p.set_frontend(nullptr);
   }
 }
 

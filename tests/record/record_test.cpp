@@ -127,18 +127,18 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     auto writer = open_video(path, {});
     ASSERT_TRUE(writer.ok()) << writer.error();
     int64_t now = 0;
-    frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
+    frontends::record::VideoRecorder rec(std::move(*writer), raster);
     frontends::audio::SampleSink speaker(48000, 80,
                                          [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
     pc::Frame a = text_frame(1), b = text_frame(2);
     now = 200'000'000;
-    rec.present(a);
+    rec.frame(a, now);
     speaker.tone(500'000'000, 440);
     speaker.tone(2'000'000'000, 0);
     for (now = 0; now < 1'500'000'000; now += 1'000'000) speaker.advance_to(now);
-    rec.present(b);
+    rec.frame(b, now);
     for (; now < 3'200'000'000; now += 1'000'000) speaker.advance_to(now);
-    auto finished = rec.finish_video(b, now);
+    auto finished = rec.finish(b, now);
     ASSERT_TRUE(finished.ok()) << finished.error();
     EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension})
         << "no temporary file left";
@@ -178,11 +178,11 @@ TEST(Video, TheCursorBlinksAsOnAVga) {
   auto writer = open_video(path, {});
   ASSERT_TRUE(writer.ok()) << writer.error();
   int64_t now = 0;
-  frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
+  frontends::record::VideoRecorder rec(std::move(*writer), raster);
   pc::Frame f = text_frame(3, true);
-  rec.present(f);
+  rec.frame(f, now);
   now = 1'000'000'000;
-  auto finished = rec.finish_video(f, now);
+  auto finished = rec.finish(f, now);
   ASSERT_TRUE(finished.ok()) << finished.error();
   Image on, off, got;
   raster.render(f, on, true);
@@ -215,9 +215,9 @@ TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
     auto writer = open_video(d / "full.mp4", {});
     if (!writer) _exit(3);
     int64_t now = 0;
-    frontends::record::VideoRecorder rec(std::move(*writer), raster, [&] { return now; });
-    for (int i = 0; i < 60; ++i, now += 100'000'000) rec.present(text_frame(i));
-    auto finished = rec.finish_video(text_frame(0), now);
+    frontends::record::VideoRecorder rec(std::move(*writer), raster);
+    for (int i = 0; i < 60; ++i, now += 100'000'000) rec.frame(text_frame(i), now);
+    auto finished = rec.finish(text_frame(0), now);
     const std::string& why = finished.error();
     _exit(!finished && why.find("full.mp4") != std::string::npos && why.find('\n') == std::string::npos ? 0
                                                                                                         : 4);
