@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SCRNDISP/band.h"
+#include "SCRNDISP/library_format.h"
 #include "SCRNDISP/screen_display.h"
 
 namespace scrndisp {
@@ -25,8 +26,8 @@ void ScreenDisplay::ShowPackedImage(std::span<const uint16_t> array, int16_t sta
   std::span<const uint16_t> image = start >= 0 && static_cast<size_t>(start) <= array.size()
                                         ? array.subspan(static_cast<size_t>(start))
                                         : std::span<const uint16_t>{};
-  if (effect < 2) {
-    if (effect == 1) console_.ClearScreen();
+  if (effect < EffectNumber(Effect::curtains_open)) {
+    if (effect == EffectNumber(Effect::cleared)) console_.ClearScreen();
     video_.DecodeImageToScreen(image);
     return;
   }
@@ -45,27 +46,27 @@ void ScreenDisplay::ShowPackedImage(std::span<const uint16_t> array, int16_t sta
   video_.ScreenSave(1, 1, band_rows, 80, fresh);
   video_.DecodeImageToBuffer(image, fresh);
 
-  switch (effect) {
-    case 2: {
+  switch (static_cast<Effect>(effect)) {
+    case Effect::curtains_open: {
       std::vector<uint16_t> old(fresh.size());
       video_.ScreenSave(1, 1, band_rows, 80, old);
       EffectCurtainsOpen(old, 0, fresh, 0);
       break;
     }
-    case 3: EffectDissolve(fresh, 0); break;
-    case 4: EffectBoxGrow(top, left, bottom, right, fresh, 0); break;
-    case 5: EffectPushDown(fresh, 0); break;
-    case 6: EffectPushRight(fresh, 0); break;
-    case 7: EffectPushLeft(fresh, 0); break;
-    case 8: EffectPushUp(fresh, 0); break;
-    case 9: {
+    case Effect::dissolve: EffectDissolve(fresh, 0); break;
+    case Effect::box_grow: EffectBoxGrow(top, left, bottom, right, fresh, 0); break;
+    case Effect::push_down: EffectPushDown(fresh, 0); break;
+    case Effect::push_right: EffectPushRight(fresh, 0); break;
+    case Effect::push_left: EffectPushLeft(fresh, 0); break;
+    case Effect::push_up: EffectPushUp(fresh, 0); break;
+    case Effect::rolling_wipe: {
       std::vector<uint16_t> old(fresh.size());
       video_.ScreenSave(1, 1, band_rows, 80, old);
       EffectRollingWipe(old, 0, fresh, 0);
       break;
     }
-    case 10: EffectBlinds(fresh, 0); break;
-    case 11: EffectSlideRight(fresh, 0); break;
+    case Effect::blinds: EffectBlinds(fresh, 0); break;
+    case Effect::slide_right: EffectSlideRight(fresh, 0); break;
     default:  // 12 and above: cleared, then drawn at once
       console_.ClearScreen();
       video_.DecodeImageToScreen(image);

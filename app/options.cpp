@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "QMR92/exit_status.h"
 #include "QMR92/greeting.h"
@@ -36,9 +38,21 @@ std::string adapter_list() {
   return out.str();
 }
 
+namespace {
+
+// The displays by the names --display takes, in the order --help lists them.
+const std::vector<std::pair<std::string, Display>>& display_names() {
+  static const std::vector<std::pair<std::string, Display>> names = {
+      {"headless", Display::headless}, {"terminal", Display::terminal}, {"window", Display::window}};
+  return names;
+}
+
+}  // namespace
+
 void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
-  cli.add_option("--display", t.display, "headless | terminal | window")
-      ->check(CLI::IsMember({"headless", "terminal", "window"}));
+  std::string displays;
+  for (const auto& [name, display] : display_names()) displays += (displays.empty() ? "" : " | ") + name;
+  cli.add_option("--display", t.display, displays)->check(CLI::IsMember(display_names()));
   cli.add_option("--adapter", t.adapter,
                  "emulated display adapter, by name or monitor code; list to see them");
   cli.add_option("--clock", t.clock, "fast | realtime")->check(CLI::IsMember({"fast", "realtime"}));
@@ -59,10 +73,8 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
 }
 
 host::Result<void> finish_run_options(const RunOptionText& t, RunOptions& o) {
-  if (!t.display.empty())
-    o.display = t.display == "headless"   ? Display::headless
-                : t.display == "terminal" ? Display::terminal
-                                          : Display::window;
+  for (const auto& [name, display] : display_names())
+    if (t.display == name) o.display = display;
   if (!t.clock.empty()) o.clock = t.clock == "fast" ? pc::Pacing::fast : pc::Pacing::realtime;
   if (!t.adapter.empty()) {
     if (!pc::find_adapter(t.adapter)) {

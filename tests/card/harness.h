@@ -17,6 +17,7 @@
 
 #include "QMR92/card.h"
 #include "QMR92/password.h"
+#include "SCRNDISP/library_format.h"
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "tests/support/temp_dir.h"
@@ -39,11 +40,11 @@ inline bool drawn_over(const std::string& name) {
   return name == "Cmas1992" || name == "E-Star2" || name == "WANTED";
 }
 
-// A screen filled with '.' in a colour of its own (index i), effect i mod 12.
+// A screen filled with '.' in a colour of its own (index i), each effect in turn.
 inline scrnlib::Screen fixture_screen(const std::string& name, int i) {
   scrnlib::Screen s;
   s.name = name;
-  s.effect = i % 12;
+  s.effect = i % (scrndisp::EffectNumber(scrndisp::kLastEffect) + 1);
   s.rows = 25;
   if (drawn_over(name))
     s.rect = {8, 20, 14, 60};

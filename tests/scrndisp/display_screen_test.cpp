@@ -181,8 +181,8 @@ TEST_F(Library, A25RowScreenAfterA43RowOneBringsBack25Rows) {
 }
 
 TEST_F(Library, DrawsWithTheEntrysEffect) {
-  Screen boxed{"BOXED", 4, 25, 10, 10, 20, 30, 'B'};
-  Screen cleared{"CLEARED", 1, 25, 10, 10, 20, 30, 'C'};
+  Screen boxed{"BOXED", EffectNumber(Effect::box_grow), 25, 10, 10, 20, 30, 'B'};
+  Screen cleared{"CLEARED", EffectNumber(Effect::cleared), 25, 10, 10, 20, 30, 'C'};
   Write(LibraryBytes({boxed, cleared}));
   auto rig = MakeRig();
   rig->Record([&] { EXPECT_EQ(Display(*rig, "boxed"), 0); });
@@ -265,12 +265,12 @@ TEST_F(Library, CorruptLibrariesNeverCrashAndAlwaysCloseTheFile) {
       {"effect 255", with_word(EntryField(1, 4), 25 << 8 | 255), 0, Shows::something},
   };
   for (const Case& k : cases) {
-    for (int effect : {0, 2, 4, 9}) {
-      SCOPED_TRACE(std::string(k.what) + ", effect " + std::to_string(effect));
+    for (Effect effect : {Effect::direct, Effect::curtains_open, Effect::box_grow, Effect::rolling_wipe}) {
+      SCOPED_TRACE(std::string(k.what) + ", effect " + std::to_string(EffectNumber(effect)));
       std::string bytes = k.bytes;
       if (bytes.size() >= EntryField(1, 6) && std::string(k.what) != "effect 255" &&
           std::string(k.what) != "rows above 127")
-        bytes[EntryField(1, 4)] = static_cast<char>(effect);
+        bytes[EntryField(1, 4)] = static_cast<char>(EffectNumber(effect));
       Write(bytes);
       auto rig = MakeRig();
       EXPECT_EQ(Display(*rig, "menu"), k.code);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SCRNDISP/library_format.h"
 #include "SCRNDISP/screen_display.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
@@ -21,6 +22,8 @@
 namespace scrndisp_test {
 
 using namespace test_support;
+using scrndisp::Effect;
+using scrndisp::EffectNumber;
 
 // Patterns whose every cell tells whose it is and where it came from: the old picture has
 // characters 21h-70h, the new one 81h-D0h (by column); attributes vary with row and column.

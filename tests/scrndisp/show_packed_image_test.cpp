@@ -46,7 +46,7 @@ TEST(ShowPackedImage, EveryEffectEndsWithTheImageAndLeavesTheRestAlone) {
       }
     }
     // The growing box starts at the image's centre, not the screen's.
-    if (effect == 4) {
+    if (effect == EffectNumber(Effect::box_grow)) {
       auto st = rig.States();
       Cells first = old;
       At(first, 6, 37) = ImageCell(6, 37);

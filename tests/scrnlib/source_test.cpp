@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SCRNDISP/library_format.h"
 #include "tests/scrnlib/support.h"
 
 namespace scrnlib {
@@ -64,6 +65,16 @@ TEST(Source, AcceptsLowerCaseHexCrLfAndKeysInAnyOrder) {
   EXPECT_EQ(s.cells, (std::vector<Cell>{make_cell('x', 0x0E), make_cell('y', 0xAF)}));
 }
 
+TEST(Source, TakesAnEffectByItsName) {
+  for (const auto& [effect, name] : scrndisp::kEffectNames) {
+    SCOPED_TRACE(std::string(name));
+    Screen s = parse_source(
+        "name: A\neffect: " + std::string(name) + "\nrows: 25\nrect: 1 1 1 1\nchars:\n|x|\nfg:\n7\nbg:\n0\n",
+        "a.scr");
+    EXPECT_EQ(s.effect, scrndisp::EffectNumber(effect));
+  }
+}
+
 struct BadSource {
   const char* what;
   std::string text;
@@ -105,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "longer than 8"},
         BadSource{"effect 256", body("name: A\neffect: 256\nrows: 25\nrect: 1 1 1 2\n"), 2, "0-255"},
         BadSource{"effect not a number", body("name: A\neffect: 3x\nrows: 25\nrect: 1 1 1 2\n"), 2, "0-255"},
+        BadSource{"effect of no name", body("name: A\neffect: Dissolve\nrows: 25\nrect: 1 1 1 2\n"), 2,
+                  "an effect's name"},
         BadSource{"rows 30", body("name: A\neffect: 0\nrows: 30\nrect: 1 1 1 2\n"), 3, "25, 43 or 50"},
         BadSource{"rect of three", body("name: A\neffect: 0\nrows: 25\nrect: 1 1 1\n"), 4, "four numbers"},
         BadSource{"rect column 81", body("name: A\neffect: 0\nrows: 25\nrect: 1 80 1 81\n"), 4, "<= 80"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SCRNDISP/library_format.h"
 #include "pc/cp437.h"
 
 namespace scrnlib {
@@ -77,7 +78,7 @@ Screen composed(const std::vector<const Screen*>& layers) {
       throw Error("screen \"" + pc::cp437_to_utf8(s->name) + "\" wants " + std::to_string(s->rows) +
                   " rows, \"" + pc::cp437_to_utf8(last.name) + "\" " + std::to_string(last.rows));
     }
-    if (s->effect == 1 || s->effect >= 12) std::fill(cells.begin(), cells.end(), kBlankCell);
+    if (scrndisp::EffectClears(s->effect)) std::fill(cells.begin(), cells.end(), kBlankCell);
     const Rect& r = s->rect;
     for (int y = 0; y < r.height(); ++y) {
       for (int x = 0; x < r.width(); ++x) {

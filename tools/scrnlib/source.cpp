@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "SCRNDISP/library_format.h"
 #include "pc/cp437.h"
 
 namespace scrnlib {
@@ -110,9 +111,7 @@ class Parser {
         s.name = parse_name(value, line.number);
       } else if (key == "effect") {
         once(effect_line);
-        auto v = parse_int(value);
-        if (!v || *v < 0 || *v > 255) fail(line.number, "effect must be a number 0-255");
-        s.effect = *v;
+        s.effect = parse_effect(value, line.number);
       } else if (key == "rows") {
         once(rows_line);
         auto v = parse_int(value);
@@ -134,6 +133,14 @@ class Parser {
       fail(rect_line, "the rectangle's bottom row " + std::to_string(s.rect.bottom) + " is below row " +
                           std::to_string(s.rows));
     }
+  }
+
+  // A number 0-255, or the name of one of the effects.
+  int parse_effect(std::string_view value, int line) const {
+    if (auto named = scrndisp::EffectNamed(value)) return scrndisp::EffectNumber(*named);
+    auto v = parse_int(value);
+    if (!v || *v < 0 || *v > 255) fail(line, "effect must be a number 0-255 or an effect's name");
+    return *v;
   }
 
   std::string parse_name(std::string_view value, int line) const {

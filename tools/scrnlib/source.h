@@ -2,7 +2,7 @@
 //
 //   # comments, only before the header
 //   name: XBells2
-//   effect: 3
+//   effect: 3         or the effect's name: dissolve
 //   rows: 25
 //   rect: 1 1 25 80
 //   chars:
