@@ -5,6 +5,7 @@ packages=(
   g++ cmake make pkg-config
   libcli11-dev libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  ffmpeg
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data tmux ncurses-term xvfb
   desktop-file-utils man-db dpkg-dev file

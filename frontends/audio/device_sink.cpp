@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "frontends/audio/listening_level.h"
+
 namespace frontends::audio {
 
 namespace {
@@ -84,7 +86,7 @@ host::Result<std::unique_ptr<DeviceSink>> DeviceSink::open(pc::HostPort& pc, int
 DeviceSink::DeviceSink(pc::HostPort& pc, uint32_t device, int rate_hz, int buffer_samples, int volume)
     : pc_(pc),
       device_(device),
-      wave_(rate_hz, volume),
+      wave_(rate_hz, SquareWave::Peak{listening_peak(volume)}),
       nominal_step_ns_(1e9 / wave_.sample_rate_hz()),
       buffer_ns_(buffer_samples * nominal_step_ns_) {
   wave_.seek(pc_.now_ns());  // sound starts at the present instant, not at power-on

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontends/audio/listening_level.h"
+
 namespace frontends::audio {
 
 namespace {
@@ -9,7 +11,9 @@ constexpr size_t kChunkSamples = 4096;
 }
 
 SampleSink::SampleSink(int sample_rate_hz, int volume, Consumer consumer)
-    : wave_(sample_rate_hz, volume), step_ns_(1e9 / sample_rate_hz), consumer_(std::move(consumer)) {}
+    : wave_(sample_rate_hz, SquareWave::Peak{listening_peak(volume)}),
+      step_ns_(1e9 / sample_rate_hz),
+      consumer_(std::move(consumer)) {}
 
 void SampleSink::advance_to(int64_t now_ns) {
   size_t n = wave_.samples_before(now_ns, step_ns_);

@@ -1,5 +1,5 @@
 // The speaker's sound as blocks of 16-bit mono samples handed to a consumer as emulated time
-// advances (a video's sound track).
+// advances (a video's sound track), at the listening level (listening_level.h) scaled by volume.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/audio/listening_level.h"
 #include "pc/host.h"
 #include "pc/result.h"
 
@@ -19,7 +20,8 @@ struct SoundOptions {
   // Play on the sound card. Only in realtime pacing: with a fast clock the device is not
   // opened at all (SDL is not even initialised).
   bool device = true;
-  int volume = 80;  // 0..100, clamped
+  int volume =
+      kDefaultVolume;  // 0..100, clamped: the WAV at its own level, the sound card at the listening level
   // A write error met during the run (a full disk), reported once. Unset: finish() alone
   // reports it.
   std::function<void(const std::string& message)> on_error;

@@ -54,8 +54,11 @@ int16_t to_sample(float v) { return static_cast<int16_t>(std::clamp(v, -32767.0f
 
 }  // namespace
 
-SquareWave::SquareWave(int sample_rate_hz, int volume) : rate_hz_(std::max(sample_rate_hz, 1000)) {
-  scale_ = kFullScale * static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
+SquareWave::SquareWave(int sample_rate_hz, int volume)
+    : SquareWave(sample_rate_hz, Peak{kFullScale / 32767.0 * std::clamp(volume, 0, 100) / 100.0}) {}
+
+SquareWave::SquareWave(int sample_rate_hz, Peak peak) : rate_hz_(std::max(sample_rate_hz, 1000)) {
+  scale_ = static_cast<float>(32767.0 * std::clamp(peak.fraction, 0.0, 1.0));
   lp_a_ = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * kLowPassHz / rate_hz_));
   decay_[0] = 1;
   for (size_t k = 1; k < decay_.size(); ++k) decay_[k] = decay_[k - 1] * (1 - lp_a_);

@@ -13,12 +13,18 @@ namespace frontends::audio {
 class SquareWave {
  public:
   static constexpr double kLowPassHz = 4000;  // where a small speaker starts to give up
-  static constexpr float kFullScale = 24000;  // at volume 100, leaving headroom
+  static constexpr float kFullScale = 24000;  // the WAV's peak at volume 100, leaving headroom
   static constexpr size_t kBlock = 256;       // samples rendered at a time
   static constexpr size_t kRun = 16;          // fixed-width fill of one level (floats)
 
-  // volume 0..100.
+  // The wave's peak as a fraction of full scale (1: 32767).
+  struct Peak {
+    double fraction;
+  };
+
+  // volume 0..100 of kFullScale: the WAV's level.
   SquareWave(int sample_rate_hz, int volume);
+  SquareWave(int sample_rate_hz, Peak peak);
 
   int sample_rate_hz() const { return rate_hz_; }
   // From t_ns on the speaker sounds freq_hz (0: silent). Calls come in non-decreasing t_ns;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +258,45 @@ inline frontends::raster::Image scaled(const frontends::raster::Image& in, int w
   frontends::raster::Image out;
   frontends::record::scale_nearest(in, w, h, out);
   return out;
+}
+
+// The ffmpeg command-line tool, as a receiver's converter or a video editor runs it: whether
+// it is installed (scripts/install-deps.sh installs it), and what it prints when run on args.
+inline bool have_ffmpeg_tool() {
+  static const bool found = std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+  return found;
+}
+
+inline std::string ffmpeg_tool(const std::string& args) {
+  std::string cmd = "ffmpeg -nostdin -hide_banner " + args + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A path for a shell command line.
+inline std::string quoted(const std::string& path) {
+  std::string q = "'";
+  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Integrated loudness (LUFS) and true peak (dBTP) of the sound track as ffmpeg's ebur128
+// filter measures them (ITU-R BS.1770); nullopt when its summary cannot be read.
+struct Loudness {
+  double lufs = 0, true_peak_db = 0;
+};
+inline std::optional<Loudness> loudness_of(const std::string& path) {
+  std::string out = ffmpeg_tool("-nostats -i " + quoted(path) + " -vn -af ebur128=peak=true -f null -");
+  size_t summary = out.rfind("Summary:");
+  if (summary == std::string::npos) return std::nullopt;
+  size_t i = out.find("I:", summary), peak = out.find("Peak:", summary);
+  if (i == std::string::npos || peak == std::string::npos) return std::nullopt;
+  return Loudness{std::strtod(out.c_str() + i + 2, nullptr), std::strtod(out.c_str() + peak + 5, nullptr)};
 }
 
 }  // namespace recordtest

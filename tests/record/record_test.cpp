@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "../terminal/tmux_session.h"
+#include "frontends/audio/listening_level.h"
 #include "frontends/audio/sample_sink.h"
 #include "frontends/audio/square_wave.h"
 #include "frontends/record/video_encoder.h"
@@ -262,20 +263,31 @@ TEST(VideoRun, TheSoundHasTheWavsPitch) {
   }
 }
 
-TEST(VideoRun, TheWholeShowByDefault) {
-  Dir d;
-  Outcome r = qmr92(d, {"--video=" + (d / "show.mp4"), "--video-size=320x240", "--trace=" + (d / "t.jsonl")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string trace = read_file(d / "t.jsonl");
-  for (const char* screen : {"\"XBells2\"", "\"qmrend2\"", "\"lastone\""})
-    EXPECT_NE(trace.find(screen), std::string::npos) << screen;
-  size_t last = trace.rfind("{\"t\":");
-  double end = std::stod(trace.substr(last + 5));
-  Media m = probe(d / "show.mp4");
-  EXPECT_GT(end, 420);
-  EXPECT_NEAR(m.video.duration_s, end, 0.1);
-  EXPECT_NEAR(m.audio.duration_s, end, 0.1);
-  EXPECT_EQ(m.width, 320);
+// The built-in tour, as a receiver meets it: the whole show, as long as the run, at a
+// listening level (what the ebur128 filter of the ffmpeg tool measures), in both formats.
+TEST(VideoRun, TheWholeShowByDefaultAtAListeningLevel) {
+  for (const Format& f : kFormats) {
+    Dir d;
+    std::string video = d / (std::string("show.") + f.extension);
+    Outcome r = qmr92(d, {"--video=" + video, "--video-size=320x240", "--trace=" + (d / "t.jsonl")});
+    ASSERT_EQ(r.status, 0) << f.extension << r.err;
+    std::string trace = read_file(d / "t.jsonl");
+    for (const char* screen : {"\"XBells2\"", "\"qmrend2\"", "\"lastone\""})
+      EXPECT_NE(trace.find(screen), std::string::npos) << screen;
+    size_t last = trace.rfind("{\"t\":");
+    double end = std::stod(trace.substr(last + 5));
+    Media m = probe(video);
+    EXPECT_GT(end, 420);
+    EXPECT_NEAR(m.video.duration_s, end, 0.1) << f.extension;
+    EXPECT_NEAR(m.audio.duration_s, end, 0.1) << f.extension;
+    EXPECT_EQ(m.width, 320);
+    if (!have_ffmpeg_tool()) continue;
+    auto level = loudness_of(video);
+    ASSERT_TRUE(level) << f.extension;
+    EXPECT_NEAR(level->lufs, frontends::audio::kListeningLufs, 0.5) << f.extension;
+    EXPECT_LE(level->true_peak_db, frontends::audio::kListeningTruePeakDb) << f.extension;
+  }
+  if (!have_ffmpeg_tool()) GTEST_SKIP() << "no ffmpeg tool: the level is not measured";
 }
 
 TEST(VideoRun, UsageAndHostErrors) {
