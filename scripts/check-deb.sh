@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages for real (as root: apt-get): the card alone, run from an empty
-# folder as a user would; then its video module, and a --video. Removes both and checks that
-# nothing of them is left.
-# Usage: scripts/check-deb.sh [build-dir]   (after cpack -G DEB there)
+# Checks the Debian packages: lintian (an error or a warning fails), then, as root, installs
+# them for real with apt-get: the card alone, run from an empty folder as a user would; then
+# its video module, and a --video. Removes and purges both and checks that nothing of them is
+# left, in the file system or in dpkg's state.
+# Usage: scripts/check-deb.sh [build-dir]   (default build-deb, made by scripts/build-deb.sh)
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-deb}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(ls "$build"/qmr92_*.deb)
 video_deb=$(ls "$build"/qmr92-video_*.deb)
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 fail() { echo "check-deb: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || fail "run as root"
+
+# lintian exits 0 with warnings; its tags are read instead (informational ones shown too).
+report=$(lintian --display-info --tag-display-limit 0 "$deb" "$video_deb" 2>&1 | grep -v '^running with root' || true)
+[ -z "$report" ] || echo "$report"
+! grep -Eq '^(E|W):' <<<"$report" || fail "lintian found errors or warnings"
+echo "check-deb: lintian: no errors, no warnings"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-deb: installing the packages needs root: skipped"
+  exit 0
+fi
 # One check at a time on a machine (runs of CI side by side), and dpkg's own lock waited for.
 exec 8>/tmp/qmr92-check-deb.lock
 flock 8
@@ -28,7 +39,7 @@ installed=true
 files=$(dpkg -L qmr92)
 qmr92 --version | head -1
 man -w qmr92 >/dev/null && man -w scrnlib >/dev/null || fail "man does not find the pages"
-sed "s| dump | dump $work/|" "$src/examples/card.script" > "$work/card.script"
+sed "s| dump out/| dump $work/|" "$src/examples/card.script" > "$work/card.script"
 # Without XDG_RUNTIME_DIR (as under sudo or cron) the private folder goes in TMPDIR: one
 # of the check's own, to see it emptied.
 mkdir "$work/empty" "$work/tmp"
@@ -62,8 +73,14 @@ left=$(while read -r f; do
   case "$f" in /usr/share/qmr92|/usr/share/doc/qmr92|/usr/share/doc/qmr92-video|/usr/lib/qmr92) [ -e "$f" ] && echo "$f" ;; esac
 done <<<"$files" || true)
 [ -z "$left" ] || fail "left behind: $left"
+# Removed, neither package is left even in dpkg's config-files state; purged, dpkg forgets them.
+state() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || echo unknown; }
 for p in qmr92 qmr92-video; do
-  ! dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q "install ok installed" || fail "$p still installed"
+  [ "$(state $p)" = not-installed ] || [ "$(state $p)" = unknown ] || fail "$p is $(state $p) after its removal"
+done
+dpkg --purge qmr92-video qmr92 >/dev/null 2>&1
+for p in qmr92 qmr92-video; do
+  [ "$(state $p)" = not-installed ] || [ "$(state $p)" = unknown ] || fail "$p is $(state $p) after the purge"
 done
 echo "check-deb: installed qmr92 and ran the whole card from an empty folder; --video refused without"
-echo "check-deb: qmr92-video and made with it; both removed; nothing left"
+echo "check-deb: qmr92-video and made with it; both removed and purged; nothing left, dpkg clean"

@@ -2,8 +2,8 @@
 # Installs a build (DESTDIR, prefix /usr: a moved prefix) and checks the installed card and
 # its files: the whole card headless from an empty folder (every screen found, ends 0, no
 # file left there or where its private folder went), two such cards at once, --version of
-# both programs, the manual pages, the desktop entry; then builds the Debian package and
-# lists it. Usage: scripts/check-install.sh [build-dir]
+# both programs, the manual pages, the desktop entry; then an install undone by the uninstall
+# target. Usage: scripts/check-install.sh [build-dir]   (the Debian packages: build-deb.sh)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -21,7 +21,7 @@ done
 
 # The whole card, twice at once, from an empty folder; the example script's dumps go to the
 # work folder.
-sed "s| dump | dump $work/|" "$src/examples/card.script" > "$work/card.script"
+sed "s| dump out/| dump $work/|" "$src/examples/card.script" > "$work/card.script"
 mkdir "$work/empty" "$work/runtime"
 chmod 700 "$work/runtime"
 pids=()
@@ -78,8 +78,13 @@ if command -v Xvfb >/dev/null; then
   echo "check-install: the desktop entry's command opens the window from an empty folder"
 fi
 
-(cd "$build" && rm -f qmr92_*.deb qmr92-video_*.deb && cpack -G DEB >/dev/null)
-for deb in "$build"/qmr92_*.deb "$build"/qmr92-video_*.deb; do
-  dpkg-deb --info "$deb"
-  dpkg-deb --contents "$deb"
-done
+# The uninstall target: an install into a prefix that already has some of the usual folders
+# (as /usr/local does), then the uninstall, leaves the prefix as it was.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/man/man1" "$work/prefix/share/doc/other"
+before=$(cd "$work/prefix" && find . | sort)
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+[ -x "$work/prefix/bin/qmr92" ] || fail "the install into a prefix"
+cmake --build "$build" --target uninstall >/dev/null || fail "the uninstall target failed"
+after=$(cd "$work/prefix" && find . | sort)
+[ "$before" = "$after" ] || fail "the uninstall left: $(diff <(echo "$before") <(echo "$after") | grep '^>' | tr '\n' ' ')"
+echo "check-install: the uninstall target leaves the prefix as it was before the install"

@@ -8,7 +8,7 @@ packages=(
   ffmpeg
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data tmux ncurses-term xvfb
-  desktop-file-utils man-db dpkg-dev file
+  desktop-file-utils man-db dpkg-dev file lintian
 )
 missing=()
 for p in "${packages[@]}"; do

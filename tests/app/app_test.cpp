@@ -171,10 +171,10 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
     std::vector<std::string> screens;  // in the trace, in this order
   } cases[] = {
       {"card.script",
-       {"read.bin", "closing.bin"},
+       {"out/read.bin", "out/closing.bin"},
        {"Read", "ThisCard", "WANTED", "Cmas1992", "XMAS90", "qmr2", "qmrend2", "lastone"}},
-      {"show.script", {"bells.bin"}, {"Cmas1992", "XBells2", "XMAS90", "qmrend2", "lastone"}},
-      {"page.script", {"thiscard.bin"}, {"ThisCard", "lastone"}},
+      {"show.script", {"out/bells.bin"}, {"Cmas1992", "XBells2", "XMAS90", "qmrend2", "lastone"}},
+      {"page.script", {"out/thiscard.bin"}, {"ThisCard", "lastone"}},
   };
   // The README's recording example names one of them.
   std::string readme = read_file(fs::path(QMR92_SOURCE_DIR) / "README.md");
@@ -183,6 +183,7 @@ TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
     SCOPED_TRACE(c.script);
     Dir d;
     d.copy_library();
+    fs::create_directory(d.path() / "out");  // where the README runs them, the dumps go there
     fs::path script = fs::path(QMR92_SOURCE_DIR) / "examples" / c.script;
     Outcome o = run({"--dir=" + d.path().string(), "--display=headless", "--script=" + script.string(),
                      "--trace=t.jsonl", "--audio=none"},
