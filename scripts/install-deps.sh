@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libcli11-dev libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
+  libchafa-dev libjpeg62-turbo-dev libtomlplusplus-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg
   googletest libgtest-dev libgmock-dev libbenchmark-dev

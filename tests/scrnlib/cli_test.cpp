@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "QMR92/password.h"
+#include "tests/scrnlib/photo_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
@@ -204,6 +205,8 @@ TEST_P(CliErrors, OneLineAndTheRightStatus) {
   put("bad.scr", "name: A\neffect: 0\nrows: 25\nrect: 1 1 1 2\nchars:\n|a|\n");
   put("notlib.qmr", std::string(100, 'x'));
   put("a.ans", "hello");
+  put("text.png", "hello");
+  put("cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
   ASSERT_EQ(run("build a.scr -o lib.qmr").status, 0);
   const Outcome r = run(GetParam().args);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
@@ -234,6 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CliError{"import a.ans a.scr -o out", 2, "import reads"},
                     CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},
                     CliError{"import a.ans -o out --name ../evil", 1, "cannot be a file name"},
+                    CliError{"import text.png -o out", 1, "text.png: not a PNG or JPEG picture"},
+                    CliError{"import cut.jpg -o out", 1, "cut.jpg: not a JPEG picture that can be read"},
+                    CliError{"import text.png -o out --fit=stretch", 2, "--fit: \"stretch\" is not pad or crop"},
                     CliError{"crypt nothere.qmr", 1, "cannot open"}));
 
 TEST_F(Cli, AFailedBuildLeavesTheOldLibraryAndNoTemporaryFile) {
@@ -260,8 +266,15 @@ TEST_F(Cli, ImportWritesSourcesThatBuild) {
   EXPECT_EQ(snow.cells[80 + 1], make_cell('*', 0x1F));
   ASSERT_EQ(run("import bells.bin -o src --name Xmas --rows 50").status, 0);
   EXPECT_EQ(parse_source(get("src/Xmas.scr"), "Xmas.scr").rows, 50);
-  ASSERT_EQ(run("build src/snow.scr src/bells.scr src/Xmas.scr -o lib.qmr").status, 0);
-  EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 3u);
+  // A photo: the whole screen, with the effect asked for.
+  ASSERT_TRUE(photo_test::write_jpeg(photo_test::scene(160, 120), (dir_ / "tree.jpg").string()));
+  r = run("import tree.jpg -o src --effect 9 --fit=crop");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Screen tree = parse_source(get("src/tree.scr"), "tree.scr");
+  EXPECT_EQ(tree.effect, 9);
+  EXPECT_EQ(tree.rect, (Rect{1, 1, 25, 80}));
+  ASSERT_EQ(run("build src/snow.scr src/bells.scr src/Xmas.scr src/tree.scr -o lib.qmr").status, 0);
+  EXPECT_EQ(read_library(get_bytes("lib.qmr")).size(), 4u);
 }
 
 // No command loses a file: an output is never one of the inputs, and an existing file is

@@ -36,6 +36,7 @@
 #include "tools/scrnlib/file_io.h"
 #include "tools/scrnlib/interchange.h"
 #include "tools/scrnlib/library.h"
+#include "tools/scrnlib/photo.h"
 #include "tools/scrnlib/screen.h"
 #include "tools/scrnlib/source.h"
 
@@ -78,7 +79,7 @@ void check_output(const fs::path& out, const std::vector<fs::path>& inputs, bool
     throw UsageError(out.string() + ": exists; --force replaces it");
 }
 
-enum class Kind { kScr, kBin, kXb, kAns, kTxt, kPng, kOther };
+enum class Kind { kScr, kBin, kXb, kAns, kTxt, kPng, kJpeg, kOther };
 
 Kind kind_of(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -89,6 +90,7 @@ Kind kind_of(const fs::path& path) {
   if (ext == ".ans") return Kind::kAns;
   if (ext == ".txt") return Kind::kTxt;
   if (ext == ".png") return Kind::kPng;
+  if (ext == ".jpg" || ext == ".jpeg") return Kind::kJpeg;
   return Kind::kOther;
 }
 
@@ -136,13 +138,20 @@ std::string name_from_stem(const fs::path& path) {
   return name;
 }
 
-Screen import_picture(const fs::path& path, Kind kind, const ImportOptions& options) {
+bool is_picture(Kind kind) {
+  return kind == Kind::kBin || kind == Kind::kXb || kind == Kind::kAns || kind == Kind::kPng ||
+         kind == Kind::kJpeg;
+}
+
+Screen import_picture(const fs::path& path, Kind kind, const ImportOptions& options, Fit fit = Fit::pad) {
   std::vector<uint8_t> bytes = read_file(path);
   try {
     switch (kind) {
       case Kind::kBin: return import_bin(bytes, options);
       case Kind::kXb: return import_xb(bytes, options);
       case Kind::kAns: return import_ans(bytes, options);
+      case Kind::kPng:
+      case Kind::kJpeg: return import_photo(bytes, {options, fit, std::nullopt});
       default: break;
     }
   } catch (const UsageError&) {
@@ -150,7 +159,7 @@ Screen import_picture(const fs::path& path, Kind kind, const ImportOptions& opti
   } catch (const Error& e) {
     throw Error(path.string() + ": " + e.what());
   }
-  throw UsageError(path.string() + ": not a picture file (.bin, .xb or .ans)");
+  throw UsageError(path.string() + ": not a picture file (.bin, .xb, .ans, .png or .jpg)");
 }
 
 // The library's bytes as the card reads them, deciphered where they need it.
@@ -196,9 +205,16 @@ struct Options {
   int effect = 0;
   std::optional<int> rows;
   bool encipher = false;
-  bool force = false;  // build, extract, import: replace existing outputs
+  bool force = false;       // build, extract, import: replace existing outputs
+  std::string fit = "pad";  // import, build: how a photo fills the screen
   ShowCommand show;
 };
+
+Fit photo_fit(const std::string& text) {
+  Fit fit = Fit::pad;
+  if (!parse_fit(text, fit)) throw UsageError("--fit: \"" + text + "\" is not pad or crop");
+  return fit;
+}
 
 int run_list(const Options& o) {
   std::vector<Entry> entries = load_library(o.lib, o.password);
@@ -223,10 +239,10 @@ int run_build(const Options& o) {
     if (kind == Kind::kScr) {
       std::vector<uint8_t> bytes = read_file(file);
       s = parse_source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
-    } else if (kind == Kind::kBin || kind == Kind::kXb || kind == Kind::kAns) {
-      s = import_picture(file, kind, {name_from_stem(file), o.effect, o.rows});
+    } else if (is_picture(kind)) {
+      s = import_picture(file, kind, {name_from_stem(file), o.effect, o.rows}, photo_fit(o.fit));
     } else {
-      throw UsageError(file + ": not a screen source (.scr, .bin, .xb or .ans)");
+      throw UsageError(file + ": not a screen source (.scr, .bin, .xb, .ans, .png or .jpg)");
     }
     auto [it, fresh] = first_of.emplace(normal_name(s.name), file);
     if (!fresh) {
@@ -309,11 +325,9 @@ int run_import(const Options& o) {
   std::map<fs::path, std::string> source_of;
   for (const std::string& file : o.files) {
     const Kind kind = kind_of(file);
-    if (kind != Kind::kBin && kind != Kind::kXb && kind != Kind::kAns) {
-      throw UsageError(file + ": import reads .bin, .xb and .ans pictures");
-    }
+    if (!is_picture(kind)) throw UsageError(file + ": import reads .bin, .xb, .ans, .png and .jpg pictures");
     const std::string name = o.screen_name ? to_cp437(*o.screen_name, "the name") : name_from_stem(file);
-    Screen s = import_picture(file, kind, {name, o.effect, o.rows});
+    Screen s = import_picture(file, kind, {name, o.effect, o.rows}, photo_fit(o.fit));
     const std::string file_name = pc::cp437_to_utf8(s.name) + ".scr";
     if (file_name.find('/') != std::string::npos) {
       throw Error(file + ": the name " + shown(s.name) + " cannot be a file name");
@@ -531,15 +545,16 @@ int main(int argc, char** argv) {
   list->add_option("--password", o.password, password_help);
 
   CLI::App* build =
-      app.add_subcommand("build", "Build a library from .scr sources and .bin/.xb/.ans pictures");
+      app.add_subcommand("build", "Build a library from .scr sources and .bin/.xb/.ans/.png/.jpg pictures");
   build->add_option("SRC", o.files, "Sources, in the order of the library's entries")->required();
   build->add_option("-o,--output", o.out, "The library to write")->required();
   build->add_flag("--encipher", o.encipher, "Encipher the library with the card's file cipher");
   build->add_flag("--force", o.force, "Replace the output if it exists");
   build->add_option("--password", o.password, password_help);
-  build->add_option("--effect", o.effect, "Effect of the .bin/.xb/.ans pictures (0-255)")
+  build->add_option("--fit", o.fit, "How a photo fills the screen: pad (black round it) or crop");
+  build->add_option("--effect", o.effect, "Effect of the .bin/.xb/.ans/.png/.jpg pictures (0-255)")
       ->check(CLI::Range(0, 255));
-  build->add_option("--rows", o.rows, "Rows of the .bin/.xb/.ans pictures (25, 43 or 50)")
+  build->add_option("--rows", o.rows, "Rows of the .bin/.xb/.ans/.png/.jpg pictures (25, 43 or 50)")
       ->check(CLI::IsMember({25, 43, 50}));
 
   CLI::App* extract =
@@ -554,8 +569,12 @@ int main(int argc, char** argv) {
   extract->add_flag("--press-key", o.press_key, "Add the pages' press-key line on the bottom row");
   extract->add_flag("--force", o.force, "Replace the output if it exists");
 
-  CLI::App* import = app.add_subcommand("import", "Turn .bin/.xb/.ans pictures into .scr sources");
+  CLI::App* import =
+      app.add_subcommand("import", "Turn .bin/.xb/.ans pictures and .png/.jpg photos into .scr sources");
   import->add_option("FILE", o.files, "The pictures")->required();
+  import->add_option(
+      "--fit", o.fit,
+      "How a photo fills the 4:3 screen: pad (all of it, black round it; the default) or crop");
   import->add_option("-o,--output", o.out, "The directory for the sources")->required();
   import->add_option("--name", o.screen_name, "The screen's name (default: the file's name)");
   import->add_option("--effect", o.effect, "The effect (0-255)")->check(CLI::Range(0, 255));
