@@ -65,7 +65,9 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--wav", o.wav, "write the speaker's sound as a 16-bit mono WAV file");
   cli.add_option("--audio", t.audio, "auto | none")->check(CLI::IsMember({"auto", "none"}));
   cli.add_option("--volume", o.volume, "0..100")->check(CLI::Range(0, 100));
-  cli.add_option("--time-of-day", t.time_of_day, "time of day at power-on, HH:MM:SS[.cc]");
+  cli.add_option("--time-of-day", t.time_of_day,
+                 "time of day at power-on, HH:MM:SS[.cc] (default: the host's; "
+                 "12:00:00.00 headless or recording)");
   cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--ascii", o.ascii,

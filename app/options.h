@@ -60,6 +60,10 @@ host::Result<void> finish_run_options(const RunOptionText& text, RunOptions& opt
 // The adapters, a line each: code, name, description.
 std::string adapter_list();
 
+// The time of day a run that records or runs headless powers on at without --time-of-day:
+// 12:00:00.00, so that such a run makes the same bytes at any hour. On a display, the host's.
+inline constexpr int64_t kFixedTimeOfDayNs = 12 * 3600 * pc::kNsPerSecond;
+
 // Parses the time of day "HH:MM:SS[.cc]".
 std::optional<int64_t> parse_time_of_day(const std::string& text);
 

@@ -153,7 +153,9 @@ pc::PcConfig pc_config(const RunOptions& o, Display display) {
     if (!preferred.empty()) config.adapter = *pc::find_adapter(preferred);
   }
   config.pacing = o.clock.value_or(display == Display::headless ? pc::Pacing::fast : pc::Pacing::realtime);
+  bool fixed_time = display == Display::headless || !o.video.empty() || !o.cast.empty();
   config.time_of_day_ns = o.time_of_day_ns;
+  if (!o.time_of_day_ns && fixed_time) config.time_of_day_ns = kFixedTimeOfDayNs;
   config.dir = o.dir;
   config.max_time_ns = o.max_time_ns;
   return config;

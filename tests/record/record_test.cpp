@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -78,8 +79,9 @@ struct Outcome {
   std::string err;
 };
 
-// qmr92 as a whole process, no terminal, in the given folder (the library copied in).
-Outcome qmr92(const Dir& d, std::vector<std::string> args, std::string program = QMR92_BIN) {
+// qmr92 as a whole process, no terminal, in the given folder (the library copied in); with a
+// time zone, in that zone and at the time of day the program chooses, else at noon.
+Outcome run_qmr92(const Dir& d, std::vector<std::string> args, const std::string& program, const char* zone) {
   fs::copy_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr", d.path() / "Qmr.Qmr", fs::copy_options::skip_existing);
   std::string err_file = d / "stderr.txt";
   pid_t pid = fork();
@@ -87,7 +89,11 @@ Outcome qmr92(const Dir& d, std::vector<std::string> args, std::string program =
     if (!std::freopen(err_file.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout) ||
         !std::freopen("/dev/null", "r", stdin))
       _exit(97);
-    args.insert(args.begin(), {program, "--dir=" + d.path().string(), "--time-of-day=12:00:00"});
+    if (zone)
+      setenv("TZ", zone, 1);
+    else
+      args.insert(args.begin(), "--time-of-day=12:00:00");
+    args.insert(args.begin(), {program, "--dir=" + d.path().string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -99,6 +105,10 @@ Outcome qmr92(const Dir& d, std::vector<std::string> args, std::string program =
   Outcome r{WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws), read_file(err_file)};
   fs::remove(err_file);
   return r;
+}
+
+Outcome qmr92(const Dir& d, std::vector<std::string> args, const std::string& program = QMR92_BIN) {
+  return run_qmr92(d, std::move(args), program, nullptr);
 }
 
 std::vector<uint16_t> read_dump(const std::string& path) {
@@ -483,15 +493,34 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
   EXPECT_TRUE(missing.empty()) << *missing.begin();
 }
 
-TEST(Cast, TheWholeCardIsTheSameBytesEveryTime) {
+// Made in two time zones, so at host times of day 9.5 hours apart, a recording is the same
+// bytes; a time of day of its own changes it.
+TEST(Recording, TheSameBytesAtAnyHourUnlessTheTimeOfDaySaysOtherwise) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+  };
   Dir d;
-  std::string first, second;
-  for (std::string* bytes : {&first, &second}) {
-    Outcome r = qmr92(d, {"--cast=" + (d / "card.cast"), "--display=headless"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    *bytes = read_file(d / "card.cast");
+  for (const Case& c : {Case{"card.cast", {"--display=headless"}},
+                        Case{"tour.mp4", {"--video-size=320x240", "--max-time=40"}}}) {
+    std::string path = d / c.file;
+    std::vector<std::string> made;
+    for (const char* when : {"UTC0", "<+0930>-9:30", "12:00:00.37"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back((path.ends_with(".cast") ? "--cast=" : "--video=") + path);
+      bool own_time = std::isdigit(static_cast<unsigned char>(when[0]));
+      if (own_time) args.push_back(std::string("--time-of-day=") + when);
+      Outcome r = run_qmr92(d, args, QMR92_BIN, own_time ? "UTC0" : when);
+      EXPECT_TRUE(fs::exists(path)) << c.file << " " << when << r.err;
+      made.push_back(read_file(path));
+      fs::remove(path);
+    }
+    EXPECT_FALSE(made[0].empty());
+    EXPECT_EQ(made[0], made[1]) << c.file << ": the host's hour shows";
+    EXPECT_NE(made[0], made[2]) << c.file << ": --time-of-day is not taken";
   }
-  EXPECT_EQ(first, second);
+  Outcome r = qmr92(d, {"--cast=" + (d / "card.cast"), "--display=headless"});
+  ASSERT_EQ(r.status, 0) << r.err;
   Cast c = read_cast(d / "card.cast");
   EXPECT_GT(c.times.back(), 420) << "the show through to the goodbye";
   EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "card.cast"}));
