@@ -137,27 +137,37 @@ objects=()
 for src in "${sources[@]}"; do objects+=("$(obj_of "$src")"); done
 
 # ASYNCIFY lets the card's blocking loops sleep in the browser; the card's directory is
-# /card in the memory file system, holding the shipped library.
-link=(-O2 -fexceptions "${objects[@]}"
+# /card in the memory file system, holding the shipped library. -Oz and emmalloc: the page
+# is the card's download, and the card spends its time asleep, not in malloc.
+link=(-Oz -fexceptions "${objects[@]}" -sMALLOC=emmalloc
       -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-      -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS
+      -sEXPORTED_FUNCTIONS=_main,_qmr_key_word,_qmr_greeting_error,_malloc,_free
+      -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
       --embed-file "$work/gen/card@/card")
 if [ "$single" = 1 ]; then
-  # The module inlined as base64 and the scripts inlined into the page: one file that opens
-  # from disk (file://), where a browser fetches nothing beside it.
+  # One file that opens from disk (file://), where a browser fetches nothing beside it: the
+  # module (the library and the font inside it) and emscripten's script gzipped and base64
+  # encoded in the page, inflated by the browser (web/unpack.js), the page's script inlined.
   step "4/4 linking one page, $out/qmr92.html"
   mkdir -p "$work/single"
-  em++ "${link[@]}" -sSINGLE_FILE=1 -o "$work/single/qmr92.js"
-  python3 - "$root/web/index.html" "$root/web/qmr92_page.js" "$work/single/qmr92.js" \
+  em++ "${link[@]}" -o "$work/single/qmr92.js"
+  python3 - "$root/web/index.html" "$root/web/qmr92_page.js" "$root/web/unpack.js" \
+    "$work/single/qmr92.js" "$work/single/qmr92.wasm" \
     "$root/third_party/console-data/README" "$out/qmr92.html.tmp" <<'PY'
-import sys
-page, script, module, licence = (open(p, encoding="utf-8").read() for p in sys.argv[1:5])
-dst = sys.argv[5]
+import base64, gzip, sys
+page, script, unpack = (open(p, encoding="utf-8").read() for p in sys.argv[1:4])
+module, wasm, licence = open(sys.argv[4], "rb").read(), open(sys.argv[5], "rb").read(), open(sys.argv[6], encoding="utf-8").read()
+dst = sys.argv[7]
 def inline(js):
     return "<script>\n" + js.replace("</script", "<\\/script") + "\n</script>"
+def packed(name, data):
+    # mtime=0: the same sources give the same page.
+    text = base64.b64encode(gzip.compress(data, 9, mtime=0)).decode()
+    return f'<script type="application/gzip;base64" id="{name}">{text}</script>'
 notice = "<!-- The font, default8x16 of Debian's console-data:\n" + licence.replace("--", "- -") + "\n-->\n"
 html = page.replace('<script src="qmr92_page.js"></script>', inline(script), 1)
-html = html.replace('<script src="qmr92.js"></script>', inline(module), 1)
+html = html.replace('<script src="qmr92.js"></script>',
+                    packed("qmr92-wasm", wasm) + "\n" + packed("qmr92-js", module) + "\n" + inline(unpack), 1)
 assert 'src="qmr92' not in html
 html = html.replace("</head>", notice + "</head>", 1)
 open(dst, "w", encoding="utf-8").write(html)

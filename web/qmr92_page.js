@@ -1,11 +1,18 @@
-// The page's side of the card: the canvas, the key queue, WebAudio, and window.qmr92, a
-// small hook for tests (the text on the screen, the run's state, the sound's state).
+// The page's side of the card: the canvas, the key queue, WebAudio, the screen as text for
+// screen readers, the greeting of the page's link, and window.qmr92, a small hook for tests
+// (the text on the screen, the run's state, the sound's state).
 "use strict";
 
 var Module = (function () {
   const canvas = document.getElementById("screen");
+  const stage = document.getElementById("stage");
   const hint = document.getElementById("hint");
+  const notice = document.getElementById("notice");
+  const screenText = document.getElementById("screen-text");
   const context2d = canvas.getContext("2d");
+  // The rasteriser's picture as it came (720x400 dots), scaled to the canvas from here.
+  const picture = document.createElement("canvas");
+  const pictureContext = picture.getContext("2d");
   const keyHint = "Arrows, Enter, Esc and letters; F10 (or F12) leaves the greeting show.";
   const touchHint = "Tap the picture for any key; F10 leaves the show.";
   const keys = [];
@@ -102,6 +109,183 @@ var Module = (function () {
         (on ? " Sound is on." : touch ? " Tap to enable sound." : " Click or press a key to enable sound.");
   }
 
+  // The picture as large as the stage allows at 4:3, its backing store the displayed size
+  // times the device's pixel ratio, the rasteriser's dots scaled to it to the nearest, so
+  // that every letter is drawn in whole device pixels.
+  function paint() {
+    if (!picture.width) return;
+    context2d.imageSmoothingEnabled = false;
+    context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+  function layout() {
+    const room = stage.getBoundingClientRect();
+    const height = Math.floor(Math.min(room.height, (room.width * 3) / 4));
+    const width = Math.floor((height * 4) / 3);
+    if (width < 1 || height < 1) return;
+    canvas.style.width = width + "px";
+    canvas.style.height = height + "px";
+    const ratio = window.devicePixelRatio || 1;
+    const backingWidth = Math.round(width * ratio), backingHeight = Math.round(height * ratio);
+    if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
+      paint();
+    }
+  }
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(stage);
+  window.addEventListener("resize", layout);  // also when the zoom changes the pixel ratio
+  layout();
+
+  // The screen for those who cannot see it: its 25 rows as text in an element a screen
+  // reader can browse, and a polite live region that says only what a listener needs: the
+  // words of a page or picture once it has appeared (its transition over), the menu's
+  // chosen entry when the bar moves, the ticker's whole line once when it starts (not each
+  // step of its scroll).
+  const announcer = {
+    region: document.getElementById("announce"),
+    said: [],             // for the test hook
+    cells: null,
+    texts: [],
+    greeting: "",         // the ticker's line, as the card will scroll it
+    tickerRow: -1,        // the row the ticker scrolls in, once seen
+    pending: new Set(),   // rows changed since the last announcement
+    timer: 0,
+    settleMs: 350,
+
+    say(text) {
+      text = text.trim();
+      if (!text) return;
+      this.said.push(text);
+      if (this.said.length > 200) this.said.shift();
+      // Emptied first, so that the same words said twice are heard twice.
+      this.region.textContent = "";
+      setTimeout(() => { this.region.textContent = text; }, 30);
+    },
+
+    // Words, not drawing: letters, digits and their punctuation; the arrows a key line names.
+    words(text) {
+      return text.split(/[\s\u2500-\u259f\u25a0-\u25ff\u2022\u2219\u00b7\u263c\u2665\u2666\u2663\u2660]+/)
+          .filter((w) => /[\p{L}\p{N}↑↓←→]/u.test(w)).join(" ");
+    },
+
+    update(cells, rows, columns, texts) {
+      const before = this.cells;
+      this.cells = cells;
+      this.texts = texts;
+      if (!before || before.length !== cells.length) {
+        this.tickerRow = -1;
+        for (let r = 0; r < rows; ++r) this.pending.add(r);
+        this.settle();
+        return;
+      }
+      const textRows = [], attrRows = [];
+      for (let r = 0; r < rows; ++r) {
+        let text = false, attr = false;
+        for (let i = r * columns; i < (r + 1) * columns; ++i) {
+          if ((cells[i] ^ before[i]) & 0xff) text = true;
+          else if (cells[i] !== before[i]) attr = true;
+        }
+        if (text) textRows.push(r);
+        else if (attr) attrRows.push(r);
+      }
+      if (textRows.length === 0) {
+        if (attrRows.length > 0 && attrRows.length <= 3) this.barMoved(before, attrRows, columns);
+        return;
+      }
+      if (textRows.length === 1 && textRows[0] === this.tickerRow) return;
+      if (textRows.length === 1 && this.isTickerStep(before, textRows[0], columns)) {
+        this.tickerRow = textRows[0];
+        this.say(this.greeting);
+        return;
+      }
+      if (textRows.length >= 3) this.tickerRow = -1;  // a new picture
+      for (const r of textRows) if (r !== this.tickerRow) this.pending.add(r);
+      this.settle();
+    },
+
+    // The words of the rows changed, once the screen has stopped changing.
+    settle() {
+      clearTimeout(this.timer);
+      this.timer = setTimeout(() => {
+        const rows = [...this.pending].sort((a, b) => a - b);
+        this.pending.clear();
+        this.say(rows.map((r) => this.words(this.texts[r])).filter((w) => w).join("\n"));
+      }, this.settleMs);
+    },
+
+    // One row changed, in a stretch that is part of the ticker's line (the line scrolls in
+    // from the right, so its first step is its first letter).
+    isTickerStep(before, row, columns) {
+      const line = this.greeting.replace(/\s+/g, "");
+      if (!line) return false;
+      let first = -1, last = -1;
+      for (let c = 0; c < columns; ++c) {
+        const i = row * columns + c;
+        if ((this.cells[i] ^ before[i]) & 0xff) {
+          if (first < 0) first = c;
+          last = c;
+        }
+      }
+      const stretch = this.texts[row].slice(first, last + 1).replace(/\s+/g, "");
+      return stretch.length > 0 && (line + line).includes(stretch);
+    },
+
+    // Only colours changed, in a few rows: the menu's bar moved. The chosen entry is the
+    // changed row now in the screen's rarest colour among them (the bar's).
+    barMoved(before, rows, columns) {
+      const count = new Map();
+      for (const cell of this.cells) count.set(cell >> 8, (count.get(cell >> 8) || 0) + 1);
+      let best = null;
+      for (const r of rows) {
+        let text = "", attr = -1;
+        for (let c = 0; c < columns; ++c) {
+          const i = r * columns + c;
+          if (this.cells[i] === before[i]) continue;
+          text += this.texts[r][c];
+          attr = this.cells[i] >> 8;
+        }
+        const n = count.get(attr) || 0;
+        if (!best || n < best.n) best = { n, text };
+      }
+      if (best) this.say(this.words(best.text));
+    },
+  };
+
+  function showScreen(cells, rows, columns) {
+    screen = { cells, rows, columns };
+    const texts = [];
+    for (let r = 0; r < rows; ++r) {
+      let line = "";
+      for (let c = 0; c < columns; ++c) {
+        const code = cells[r * columns + c] & 0xff;
+        line += code ? cp437[code] : " ";
+      }
+      texts.push(line);
+    }
+    const text = texts.map((line) => line.trimEnd()).join("\n");
+    if (screenText.textContent !== text) screenText.textContent = text;
+    announcer.update(cells, rows, columns, texts);
+  }
+
+  // The greeting of the page's link, card.html#greeting=TEXT (URL-encoded UTF-8): the card
+  // checks it as --greeting is checked, and refuses it with a notice on the page.
+  function showNotice(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+  function linkGreeting() {
+    for (const part of location.hash.replace(/^#/, "").split("&")) {
+      if (!part.startsWith("greeting=")) continue;
+      try {
+        return decodeURIComponent(part.slice("greeting=".length));
+      } catch {
+        showNotice("This link's greeting is not valid URL-encoded UTF-8; the card's own line is shown.");
+        return null;
+      }
+    }
+    return null;
+  }
+
   // Browsers start sound only after a gesture: the first key or click.
   function onGesture() {
     sound.start();
@@ -130,6 +314,8 @@ var Module = (function () {
   function press(word) {
     if (state === "running" && word >= 0 && keys.length < maxQueuedKeys) keys.push(word);
   }
+  const pressNamed = (name, code) =>
+    press(keyWord({ key: name, code: code || name, ctrlKey: false, altKey: false, metaKey: false }));
 
   // A touch screen with no keyboard gets the card's keys as buttons, and a tap on the
   // picture is "any key" (Space); a device with a keyboard never shows them.
@@ -139,29 +325,83 @@ var Module = (function () {
   function useTouch() {
     if (document.body.classList.contains("touch")) return;
     document.body.classList.add("touch");
+    layout();
     if (state === "running") showHint();
   }
   if (touchOnly()) useTouch();
+  // A finger presses at once; a screen reader's or a keyboard's activation is a click alone.
   keyRow.addEventListener("pointerdown", (e) => {
     const name = e.target.dataset && e.target.dataset.key;
     if (!name) return;
     e.preventDefault();
     onGesture();
-    press(keyWord({ key: name, code: name, ctrlKey: false, altKey: false, metaKey: false }));
+    pressNamed(name);
+  });
+  keyRow.addEventListener("click", (e) => {
+    const name = e.target.dataset && e.target.dataset.key;
+    if (!name || e.detail !== 0) return;
+    onGesture();
+    pressNamed(name);
   });
   canvas.addEventListener("pointerdown", (e) => {
     if (e.pointerType !== "touch") return;
     useTouch();
-    press(keyWord({ key: " ", code: "Space", ctrlKey: false, altKey: false, metaKey: false }));
+    pressNamed(" ", "Space");
   });
 
+  const share = document.getElementById("share");
   window.addEventListener("keydown", (e) => {
     onGesture();
     if (state !== "running" || e.isComposing) return;
+    // Typing a greeting of one's own, or working the page's own controls.
+    if (e.target instanceof Element && (share.contains(e.target) || keyRow.contains(e.target))) return;
     const word = keyWord(e);
     if (word < 0) return;
     e.preventDefault();
     press(word);
+  });
+
+  // "Send your own": a link to this same page with one's own line in its fragment.
+  const shareText = document.getElementById("share-text");
+  const shareLink = document.getElementById("share-link");
+  const shareStatus = document.getElementById("share-status");
+  function greetingError(text) {
+    if (!module._qmr_greeting_error) return "";
+    const p = cString(text);
+    try {
+      return module.UTF8ToString(module._qmr_greeting_error(p));
+    } finally {
+      module._free(p);
+    }
+  }
+  function buildLink() {
+    const text = shareText.value;
+    const why = greetingError(text);
+    if (why) {
+      shareLink.hidden = true;
+      shareStatus.textContent = "That line cannot be used: " + why + ".";
+      return null;
+    }
+    shareLink.value = location.href.replace(/#.*$/, "") + "#greeting=" + encodeURIComponent(text);
+    shareLink.hidden = false;
+    shareStatus.textContent = location.protocol === "file:"
+        ? "This page is a file on this computer: put it on a web host for a link others can open."
+        : "";
+    return shareLink.value;
+  }
+  shareText.addEventListener("input", () => { if (shareText.value) buildLink(); });
+  document.getElementById("share-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const link = buildLink();
+    if (!link) return;
+    const copied = () => { shareStatus.textContent = "Copied. " + shareStatus.textContent; };
+    const select = () => {
+      shareLink.select();
+      shareStatus.textContent = "Copy the link above. " + shareStatus.textContent;
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(link).then(copied, select);
+    else select();
   });
 
   window.qmr92 = {
@@ -179,6 +419,8 @@ var Module = (function () {
     },
     // Cells as the card wrote them: character | attribute << 8.
     cells() { return Array.from(screen.cells); },
+    // What the live region has said, oldest first.
+    announcements() { return announcer.said.slice(); },
     sound() {
       return { context: sound.ctx ? sound.ctx.state : "none", events: sound.events,
                scheduled: sound.scheduled, frequency: sound.freq,
@@ -197,14 +439,20 @@ var Module = (function () {
     printErr: (text) => console.warn(text),
     qmr: {
       draw(rgba, width, height) {
-        if (canvas.width !== width) canvas.width = width;
-        if (canvas.height !== height) canvas.height = height;
+        if (picture.width !== width) picture.width = width;
+        if (picture.height !== height) picture.height = height;
         const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-        context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+        pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+        paint();
       },
-      cells(cells, rows, columns) { screen = { cells, rows, columns }; },
+      cells(cells, rows, columns) { showScreen(cells, rows, columns); },
       nextKey() { return keys.length ? keys.shift() : -1; },
       tone(wallMs, freq) { sound.tone(wallMs, freq); },
+      linkGreeting,
+      linkGreetingRefused(why) {
+        showNotice("This link's greeting cannot be shown (" + why + "); the card's own line is shown.");
+      },
+      greeting(bytes) { announcer.greeting = Array.from(bytes, (b) => cp437[b]).join(""); },
       started() {
         state = "running";
         canvas.focus();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version and runs its browser test in Debian's chromium; then the
-# single-file page (with a greeting of its own) and its tests from disk, in chromium and in
-# Firefox (skipped where none is installed).
+# single-file page (with a greeting built in, which a link's greeting replaces) and its tests
+# from disk, in chromium and in Firefox (skipped where none is installed).
 #   web/run-test.sh [OUTDIR] [Qmr.Qmr]
 # Needs emscripten, chromium, console-data and npm (apt-get install -y emscripten chromium
 # console-data npm); playwright-core comes from npm into web/node_modules.
@@ -17,7 +17,7 @@ if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/p
 fi
 node "$here/test.mjs" "$out"
 single=$(dirname "$out")/single
-greeting="Happy Holidays from us"
+greeting="Warm wishes from Ann & Bo"
 "$here/build.sh" --single-file --greeting="$greeting" "$single" ${2:+"$2"}
 node "$here/test-single.mjs" "$single/qmr92.html" "$greeting"
-node "$here/test-firefox.mjs" "$single/qmr92.html" "$greeting"
+node "$here/test-firefox.mjs" "$single/qmr92.html"

@@ -1,6 +1,7 @@
 // The single-file page opened from disk (file://, no server) in Firefox, driven over
-// WebDriver BiDi: the menu, a page, the show's cover with its greeting in the ticker.
-//   node test-firefox.mjs PAGE.html [GREETING]
+// WebDriver BiDi: the menu (and as text), a page, the show's cover with the link's greeting
+// in its ticker, the canvas's backing store at its displayed size.
+//   node test-firefox.mjs PAGE.html
 // Skipped, with the reason, where no Firefox is installed.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -12,7 +13,7 @@ import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
 const file = resolve(process.argv[2] || "../build-web/single/qmr92.html");
-const greeting = process.argv[3] || "";
+const greeting = "Happy Holidays from us";
 
 function firefox() {
   for (const name of ["firefox-esr", "firefox"]) {
@@ -24,7 +25,7 @@ function firefox() {
 }
 
 const executablePath = firefox();
-test("Firefox, from disk: the menu, a page, the show's cover and its greeting",
+test("Firefox, from disk: the menu, a page, the show's cover and the link's greeting",
      { skip: executablePath ? false : "no firefox-esr or firefox on PATH" }, async () => {
   const profile = mkdtempSync(join(tmpdir(), "qmr92-firefox-"));
   const browser = await puppeteer.launch({
@@ -35,11 +36,19 @@ test("Firefox, from disk: the menu, a page, the show's cover and its greeting",
     const problems = [];
     page.on("pageerror", (e) => problems.push(String(e)));
     const t0 = Date.now();
-    await page.goto(pathToFileURL(file).href);
+    await page.goto(pathToFileURL(file).href + "#greeting=Happy%20Holidays%20from%20us");
     const screenHas = (text) => page.waitForFunction(
         (t) => (window.qmr92?.screenText() ?? []).some((r) => r.includes(t)), { timeout: 20000, polling: 50 }, text);
     await screenHas("Read This First");
     console.log(`# menu ${Date.now() - t0} ms after load`);
+    const shown = await page.evaluate(() => {
+      const c = document.getElementById("screen"), box = c.getBoundingClientRect();
+      return { width: c.width, height: c.height, shownWidth: box.width, shownHeight: box.height,
+               text: document.getElementById("screen-text").textContent };
+    });
+    assert.equal(shown.width, Math.round(shown.shownWidth), JSON.stringify(shown));
+    assert.equal(shown.height, Math.round(shown.shownHeight), JSON.stringify(shown));
+    assert.match(shown.text, /Read This First[^]*Exit To DOS/);
     await page.keyboard.press("Enter");
     await screenHas("Press Any Key To Continue");
     await page.keyboard.press("KeyX");
@@ -53,7 +62,7 @@ test("Firefox, from disk: the menu, a page, the show's cover and its greeting",
     await page.keyboard.press("Enter");
     await screenHas("A greeting from Quillmere");
     await page.keyboard.press(" ");
-    if (greeting) await screenHas(greeting);
+    await screenHas(greeting);
     assert.deepEqual(problems, []);
   } finally {
     await browser.close();

@@ -88,7 +88,8 @@ test("the page shows the menu, drawn on a 4:3 canvas", async () => {
     for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) ++n;
     return { n, total: d.length / 4, w: c.width, h: c.height };
   });
-  assert.deepEqual([lit.w, lit.h], [720, 400]);
+  // The backing store at the displayed size (a pixel ratio of 1 here).
+  assert.deepEqual([lit.w, lit.h], [Math.round(box.width), Math.round(box.height)]);
   assert.ok(lit.n > lit.total / 10, `lit pixels ${lit.n} of ${lit.total}`);
   assert.match(await page.locator("#hint").textContent(), /enable sound/);
   // DOS over the memory file system: the working copy sits beside the shipped library.
