@@ -120,16 +120,18 @@ TEST_P(PageText, ReadsAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageText,
-    testing::Values(
-        Line{"Read", 3, "Read This First"}, Line{"Read", 11, "↑ ↓ move the bar up and down the list"},
-        Line{"Read", 12, "Enter choose the entry under the bar"},
-        Line{"Read", 14, "Esc leave the card and go back to DOS"},
-        Line{"Read", 17, "F10 return to the menu when the tune now playing ends"},
-        Line{"Read", 18, "F12 the same, in a terminal that keeps F10 for itself"},
-        Line{"Read", 20, "Ctrl-C end the card at once, in a terminal"},
-        Line{"Read", 22, "Start with \"Run The Holiday Greeting For 1992\", and Merry Christmas!"},
-        Line{"ThisCard", 3, "About This Greeting Card"}, Line{"Menu", 11, "► Holiday Greeting For 1992 ◄"},
-        Line{"Menu", 21, "↑ ↓ move · Enter chooses · Esc leaves"}));
+    testing::Values(Line{"Read", 3, "Read This First"},
+                    Line{"Read", 9, "↑ ↓ move the bar; from either end round to the other"},
+                    Line{"Read", 14, "Enter choose the entry under the bar"},
+                    Line{"Read", 15, "Esc leave the card and go back to DOS"},
+                    Line{"Read", 18, "F10 return to the menu when the tune now playing ends"},
+                    Line{"Read", 19, "F12 the same, in a terminal that keeps F10 for itself"},
+                    Line{"Read", 21, "Ctrl-C end the card at once, in a terminal"},
+                    Line{"Read", 22,
+                         "Start with \"Run The Holiday Greeting For 1992\", and Merry Christmas!"},
+                    Line{"ThisCard", 3, "About This Greeting Card"},
+                    Line{"Menu", 11, "► Holiday Greeting For 1992 ◄"},
+                    Line{"Menu", 21, "↑ ↓ move · Enter chooses · Esc leaves"}));
 
 // A menu entry named in running text stands in quotes, spelled as the menu spells it.
 TEST_F(Shipped, MenuEntriesInRunningTextAreQuotedExactly) {

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QMR92/color_scheme.h"
+#include "pc/cp437.h"
 #include "pc/keys.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
 #include "tests/support/screen.h"
 #include "toolkit/video.h"
+#include "tools/scrnlib/source.h"
 
 namespace {
 
@@ -513,6 +519,89 @@ TEST_F(MenuTest, AMenuThatWouldNotFitMovesOntoTheScreen) {
       EXPECT_TRUE(in_frame || in_shadow) << ch.row << "," << ch.column;
     }
     EXPECT_TRUE(SameScreen(shots_.back().cells, background_));
+  }
+}
+
+// The words of the "Read This First" page, a line a row: blanks between words as one.
+std::vector<std::string> ReadPageLines() {
+  std::ifstream in(std::string(QMR92_SOURCE_DIR) + "/screens/Read.scr", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const scrnlib::Screen page = scrnlib::parse_source(text.str(), "Read.scr");
+  std::vector<std::string> lines;
+  const int width = page.rect.width();
+  for (size_t at = 0; at < page.cells.size(); at += static_cast<size_t>(width)) {
+    std::string row;
+    for (int c = 0; c < width; ++c) {
+      uint8_t ch = scrnlib::cell_char(page.cells[at + static_cast<size_t>(c)]);
+      if (ch >= 0xB0 && ch <= 0xDF) ch = ' ';  // frames and blocks
+      if (ch != ' ' || (!row.empty() && row.back() != ' ')) row += static_cast<char>(ch);
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    lines.push_back(pc::cp437_to_utf8(row));
+  }
+  return lines;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The page tells the receiver what each key does in the card's menu: each of its lines is
+// held to what the menu then does with the card's five entries.
+TEST_F(MenuTest, TheReadPageSaysWhatEachMenuKeyDoes) {
+  struct Case {
+    const char* line;  // the page's line, as it starts
+    int16_t choice;
+    std::vector<std::string> keys;
+    int16_t want;
+  };
+  const Case cases[] = {
+      {"↑ ↓ move the bar; from either end round to the other", 1, {"Up"}, 5},
+      {"↑ ↓ move the bar; from either end round to the other", 5, {"Down"}, 1},
+      {"Home End the first entry, the last entry", 3, {"Home"}, 1},
+      {"Home End the first entry, the last entry", 3, {"End"}, 5},
+      {"PgUp PgDn a page at a time, in a list longer than its box", 3, {"PgDn"}, 3},
+      {"A letter the next entry that starts with it, going round", 2, {"a"}, 3},
+      {"A letter the next entry that starts with it, going round", 3, {"A"}, 2},
+      {"A letter the next entry that starts with it, going round", 1, {"r"}, 4},
+      {"A letter the next entry that starts with it, going round", 4, {"R"}, 1},
+      {"press A or R again for the second of the two", 1, {"a", "a"}, 3},
+      {"press A or R again for the second of the two", 4, {"r", "r"}, 4},
+      {"Enter choose the entry under the bar", 2, {}, 2},
+      {"Esc leave the card", 4, {}, 4},
+  };
+  const std::vector<std::string> page = ReadPageLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.line;
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [&](const std::string& l) {
+      return l.starts_with(line);
+    })) << "the page has no such line";
+    Items items = CardItems();
+    std::vector<std::string> keys = c.keys;
+    keys.push_back(line.starts_with("Esc") ? "Esc" : "Enter");
+    Outcome out = Run(items, c.choice, keys);
+    EXPECT_EQ(out.choice, c.want);
+    EXPECT_EQ(out.key, line.starts_with("Esc") ? "\x1b" : "\r");
+  }
+}
+
+// Every place that lists the card's keys names all of them, as the menu and the show take them.
+TEST(CardPages, NameEveryKeyTheCardTakes) {
+  std::string read;
+  for (const std::string& l : ReadPageLines()) read += l + "\n";
+  std::string manual = Slurp(std::string(QMR92_SOURCE_DIR) + "/docs/man/qmr92.1");
+  std::erase(manual, '\\');  // troff's escapes: Ctrl\-C
+  const std::string readme = Slurp(std::string(QMR92_SOURCE_DIR) + "/README.md");
+  for (const auto& [where, text] : {std::pair<const char*, const std::string&>{"Read This First", read},
+                                    {"README.md", readme},
+                                    {"qmr92.1", manual}}) {
+    for (const char* key : {"PgUp", "PgDn", "Home", "End", "letter", "Enter", "Esc", "F10", "F12", "Ctrl-C"})
+      EXPECT_NE(text.find(key), std::string::npos) << where << " does not name " << key;
   }
 }
 

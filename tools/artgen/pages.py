@@ -42,26 +42,28 @@ def keys(a, row, table, col=9, desc=21):
 def read():
     a = page("Read", 11, "Read This First")
     body(a, 6, [
-        "Welcome to the [Quillmere Holiday Greeting for 1992]!",
-        "This is a Christmas card you can put in your PC: a show of pictures",
-        "on your screen, with carols on the PC's own speaker. Enjoy it!",
+        "Welcome to the [Quillmere Holiday Greeting for 1992]! A Christmas card",
+        "for your PC: a show of pictures, with carols on the PC's own speaker.",
     ])
-    a.text(10, 7, "IN THE MENU", LCYAN)
-    a.fill(10, 19, 10, 74, "─", CYAN)
-    keys(a, 11, [
-        ("↑ ↓", "move the bar up and down the list"),
+    a.text(8, 7, "IN THE MENU", LCYAN)
+    a.fill(8, 19, 8, 74, "─", CYAN)
+    keys(a, 9, [
+        ("↑ ↓", "move the bar; from either end round to the other"),
+        ("Home End", "the first entry, the last entry"),
+        ("PgUp PgDn", "a page at a time, in a list longer than its box"),
+        ("A letter", "the next entry that starts with it, going round;"),
+        ("", "press A or R again for the second of the two"),
         ("Enter", "choose the entry under the bar"),
-        ("A letter", "jump to the entry that starts with it"),
         ("Esc", "leave the card and go back to DOS"),
-    ])
-    a.text(16, 7, "DURING THE GREETING", LCYAN)
-    a.fill(16, 27, 16, 74, "─", CYAN)
-    keys(a, 17, [
+    ], desc=22)
+    a.text(17, 7, "DURING THE GREETING", LCYAN)
+    a.fill(17, 27, 17, 74, "─", CYAN)
+    keys(a, 18, [
         ("F10", "return to the menu when the tune now playing ends"),
         ("F12", "the same, in a terminal that keeps F10 for itself"),
         ("Any key", "go on when the card asks you to"),
         ("Ctrl-C", "end the card at once, in a terminal"),
-    ])
+    ], desc=22)
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
     return a
