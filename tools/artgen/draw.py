@@ -166,6 +166,13 @@ class Art(scrfile.Screen):
         self.rect_px(int(cx - tw / 2), int(bottom), int(cx + tw / 2) - 1 + (tw % 2),
                      int(top + height), trunk)
 
+    def sprite(self, x, y, rows, colours):
+        """Pixel art: rows of keys into colours, "." left as it is, the top left at (x, y)."""
+        for dy, row in enumerate(rows):
+            for dx, key in enumerate(row):
+                if key != ".":
+                    self.px(x + dx, y + dy, colours[key])
+
     def big_text(self, x, y, text, color, scale=(1, 1), gap=1, shadow=None, shadow_at=(1, 1),
                  bold=False):
         """Block letters; scale is pixels per font dot across and down, bold doubles every
@@ -292,7 +299,7 @@ class Art(scrfile.Screen):
                 if only is not None and self.ch[rr][cc] in (UPPER, LOWER):
                     # an object's edge: its half of the old ground takes the row's main colour
                     t, b = self._cell_pixels(rr, cc)
-                    main = top if k <= 2 else bottom
+                    main = top if k <= 1 else bottom
                     self._set_cell_pixels(rr, cc, main if t == only else t,
                                           main if b == only else b)
                     continue

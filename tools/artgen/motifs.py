@@ -474,22 +474,33 @@ def sleigh(art, x, y, santa=True):
     art.px(x + 19, y - 9, YELLOW)
     art.px(x + 18, y - 10, YELLOW)
     if santa:
-        # the sack
-        art.ellipse(x + 3, y - 11, 3, 3.2, BROWN)
-        art.px(x + 2, y - 14, YELLOW)
-        art.px(x + 4, y - 15, LGREEN)
-        art.px(x + 3, y - 15, LRED)
-        # Santa: coat, beard, face, hat
-        art.rect_px(x + 8, y - 13, x + 12, y - 7, LRED)
-        art.rect_px(x + 8, y - 9, x + 12, y - 9, WHITE)
-        art.rect_px(x + 12, y - 12, x + 14, y - 10, WHITE)   # the beard
-        art.rect_px(x + 11, y - 15, x + 13, y - 13, LRED)    # the face
-        art.px(x + 13, y - 14, BLACK)
-        art.rect_px(x + 10, y - 16, x + 13, y - 16, WHITE)   # the hat's fur
-        art.rect_px(x + 10, y - 18, x + 12, y - 17, RED)
-        art.px(x + 9, y - 18, RED)
-        art.px(x + 8, y - 17, WHITE)                         # the bobble
-        art.line(x + 13, y - 10, x + 16, y - 11, LRED)       # the arm at the reins
+        # the sack behind him, toys peeping out
+        art.ellipse(x + 2, y - 11, 3, 3.2, BROWN)
+        art.px(x + 1, y - 14, YELLOW)
+        art.px(x + 3, y - 15, LGREEN)
+        art.px(x + 2, y - 15, LRED)
+        # Santa facing his team: the hat's fur, his face and the beard each fill whole cells
+        # (y - 20 is a cell's top row), so that no two bright colours share one
+        art.sprite(x + 4, y - 20, SANTA, {"R": RED, "r": LRED, "W": WHITE, "g": GREY,
+                                         "K": BLACK, "Y": YELLOW, "m": LMAGENTA})
+
+
+SANTA = [
+    "....RRRRR.....",
+    "...RRRRRRRRW..",
+    "..RRRRRRRRRRR.",
+    "..WWWWWWWWWW..",
+    "..rrrrrrrrrr..",
+    "..rrKrRRrKrr..",
+    "..WWWWWWWWWW..",
+    ".WWWWWWWWWWWW.",
+    ".RWWWgWWgWWWR.",
+    "RRgWWWWWWWWRRR",
+    "RRRWWWWWWWRRWW",
+    "RRRRgWWWgRRRKK",
+    "KKKKKKYKKKKK..",
+    "RRRRRRYRRRRR..",
+]
 
 
 def snowman(a, cx, cy, k=1.0):

@@ -249,25 +249,27 @@ def estar2():
 def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve."""
     a = Art("Santa1", 6, ground=BLUE)
-    m.moon(a, 16, 13, 9, color=YELLOW, shade=BROWN)
+    # a low moon over the roofs on the right, the sleigh clear of it
+    m.moon(a, 71, 26, 6, color=YELLOW, shade=BROWN)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     for x0, w, h, wall in ((1, 12, 6, RED), (15, 10, 8, BROWN), (28, 14, 5, RED),
-                           (45, 11, 7, DGREY), (59, 12, 9, RED), (73, 9, 6, BROWN)):
-        m.house(a, x0, 47, w, h, wall=wall, roof=BLACK, smoke=GREY if x0 in (15, 59) else None,
+                           (45, 11, 7, GREY), (59, 12, 9, RED), (73, 9, 6, BROWN)):
+        m.house(a, x0, 47, w, h, wall=wall, roof=DGREY, smoke=GREY if x0 in (15, 45) else None,
                 windows=2)
     # the team, climbing to the right, reined to the sleigh
     team = [(35, 25), (50, 18), (65, 11)]
     sx, sy = 12, 34
     for i, (x, y) in enumerate(team):
-        a.line(sx + 17, sy - 10, x + 5, y + 1, GREY)
+        a.line(sx + 17, sy - 9, x + 5, y + 1, GREY)
     a.line(team[0][0] + 5, team[0][1] + 1, team[-1][0] + 5, team[-1][1] + 1, GREY)
     for i, (x, y) in enumerate(team):
         m.reindeer(a, x, y, nose=LRED if i == len(team) - 1 else BLACK, leap=i % 2)
     m.sleigh(a, sx, sy)
-    m.night_sky(a, 3, 20, BLACK, BLUE, base=BLUE, stars=45, seed=41, stars_to=14)
-    a.text(2, 46, "On, Dasher! On, Dancer!", YELLOW)
-    a.text(3, 48, "On, Comet and Cupid...", GREY)
+    m.night_sky(a, 3, 20, BLACK, BLUE, base=BLUE, stars=45, seed=41, stars_to=14,
+                avoid=((1, 1, 4, 54),))
+    a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
+    a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
 
 
@@ -418,22 +420,52 @@ def flake(a, x, y, color=WHITE, arm=LCYAN):
 def xmas0018():
     """Snow: falling on the mountains, the firs and the fields."""
     a = Art("XMAS0018", 5, ground=BLUE)
-    # mountains far off, their caps snowy
-    for peak, height, half in ((14, 22, 22), (42, 26, 24), (68, 20, 20)):
+    # mountains far off, their caps snowy, their right flanks in shadow
+    peaks = ((14, 20, 22), (42, 23, 24), (68, 18, 20))
+    for peak, height, half in peaks:
         a.polygon([(peak - half, 40), (peak, 40 - height), (peak + half, 40)], CYAN)
         a.polygon([(peak - half * 0.3, 40 - height * 0.7), (peak, 40 - height),
                    (peak + half * 0.3, 40 - height * 0.7), (peak + 2, 40 - height * 0.62),
                    (peak - 1, 40 - height * 0.68), (peak - 3, 40 - height * 0.62)], WHITE)
-    m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
-    # two stands of firs framing the field, tall at the edges and smaller toward the middle
-    for cx, top, h, w in ((7, 22, 22, 12), (18, 28, 16, 9), (28, 32, 12, 8),
-                          (52, 32, 12, 8), (62, 28, 16, 9), (73, 22, 22, 12)):
-        m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
-    big = lambda x, y: a.big_text(x, y, "LET IT SNOW!", lambda px, py: WHITE if py < 4 else LCYAN,
-                                 scale=(1, 1), shadow=BLUE)
-    x = (80 - a.big_width("LET IT SNOW!")) // 2
-    big(x, 2)
+    ground = m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
+    # a cabin in the clearing, smoke going up, its windows lit
+    m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2)
+    # firs of every size, two stands framing the field
+    for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (17, 29, 15, 8, 3, None),
+                                       (25, 31, 11, 7, 3, WHITE), (29, 35, 8, 5, 2, None),
+                                       (54, 33, 10, 7, 3, WHITE), (61, 27, 17, 10, 4, None),
+                                       (67, 33, 9, 6, 2, WHITE), (74, 20, 24, 12, 5, WHITE)):
+        m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
+    title = "LET IT SNOW!"
+    a.big_text((80 - a.big_width(title)) // 2, 1, title,
+               lambda px, py: WHITE if py < 6 else LCYAN if py < 11 else CYAN,
+               scale=(1, 2), shadow=DGREY)
     m.night_sky(a, 6, 20, BLACK, BLUE, base=BLUE, stars=0)
+    # the shadowed flanks: a ridge of ▓ down from each peak, ▒ beyond it
+    for peak, height, half in peaks:
+        for r in range(1, 22):
+            y = 2 * r - 1.5
+            if y < 40 - height:
+                continue
+            reach = half * (y - (40 - height)) / height
+            for c in range(1, 81):
+                x = c - 1
+                if not (peak < x <= peak + reach) or a.ch[r - 1][c - 1] not in (0x20, 0xFF) \
+                        or a.bg[r - 1][c - 1] != CYAN:
+                    continue
+                ridge = abs(x - peak - reach * 0.3) < 0.8
+                a.cell(r, c, "▒" if ridge else "░", BLUE, CYAN)
+    # drifts, a grey hollow under each crest, and footprints from the cabin's door
+    for r, c0, c1, phase in ((21, 2, 12, 0.0), (22, 44, 58, 1.0), (23, 8, 26, 2.0),
+                             (24, 60, 77, 0.5), (25, 30, 38, 1.5)):
+        for c in range(c0, c1 + 1):
+            rr = r - (1 if math.sin((c - c0) / (c1 - c0 + 1) * math.pi + phase) > 0.9 else 0)
+            if a.ch[rr - 1][c - 1] == 0xDB and a.fg[rr - 1][c - 1] == WHITE:
+                a.cell(rr, c, "▀", WHITE, GREY)
+    for i, r in enumerate(range(23, 26)):
+        for c, ch in ((41 - i, "▐"), (43 - i, "▌")):
+            if a.ch[r - 1][c - 1] == 0xDB:
+                a.cell(r, c, ch, WHITE, GREY)
     # the snow falling: big flakes and small ones, over sky, mountains and field alike
     rng = random.Random(18)
     for _ in range(150):
