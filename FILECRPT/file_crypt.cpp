@@ -20,12 +20,13 @@ bool FileCrypt(toolkit::DosFiles& dos, const std::string& fileName, const std::s
   const auto length = static_cast<int32_t>(key.size());
   if (length == 0) return false;  // no key: nothing would change, and N mod L is undefined
 
-  int16_t handle = -1;
-  dos.FileOpen(fileName, handle);
+  toolkit::ScopedHandle file(dos);  // closed quietly should the run end meanwhile
+  file.Open(fileName);
   if (dos.DosError()) return false;
+  int16_t& handle = file.handle();
   const int32_t n = dos.FileLength(handle);
   if (dos.DosError() || n < 0) {
-    dos.FileClose(handle);
+    file.Close();
     return false;
   }
 
@@ -58,7 +59,7 @@ bool FileCrypt(toolkit::DosFiles& dos, const std::string& fileName, const std::s
     p += static_cast<int32_t>(buffer.size());
     if (n - p < static_cast<int32_t>(buffer.size())) buffer.assign(static_cast<size_t>(n - p), ' ');
   }
-  dos.FileClose(handle);
+  file.Close();
   return written && !dos.DosError();
 }
 

@@ -1,13 +1,12 @@
 #include "QMR92/card.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "MSGBOX/message_box.h"
 #include "QMR92/exit_status.h"
+#include "SCRNDISP/library_format.h"
 #include "VERTMENU/vertical_menu.h"
 #include "pc/cp437.h"
-#include "pc/dos/dos.h"
 
 namespace qmr92 {
 
@@ -169,62 +168,76 @@ void Card::RequiredFiles() {
   MenuLoop();
 }
 
+namespace {
+
+int16_t WordAt(const std::string& bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// Entry `at` of a block of entries: its picture inside the file after the directory, rows the
+// display knows, and a rectangle within the screen.
+bool EntryIsSound(toolkit::DosFiles& dos, int16_t& handle, const std::string& entries, size_t at,
+                  int64_t first_image, int64_t length) {
+  using namespace scrndisp;
+  const int64_t start = WordAt(entries, at + kEntryStart), words = WordAt(entries, at + kEntryLength);
+  const int rows = HighByte(static_cast<uint16_t>(WordAt(entries, at + kEntryMode)));
+  const int64_t from = kHeaderBytes + 2 * start;
+  if (start < 0 || words < 2 || from < first_image || from + 2 * words > length) return false;
+  if (!ScreenRowsValid(rows)) return false;
+  std::string rect(4, ' ');
+  dos.FileSeek(handle, static_cast<int32_t>(from));
+  dos.FileRead(handle, rect);
+  if (dos.DosError() != 0) return false;
+  const auto top = static_cast<uint8_t>(rect[0]), left = static_cast<uint8_t>(rect[1]);
+  const auto bottom = static_cast<uint8_t>(rect[2]), right = static_cast<uint8_t>(rect[3]);
+  return top >= 1 && top <= bottom && bottom <= 80 && left >= 1 && left <= right && right <= 80;
+}
+
+// The directory read a few thousand entries at a time.
+bool EntriesAreSound(toolkit::DosFiles& dos, int16_t& handle, int16_t count, int64_t first_image,
+                     int64_t length) {
+  using scrndisp::kEntryBytes;
+  constexpr int kEntriesAtOnce = 4096;
+  std::string entries;
+  for (int first = 0; first < count; first += kEntriesAtOnce) {
+    const int n = std::min(kEntriesAtOnce, count - first);
+    entries.assign(static_cast<size_t>(n) * kEntryBytes, ' ');
+    dos.FileSeek(handle, scrndisp::EntryByte(first + 1));
+    dos.FileRead(handle, entries);
+    if (dos.DosError() != 0) return false;
+    for (int i = 0; i < n; ++i)
+      if (!EntryIsSound(dos, handle, entries, static_cast<size_t>(i) * kEntryBytes, first_image, length))
+        return false;
+  }
+  return true;
+}
+
+bool LibraryIsSound(toolkit::DosFiles& dos, int16_t& handle) {
+  using namespace scrndisp;
+  const int64_t length = dos.FileLength(handle);
+  if (dos.DosError() != 0 || length < kFirstEntryByte) return false;
+  std::string head(4, ' ');
+  dos.FileSeek(handle, WordByte(0));
+  dos.FileRead(handle, head);
+  if (dos.DosError() != 0) return false;
+  const int16_t count = WordAt(head, 0);
+  if (WordAt(head, 2) != kLibraryMarker || count < 0) return false;
+  const int64_t first_image = WordByte(FirstImageWord(count));
+  if (first_image > length) return false;
+  return EntriesAreSound(dos, handle, count, first_image, length);
+}
+
+}  // namespace
+
 // The deciphered copy must be a screen library: the marker, a directory that fits in the
 // file, and every entry's picture inside the file, after the directory, with a sound
 // rectangle and a row count the display knows.
 bool Card::VerifyLibrary() {
-  int16_t handle = -1;
-  dos_.FileOpen(kWorkingLibrary, handle);
-  if (dos_.DosError() != 0) return false;
-  struct Closer {  // a run ending meanwhile unwinds through here: no DOS call then
-    pc::Pc& pc;
-    toolkit::DosFiles& dos;
-    int16_t& handle;
-    ~Closer() {
-      if (std::uncaught_exceptions() > 0)
-        pc.dos().close_quietly(static_cast<uint16_t>(handle));
-      else
-        dos.FileClose(handle);
-    }
-  } closer{pc_, dos_, handle};
-  auto word_at = [](const std::string& b, size_t i) {
-    return static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
-  };
-  const int64_t length = dos_.FileLength(handle);
-  if (dos_.DosError() != 0 || length < 21) return false;
-  std::string head(4, ' ');
-  dos_.FileSeek(handle, 7);
-  dos_.FileRead(handle, head);
-  if (dos_.DosError() != 0) return false;
-  const int16_t count = word_at(head, 0);
-  if (word_at(head, 2) != 0x1A || count < 0) return false;
-  const int64_t first_image = 21 + 14 * static_cast<int64_t>(count);
-  if (first_image > length) return false;
-
-  constexpr int kEntriesAtOnce = 4096;
-  std::string entries, image_head(4, ' ');
-  for (int first = 0; first < count; first += kEntriesAtOnce) {
-    const int n = std::min(kEntriesAtOnce, count - first);
-    entries.assign(static_cast<size_t>(n) * 14, ' ');
-    dos_.FileSeek(handle, 21 + 14 * first);
-    dos_.FileRead(handle, entries);
-    if (dos_.DosError() != 0) return false;
-    for (int i = 0; i < n; ++i) {
-      const size_t at = static_cast<size_t>(i) * 14;
-      const int64_t start = word_at(entries, at), words = word_at(entries, at + 2);
-      const int rows = static_cast<uint8_t>(entries[at + 5]);
-      const int64_t from = 7 + 2 * start;
-      if (start < 0 || words < 2 || from < first_image || from + 2 * words > length) return false;
-      if (rows != 25 && rows != 43 && rows != 50) return false;
-      dos_.FileSeek(handle, static_cast<int32_t>(from));
-      dos_.FileRead(handle, image_head);
-      if (dos_.DosError() != 0) return false;
-      const auto top = static_cast<uint8_t>(image_head[0]), left = static_cast<uint8_t>(image_head[1]);
-      const auto bottom = static_cast<uint8_t>(image_head[2]), right = static_cast<uint8_t>(image_head[3]);
-      if (top < 1 || top > bottom || bottom > 80 || left < 1 || left > right || right > 80) return false;
-    }
-  }
-  return true;
+  toolkit::ScopedHandle library(dos_);
+  if (!library.Open(kWorkingLibrary)) return false;
+  const bool sound = LibraryIsSound(dos_, library.handle());
+  library.Close();
+  return sound;
 }
 
 // --- Menu loop ---------------------------------------------------------------------------------

@@ -1,15 +1,10 @@
-// Helpers of the screen module: band buffer addressing and the byte split of image words.
+// Helpers of the screen module: band buffer addressing.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 namespace scrndisp {
-
-// The two bytes of a word as the library's reader takes them: remainder and quotient of a
-// division by 256 that truncates toward zero (exact for every value the format allows).
-inline int16_t LowByte(uint16_t word) { return static_cast<int16_t>(static_cast<int16_t>(word) % 256); }
-inline int16_t HighByte(uint16_t word) { return static_cast<int16_t>(static_cast<int16_t>(word) / 256); }
 
 // The band from cell (r, c) on; empty where that cell lies outside the buffer.
 inline std::span<const uint16_t> BandCell(std::span<const uint16_t> band, int16_t start, int r, int c) {

@@ -9,46 +9,90 @@
 
 #include "SCRNDISP/band.h"
 #include "SCRNDISP/screen_display.h"
-#include "pc/dos/dos.h"
 #include "toolkit/dos_files.h"
 
 namespace scrndisp {
 
 namespace {
 
-constexpr int32_t kHeaderBytes = 7;
-constexpr int32_t kEntryBytes = 14;
-constexpr int16_t kLibraryMarker = 0x001A;
-
-// The library's handle, closed on every way out. When the call is abandoned midway the
-// handle is closed quietly, without the step boundary of a toolkit call that could abandon
-// the unwinding in turn.
-class OpenLibrary {
+// The library file of one DisplayScreen call, read in the call's steps. Each step answers
+// false when a DOS routine failed; the handle is closed on every way out (ScopedHandle).
+class LibraryFile {
  public:
-  OpenLibrary(pc::Pc& pc, toolkit::DosFiles& dos) : pc_(pc), dos_(dos) {}
-  OpenLibrary(const OpenLibrary&) = delete;
-  OpenLibrary& operator=(const OpenLibrary&) = delete;
-  ~OpenLibrary() {
-    if (open_) pc_.dos().close_quietly(static_cast<uint16_t>(handle_));
+  LibraryFile(pc::Pc& pc, toolkit::DosFiles& dos) : pc_(pc), dos_(dos), file_(dos) {}
+
+  bool Open(const std::string& name) { return file_.Open(name); }
+  void Close() { file_.Close(); }
+
+  // The file's length bounds every read below, so any failure is a real one.
+  bool ReadLength() {
+    file_bytes_ = dos_.FileLength(file_.handle());
+    return !Failed() && file_bytes_ >= WordByte(2);
   }
-  bool Open(const std::string& name) {
-    dos_.FileOpen(name, handle_);
-    open_ = handle_ != -1;
-    return open_;
+
+  bool ReadCountAndMarker(int16_t& entries, int16_t& marker) {
+    return Seek(WordByte(0)) && ReadWord(entries) && ReadWord(marker);
   }
-  void Close() {
-    if (!open_) return;
-    int16_t h = handle_;
-    dos_.FileClose(h);
-    open_ = false;
+
+  // Entries 1 to N in order, by their 8 name bytes; found is 0 when none matches. A directory
+  // that claims more entries than the file holds is searched to the file's end.
+  bool FindEntry(const std::string& screenName, int16_t entries, int32_t& found) {
+    std::string wanted = NormalScreenName(screenName);
+    pc_.spend(pc_.profile().string_op_ns);
+    // Entry i ends at byte 20 + 14i.
+    int32_t in_file = file_bytes_ >= EntryByte(1) ? (file_bytes_ - EntryByte(1)) / kEntryBytes : 0;
+    found = 0;
+    for (int32_t i = 1; i <= entries && i <= in_file; ++i) {
+      std::string name(kNameBytes, ' ');
+      if (!Seek(EntryByte(i) + kEntryName)) return false;
+      dos_.FileRead(file_.handle(), name);
+      if (Failed()) return false;
+      pc_.spend(pc_.profile().string_op_ns);
+      if (name == wanted) {
+        found = i;
+        break;
+      }
+    }
+    return true;
   }
-  int16_t& handle() { return handle_; }
+
+  bool ReadEntry(int32_t entry, int16_t& start, int16_t& length, int16_t& mode) {
+    return Seek(EntryByte(entry) + kEntryStart) && ReadWord(start) && ReadWord(length) && ReadWord(mode);
+  }
+
+  // The image as far as the file holds it.
+  bool ReadImage(int16_t start, int16_t length, std::vector<uint16_t>& image) {
+    int32_t position = WordByte(start);
+    int32_t bytes = start < 0 || position >= file_bytes_
+                        ? 0
+                        : std::min<int32_t>(2 * std::max<int32_t>(length, 0), file_bytes_ - position);
+    std::vector<uint8_t> raw(static_cast<size_t>(bytes));
+    if (bytes > 0) {
+      if (!Seek(position)) return false;
+      dos_.FileReadFar(file_.handle(), raw, bytes);
+      if (Failed()) return false;
+    }
+    image.resize(raw.size() / 2);
+    for (size_t k = 0; k < image.size(); ++k)
+      image[k] = static_cast<uint16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+    return true;
+  }
 
  private:
+  bool Failed() { return dos_.DosError() != 0; }
+  bool Seek(int32_t position) {
+    dos_.FileSeek(file_.handle(), position);
+    return !Failed();
+  }
+  bool ReadWord(int16_t& word) {
+    dos_.FileReadVar(file_.handle(), word, 2);
+    return !Failed();
+  }
+
   pc::Pc& pc_;
   toolkit::DosFiles& dos_;
-  int16_t handle_ = -1;
-  bool open_ = false;
+  toolkit::ScopedHandle file_;
+  int32_t file_bytes_ = 0;
 };
 
 // Rows the monitor can show for a screen that wants `rows`.
@@ -66,14 +110,15 @@ int16_t RowsAvailable(int16_t monitor, int16_t rows) {
 
 }  // namespace
 
-std::string NormalScreenName(const std::string& name) {
+std::string NormalScreenName(std::string_view name) {
   size_t first = name.find_first_not_of(' ');
-  std::string n =
-      first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  n = n.substr(0, 8);
+  std::string n = first == std::string_view::npos
+                      ? std::string()
+                      : std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
+  n = n.substr(0, kNameBytes);
   for (char& ch : n)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  n.resize(8, '\0');
+  n.resize(kNameBytes, '\0');
   return n;
 }
 
@@ -94,75 +139,30 @@ void ScreenDisplay::DisplayScreen(const std::string& libraryName, const std::str
   errorCode = -1;
   if (dos_.FileExists(libraryName) == 0) return report(-1);
   errorCode = 0;
-  OpenLibrary library(pc_, dos_);
-  if (!library.Open(libraryName)) return report(-1);
-  int16_t& handle = library.handle();
-  auto failed = [&] { return dos_.DosError() != 0; };
-
-  // Everything below reads only what lies within the file, so any failure is a real one.
-  int32_t file_bytes = dos_.FileLength(handle);
-  if (file_bytes < kHeaderBytes + 4) return report(-1);
+  LibraryFile library(pc_, dos_);
   int16_t entries = 0, marker = 0;
-  dos_.FileSeek(handle, kHeaderBytes);
-  if (failed()) return report(-1);
-  dos_.FileReadVar(handle, entries, 2);
-  if (failed()) return report(-1);
-  dos_.FileReadVar(handle, marker, 2);
-  if (failed()) return report(-1);
+  if (!library.Open(libraryName) || !library.ReadLength() || !library.ReadCountAndMarker(entries, marker))
+    return report(-1);
   if (marker != kLibraryMarker) {
     library.Close();
     return report(0);
   }
 
-  std::string wanted = NormalScreenName(screenName);
-  pc_.spend(pc_.profile().string_op_ns);
-  // Entry i's name ends at byte 20 + 14i; a directory that claims more stops at the file's end.
-  int32_t entries_in_file = file_bytes >= 21 ? (file_bytes - 21) / kEntryBytes : 0;
   int32_t found = 0;
-  for (int32_t i = 1; i <= entries && i <= entries_in_file; ++i) {
-    dos_.FileSeek(handle, kEntryBytes * i + 13);
-    if (failed()) return report(-1);
-    std::string name(8, ' ');
-    dos_.FileRead(handle, name);
-    if (failed()) return report(-1);
-    pc_.spend(pc_.profile().string_op_ns);
-    if (name == wanted) {
-      found = i;
-      break;
-    }
-  }
+  if (!library.FindEntry(screenName, entries, found)) return report(-1);
   if (found == 0) {
     library.Close();
     return report(1);
   }
 
   int16_t start = 0, length = 0, mode = 0;
-  dos_.FileSeek(handle, kEntryBytes * found + 7);
-  if (failed()) return report(-1);
-  for (int16_t* field : {&start, &length, &mode}) {
-    dos_.FileReadVar(handle, *field, 2);
-    if (failed()) return report(-1);
-  }
+  if (!library.ReadEntry(found, start, length, mode)) return report(-1);
   effect = LowByte(static_cast<uint16_t>(mode));
   rows = HighByte(static_cast<uint16_t>(mode));
-
-  // The image as far as the file holds it; without its rectangle there is nothing to show.
-  int32_t position = kHeaderBytes + 2 * static_cast<int32_t>(start);
-  int32_t bytes = start < 0 || position >= file_bytes
-                      ? 0
-                      : std::min<int32_t>(2 * std::max<int32_t>(length, 0), file_bytes - position);
-  std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-  if (bytes > 0) {
-    dos_.FileSeek(handle, position);
-    if (failed()) return report(-1);
-    dos_.FileReadFar(handle, raw, bytes);
-    if (failed()) return report(-1);
-  }
+  std::vector<uint16_t> image;
+  if (!library.ReadImage(start, length, image)) return report(-1);
   library.Close();
-  std::vector<uint16_t> image(raw.size() / 2);
-  for (size_t k = 0; k < image.size(); ++k)
-    image[k] = static_cast<uint16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
-  if (image.size() < 2) return report(-1);
+  if (image.size() < 2) return report(-1);  // without its rectangle there is nothing to show
 
   int16_t bottom = LowByte(image[1]);
   int16_t available = RowsAvailable(video_.MonitorType(), *rows);

@@ -19,6 +19,40 @@
 
 namespace scrndisp {
 
+inline constexpr int32_t kHeaderBytes = 7;      // skipped by the reader; word k is at byte 7 + 2k
+inline constexpr int32_t kEntryBytes = 14;      // start, length, ModeWord, name
+inline constexpr int32_t kFirstEntryByte = 21;  // the header, N, the marker, 10 reserved bytes
+inline constexpr int16_t kLibraryMarker = 0x001A;
+inline constexpr int32_t kMaxWordIndex = 32767;  // the largest entry count, start and length
+inline constexpr size_t kNameBytes = 8;          // capitals, padded with 00h
+
+// The fields of an entry, by their byte within it.
+inline constexpr int32_t kEntryStart = 0;   // word index of the packed image
+inline constexpr int32_t kEntryLength = 2;  // words of the image, its 2 rectangle words included
+inline constexpr int32_t kEntryMode = 4;    // the ModeWord
+inline constexpr int32_t kEntryName = 6;
+
+constexpr int32_t WordByte(int32_t word) { return kHeaderBytes + 2 * word; }
+// Entry i, counted from 1, begins at byte 7 + 14i.
+constexpr int32_t EntryByte(int32_t entry) { return kHeaderBytes + kEntryBytes * entry; }
+// The first word after a directory of n entries, where the images begin.
+constexpr int32_t FirstImageWord(int32_t entries) { return 7 * (entries + 1); }
+
+// The two bytes of a word as the card's reader takes them: remainder and quotient of a
+// division by 256 that truncates toward zero (exact for every value the format allows).
+constexpr int16_t LowByte(uint16_t word) { return static_cast<int16_t>(static_cast<int16_t>(word) % 256); }
+constexpr int16_t HighByte(uint16_t word) { return static_cast<int16_t>(static_cast<int16_t>(word) / 256); }
+
+// The rows a screen may want: 25, 43 or 50.
+constexpr bool ScreenRowsValid(int rows) { return rows == 25 || rows == 43 || rows == 50; }
+constexpr uint16_t ModeWord(int effect, int rows) {
+  return static_cast<uint16_t>((effect & 0xFF) | rows << 8);
+}
+
+// The 8-byte form in which a screen name is stored and matched: blanks trimmed at both
+// ends, a-z capitalised, cut after 8 characters, padded with 00h.
+std::string NormalScreenName(std::string_view name);
+
 // The EffectNumber: how a screen replaces what is shown.
 enum class Effect : int16_t {
   direct = 0,   // drawn over what is on the screen

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "SCRNDISP/library_format.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
 #include "toolkit/timing.h"
@@ -20,10 +21,6 @@ class DosFiles;
 }
 
 namespace scrndisp {
-
-// The 8-byte form in which a screen name is stored and matched: blanks trimmed at both
-// ends, a-z capitalised, cut after 8 characters, padded with NULs.
-std::string NormalScreenName(const std::string& name);
 
 // Rows of a band buffer (whole rows of 80 cells after start, at most 255).
 int16_t BandRows(std::span<const uint16_t> band, int16_t start);

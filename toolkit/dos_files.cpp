@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <tuple>
 
 namespace toolkit {
@@ -140,121 +139,177 @@ int16_t DosFiles::FileExists(const std::string& name) {
   return -1;
 }
 
+bool ScopedHandle::Open(const std::string& name) {
+  files_.FileOpen(name, handle_);
+  held_ = handle_ != -1;
+  return held_;
+}
+
+void ScopedHandle::Close() {
+  if (!held_) return;
+  files_.FileClose(handle_);  // abandoned at its step boundary, it is still held
+  held_ = false;
+}
+
+void ScopedHandle::CloseQuietly() {
+  if (!held_) return;
+  held_ = false;
+  files_.dos().close_quietly(static_cast<uint16_t>(handle_));
+}
+
+void ScopedHandle::Hold(uint16_t handle) {
+  handle_ = static_cast<int16_t>(handle);
+  held_ = true;
+}
+
+uint16_t ScopedHandle::Release() {
+  held_ = false;
+  return static_cast<uint16_t>(handle_);
+}
+
+// One FileCopy, its steps and what they share. Abandoned inside a DOS call (the run ending),
+// its handles and a partial destination go quietly.
+struct DosFiles::Copy {
+  Copy(DosFiles& f, const std::string& s, const std::string& d, std::string& b)
+      : files(f), source(s), destination(d), buffer(b), from(f), to(f) {}
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  ~Copy() {
+    to.CloseQuietly();
+    if (partial) files.dos().remove_quietly(destination);
+    from.CloseQuietly();
+  }
+
+  bool BufferFits();
+  bool OpenSource();
+  bool CreateDestination();
+  void RecordCreateRefusal(uint16_t dos_error);
+  void CopyBlocks();
+  void CleanUp();
+  void PutName(const std::string& name) {
+    std::copy(name.begin(), name.end(), buffer.begin());
+    buffer[name.size()] = '\0';
+  }
+
+  DosFiles& files;
+  const std::string& source;
+  const std::string& destination;
+  std::string& buffer;
+  int stage = 1;  // 1 source being opened, 2 destination being created or copy running, 3 short
+  ScopedHandle from, to;
+  bool destination_made = false, complete = false;
+  bool partial = false;  // what the destination holds is not the whole copy
+  bool stamped = false;
+  uint16_t time = 0, date = 0;
+};
+
+bool DosFiles::Copy::BufferFits() {
+  if (buffer.size() <= kCopyNameMax) {
+    files.error_code_ = dos_code::kBadCount;
+    return false;
+  }
+  return files.NameFits(source, kCopyNameMax) && files.NameFits(destination, kCopyNameMax);
+}
+
+bool DosFiles::Copy::OpenSource() {
+  stage = 1;
+  PutName(source);
+  uint16_t handle = 0;
+  pc::DosStatus s = files.dos().open(source, kAccessRead, handle);
+  if (files.Critical()) return false;
+  if (!s.ok()) {
+    files.Record(s.error);
+    return false;
+  }
+  from.Hold(handle);
+  stamped = files.dos().get_date_time(handle, time, date).ok();  // a failure is not recorded
+  return !files.Critical();
+}
+
+bool DosFiles::Copy::CreateDestination() {
+  stage = 2;
+  PutName(destination);
+  uint16_t handle = 0;
+  pc::DosStatus s = files.dos().create(destination, 0, handle);
+  if (files.Critical()) return false;
+  if (!s.ok()) {
+    RecordCreateRefusal(s.error);
+    return false;
+  }
+  to.Hold(handle);
+  destination_made = partial = true;
+  return true;
+}
+
+// Access denied is refined by the destination's attributes.
+void DosFiles::Copy::RecordCreateRefusal(uint16_t dos_error) {
+  if (dos_error != pc::dos_err::kAccessDenied) return files.Record(dos_error);
+  uint16_t attributes = 0;
+  pc::DosStatus a = files.dos().get_attributes(destination, attributes);
+  if (files.Critical()) return;
+  if (!a.ok())
+    files.error_code_ = dos_code::kDirectoryFull;
+  else if (attributes & pc::dos_attr::kReadOnly)
+    files.error_code_ = dos_code::kReadOnlyFile;
+  else
+    files.error_code_ = dos_code::kAccessDenied;
+}
+
+void DosFiles::Copy::CopyBlocks() {
+  const uint16_t in = static_cast<uint16_t>(from.handle()), out = static_cast<uint16_t>(to.handle());
+  auto chunk = bytes_of(buffer).first(std::min(buffer.size(), kDosCount));
+  for (;;) {
+    uint16_t got = 0;
+    pc::DosStatus s = files.dos().read(in, chunk, got);
+    if (files.Critical()) return;
+    if (!s.ok()) return files.Record(s.error);  // like a short write: the partial copy goes
+    if (got == 0) break;
+    uint16_t put = 0;
+    s = files.dos().write(out, chunk.first(got), put);
+    if (files.Critical()) return;
+    if (!s.ok()) return files.Record(s.error);
+    if (put < got) {
+      files.error_code_ = dos_code::kDiskFull;
+      return;
+    }
+  }
+  if (stamped) files.dos().set_date_time(out, time, date);  // a failure is not recorded
+  if (files.Critical()) return;
+  complete = true;
+  partial = false;
+}
+
+// Each step is marked done before its DOS call, so a critical error in one of them skips
+// nothing else. Ordinary failures here are not recorded.
+void DosFiles::Copy::CleanUp() {
+  if (!complete && destination_made) stage = 3;
+  if (!from.held()) return;
+  if (to.held()) {
+    files.dos().close(to.Release());
+    if (files.Critical()) stage = 3;  // what reached the disk is in doubt
+  }
+  if (stage == 3 && destination_made) {
+    stage = 2;
+    destination_made = false;
+    PutName(destination);
+    files.dos().remove(destination);  // a partial copy never remains
+    partial = false;
+    files.Critical();
+  }
+  files.dos().close(from.Release());
+  files.Critical();
+}
+
 void DosFiles::FileCopy(const std::string& source, const std::string& destination, std::string& buffer) {
   pc::Call call(pc_);
   Guard guard(*this);
   bool break_checking = dos().ctrl_break();
   dos().flush_type_ahead(0xE5);
-
-  int stage = 1;  // 1 source being opened, 2 destination being created or copy running
-  bool source_open = false, destination_open = false, destination_made = false, complete = false;
-  uint16_t from = 0, to = 0;
-  auto put_name = [&](const std::string& name) {
-    std::copy(name.begin(), name.end(), buffer.begin());
-    buffer[name.size()] = '\0';
-  };
-
-  // If the run ends inside a DOS call, the handles and a partial destination go quietly.
-  struct Unwind {
-    pc::Dos& dos;
-    const std::string& destination;
-    std::optional<uint16_t> from, to;
-    bool partial = false;
-    bool armed = true;
-    ~Unwind() {
-      if (!armed) return;
-      if (to) dos.close_quietly(*to);
-      if (partial) dos.remove_quietly(destination);
-      if (from) dos.close_quietly(*from);
-    }
-  } unwind{dos(), destination, std::nullopt, std::nullopt};
-
-  auto copy = [&] {
-    if (buffer.size() <= kCopyNameMax) {
-      error_code_ = dos_code::kBadCount;
-      return;
-    }
-    if (!NameFits(source, kCopyNameMax) || !NameFits(destination, kCopyNameMax)) return;
-
-    stage = 1;
-    put_name(source);
-    pc::DosStatus s = dos().open(source, kAccessRead, from);
-    if (Critical()) return;
-    if (!s.ok()) return Record(s.error);
-    source_open = true;
-    unwind.from = from;
-    uint16_t time = 0, date = 0;
-    bool stamped = dos().get_date_time(from, time, date).ok();  // a failure is not recorded
-    if (Critical()) return;
-
-    stage = 2;
-    put_name(destination);
-    s = dos().create(destination, 0, to);
-    if (Critical()) return;
-    if (!s.ok()) {
-      if (s.error != pc::dos_err::kAccessDenied) return Record(s.error);
-      uint16_t attributes = 0;
-      pc::DosStatus a = dos().get_attributes(destination, attributes);
-      if (Critical()) return;
-      if (!a.ok())
-        error_code_ = dos_code::kDirectoryFull;
-      else if (attributes & pc::dos_attr::kReadOnly)
-        error_code_ = dos_code::kReadOnlyFile;
-      else
-        error_code_ = dos_code::kAccessDenied;
-      return;
-    }
-    destination_open = destination_made = true;
-    unwind.to = to;
-    unwind.partial = true;
-
-    auto chunk = bytes_of(buffer).first(std::min(buffer.size(), kDosCount));
-    for (;;) {
-      uint16_t got = 0;
-      s = dos().read(from, chunk, got);
-      if (Critical()) return;
-      if (!s.ok()) return Record(s.error);  // like a short write: the partial copy goes
-      if (got == 0) {
-        if (stamped) dos().set_date_time(to, time, date);  // a failure is not recorded
-        if (Critical()) return;
-        complete = true;
-        unwind.partial = false;
-        return;
-      }
-      uint16_t put = 0;
-      s = dos().write(to, chunk.first(got), put);
-      if (Critical()) return;
-      if (!s.ok()) return Record(s.error);
-      if (put < got) {
-        error_code_ = dos_code::kDiskFull;
-        return;
-      }
-    }
-  };
-  copy();
-  if (!complete && destination_made) stage = 3;
-
-  // Clean-up: each step is marked done before its DOS call, so a critical error in one of
-  // them skips nothing else. Ordinary failures here are not recorded.
-  if (source_open) {
-    if (destination_open) {
-      destination_open = false;
-      dos().close(to);
-      if (Critical()) stage = 3;  // what reached the disk is in doubt
-    }
-    if (stage == 3 && destination_made) {
-      stage = 2;
-      destination_made = false;
-      put_name(destination);
-      dos().remove(destination);  // a partial copy never remains
-      unwind.partial = false;
-      Critical();
-    }
-    source_open = false;
-    dos().close(from);
-    Critical();
+  {
+    Copy copy(*this, source, destination, buffer);
+    if (copy.BufferFits() && copy.OpenSource() && copy.CreateDestination()) copy.CopyBlocks();
+    copy.CleanUp();
   }
-  unwind.armed = false;
   dos().set_ctrl_break(break_checking);
 }
 

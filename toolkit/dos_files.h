@@ -40,6 +40,37 @@ inline constexpr int16_t kEmptyBuffer = 83;       // nothing to move
 inline constexpr int16_t kOtherDosError = 100;    // + the DOS error code
 }  // namespace dos_code
 
+class DosFiles;
+
+// A DOS handle closed on every way out. Close goes through FileClose; a holder that goes
+// without closing it, as a call abandoned midway by the key trap or the end of the run does,
+// closes it quietly, with no toolkit call whose step boundary could abandon the unwinding.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(DosFiles& files) : files_(files) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() { CloseQuietly(); }
+
+  // FileOpen; false (the handle -1) when it fails.
+  bool Open(const std::string& name);
+  // FileClose, once.
+  void Close();
+  void CloseQuietly();
+  // A handle the file routines opened themselves; Release hands it back to be closed by the
+  // caller (marked closed before its DOS call, as their clean-up does).
+  void Hold(uint16_t handle);
+  uint16_t Release();
+
+  bool held() const { return held_; }
+  int16_t& handle() { return handle_; }
+
+ private:
+  DosFiles& files_;
+  int16_t handle_ = -1;
+  bool held_ = false;
+};
+
 class DosFiles {
  public:
   explicit DosFiles(pc::Pc& pc);
@@ -71,7 +102,9 @@ class DosFiles {
   void FileReadFar(int16_t& handle, std::span<uint8_t> buffer, int32_t count);
 
  private:
+  friend class ScopedHandle;
   class Guard;
+  struct Copy;
   static constexpr size_t kNameMax = 78;      // the 79-byte name buffer
   static constexpr size_t kCopyNameMax = 64;  // names built in the copy buffer
 

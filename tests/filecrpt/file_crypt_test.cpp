@@ -121,6 +121,18 @@ TEST_F(FileCrypt, AKeyLongerThanABlockStillRoundTrips) {
   }
 }
 
+TEST_F(FileCrypt, ARunEndingMidwayLeavesNoHandleOpen) {
+  pc::PcConfig config;
+  config.dir = dir_;
+  config.time_of_day_ns = 0;
+  config.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the file
+  pc::Pc machine(config);
+  toolkit::DosFiles f(machine);
+  put("Qmr.Cpt", pattern(1 << 20));
+  EXPECT_THROW(filecrpt::FileCrypt(f, "Qmr.Cpt", kPassword), pc::RunEnded);
+  EXPECT_EQ(machine.dos().open_handles(), 0);
+}
+
 TEST(CipherString, CombinesFromKeyByteZeroOnEveryCall) {
   struct Case {
     std::string data, key, expected;

@@ -54,7 +54,7 @@ std::vector<uint8_t> write_library(std::span<const Screen> screens) {
   std::vector<uint8_t> out(kDirectoryOffset + kEntryBytes * n, 0);
   put_word(out, kHeaderBytes, static_cast<unsigned>(n));
   put_word(out, kHeaderBytes + 2, kLibraryMarker);
-  size_t word = 7 * (n + 1);  // the first word after the directory
+  size_t word = static_cast<size_t>(scrndisp::FirstImageWord(static_cast<int32_t>(n)));
   for (size_t i = 0; i < n; ++i) {
     const Screen& s = screens[i];
     const size_t length = images[i].size() / 2;
@@ -67,10 +67,11 @@ std::vector<uint8_t> write_library(std::span<const Screen> screens) {
                   std::to_string(length) + " words, more than an entry can hold (32767)");
     }
     const size_t e = kHeaderBytes + kEntryBytes * (i + 1);
-    put_word(out, e, static_cast<unsigned>(word));
-    put_word(out, e + 2, static_cast<unsigned>(length));
-    put_word(out, e + 4, static_cast<unsigned>(s.effect | s.rows << 8));
-    std::copy(names[i].begin(), names[i].end(), out.begin() + static_cast<ptrdiff_t>(e + 6));
+    put_word(out, e + scrndisp::kEntryStart, static_cast<unsigned>(word));
+    put_word(out, e + scrndisp::kEntryLength, static_cast<unsigned>(length));
+    put_word(out, e + scrndisp::kEntryMode, scrndisp::ModeWord(s.effect, s.rows));
+    std::copy(names[i].begin(), names[i].end(),
+              out.begin() + static_cast<ptrdiff_t>(e + scrndisp::kEntryName));
     word += length;
   }
   for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
@@ -103,18 +104,21 @@ std::vector<Entry> read_library(std::span<const uint8_t> bytes) {
   if (kDirectoryOffset + kEntryBytes * n > size) {
     throw Error("the directory of " + std::to_string(n) + " entries runs past the end of the file");
   }
-  const unsigned first_word = 7 * (n + 1);
+  const unsigned first_word = static_cast<unsigned>(scrndisp::FirstImageWord(static_cast<int32_t>(n)));
   std::vector<Entry> entries;
   entries.reserve(n);
   for (unsigned i = 1; i <= n; ++i) {
     const size_t e = kHeaderBytes + kEntryBytes * i;
-    const unsigned start = get_word(bytes, e), length = get_word(bytes, e + 2), mode = get_word(bytes, e + 4);
-    std::string name(reinterpret_cast<const char*>(&bytes[e + 6]), kNameLength);
+    const unsigned start = get_word(bytes, e + scrndisp::kEntryStart);
+    const unsigned length = get_word(bytes, e + scrndisp::kEntryLength),
+                   mode = get_word(bytes, e + scrndisp::kEntryMode);
+    const auto* stored = reinterpret_cast<const char*>(&bytes[e + scrndisp::kEntryName]);
+    std::string name(stored, kNameLength);
     name.erase(name.find_last_not_of('\0') + 1);
     const std::string who = "entry " + std::to_string(i) + " " + shown(name) + ": ";
     try {
       check_name(name);
-      if (normal_name(name) != std::string_view(reinterpret_cast<const char*>(&bytes[e + 6]), kNameLength)) {
+      if (normal_name(name) != std::string_view(stored, kNameLength)) {
         throw Error("the stored name is not capitalised, so the card can never find it");
       }
     } catch (const Error& err) {

@@ -1,11 +1,5 @@
-// The screen library: a directory of named screens and their packed images in one file.
-//
-//   bytes 0-6    header (written BSAVE-style: FDh, segment 0, offset 0, length of the rest)
-//   word 0       N, the number of entries          (word k is at byte 7 + 2k)
-//   word 1       001Ah, the library marker
-//   words 2-6    reserved, zero
-//   words 7i..   entry i = 1..N: start word, length in words, ModeWord, 8-byte name
-//   then         the packed images, in entry order
+// The screen library: a directory of named screens and their packed images in one file, laid
+// out as SCRNDISP/library_format.h has it (the card reads it by the same names).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "SCRNDISP/library_format.h"
 #include "tools/scrnlib/screen.h"
 
 namespace scrnlib {
 
-inline constexpr size_t kHeaderBytes = 7;
-inline constexpr size_t kDirectoryOffset = 21;  // entry 1: the header, N, marker, reserved bytes
-inline constexpr size_t kEntryBytes = 14;
-inline constexpr uint16_t kLibraryMarker = 0x001A;
-inline constexpr int kMaxWordIndex = 32767;  // the largest start, length and entry count
+// The format's sizes as the tool counts bytes.
+inline constexpr size_t kHeaderBytes = scrndisp::kHeaderBytes;
+inline constexpr size_t kDirectoryOffset = scrndisp::kFirstEntryByte;
+inline constexpr size_t kEntryBytes = scrndisp::kEntryBytes;
+inline constexpr uint16_t kLibraryMarker = scrndisp::kLibraryMarker;
+inline constexpr int kMaxWordIndex = scrndisp::kMaxWordIndex;
 
 struct Entry {
   int start = 0;   // word index of the image

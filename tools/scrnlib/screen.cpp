@@ -7,17 +7,7 @@
 
 namespace scrnlib {
 
-std::string normal_name(std::string_view name) {
-  size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string(kNameLength, '\0');
-  size_t last = name.find_last_not_of(' ');
-  std::string out(name.substr(first, last - first + 1).substr(0, kNameLength));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  out.resize(kNameLength, '\0');
-  return out;
-}
+std::string normal_name(std::string_view name) { return scrndisp::NormalScreenName(name); }
 
 void check_name(std::string_view name) {
   std::string shown = pc::cp437_to_utf8(name);
@@ -33,7 +23,7 @@ void check_name(std::string_view name) {
   }
 }
 
-bool valid_rows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
+bool valid_rows(int rows) { return scrndisp::ScreenRowsValid(rows); }
 
 void check_screen(const Screen& s) {
   check_name(s.name);

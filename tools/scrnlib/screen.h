@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SCRNDISP/library_format.h"
+
 namespace scrnlib {
 
 // Every failure of the formats: one line that names the problem (and the file and line, where
@@ -18,7 +20,7 @@ class Error : public std::runtime_error {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kMaxRows = 50;
-inline constexpr size_t kNameLength = 8;
+inline constexpr size_t kNameLength = scrndisp::kNameBytes;
 
 // 1-based, inclusive, as the card's primitives take them.
 struct Rect {
