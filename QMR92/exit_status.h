@@ -5,7 +5,7 @@
 
 namespace qmr92 {
 
-inline constexpr int kExitNormal = 0;              // left through the menu
+inline constexpr int kExitNormal = 0;              // left through the menu, or an end asked for
 inline constexpr int kExitFailure = 1;             // scrnlib only: its command could not be done
 inline constexpr int kExitUsage = 2;               // a bad option, script line or value
 inline constexpr int kExitColourRefused = 3;       // no colour display, or "/B" in the tail
@@ -17,9 +17,11 @@ inline constexpr int kExitAlreadyRunning = 8;      // the card already runs in t
 inline constexpr int kExitScriptEnded = 9;         // a headless script ended while the card waits for a key
 inline constexpr int kExitInternalError = 70;      // a fault of the program itself (sysexits' EX_SOFTWARE)
 inline constexpr int kExitSignalBase = 128;        // 128 + n after signal n
-inline constexpr int kExitHangup = kExitSignalBase + 1;  // also the script's quit and --max-time
+inline constexpr int kExitHangup = kExitSignalBase + 1;  // SIGHUP, the terminal or window closed
 
-// The PC ends a run with its hang-up status on its own (--max-time); it must be this one.
+// The PC ends a run on its own: a hang-up from its display, and the end a script's quit or
+// --max-time asked for, which is a success.
 static_assert(pc::kHangupStatus == kExitHangup);
+static_assert(pc::kEndedAsAskedStatus == kExitNormal);
 
 }  // namespace qmr92

@@ -145,7 +145,7 @@ Environment:
   XDG_RUNTIME_DIR   where an installed card's private folder goes (else TMPDIR)
 
 Exit status:
-  0      left through the menu
+  0      left through the menu, or an end asked for (the script's quit, --max-time)
   2      a usage error, or nowhere to show the card
   3      no colour display, or /B in the tail
   4      the screen library Qmr.Qmr is missing
@@ -156,7 +156,7 @@ Exit status:
   8      the card already runs in that directory
   9      a headless script ended while the card waits for a key
   70     an internal error of the program
-  129    a hang-up, the script's quit or --max-time
+  129    a hang-up (SIGHUP, the terminal or window closed)
   128+n  another signal n
 
 Recordings:

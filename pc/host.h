@@ -17,6 +17,8 @@
 namespace pc {
 
 inline constexpr int kHangupStatus = 128 + 1;
+// An end the user asked for (a script's quit, the time limit) is a success.
+inline constexpr int kEndedAsAskedStatus = 0;
 
 // What the display shows at one refresh: rows x 80 cells, each character | attribute << 8.
 // The cells are always the whole screen; `damaged` only says which rows need looking at.
@@ -43,6 +45,8 @@ class HostPort {
   virtual void key_press(uint16_t word) = 0;
   // The display went away (a closed window, a hung-up terminal): the run ends as on SIGHUP.
   virtual void hang_up() = 0;
+  // The user's script asks the run to end (its quit): status 0.
+  virtual void end_as_asked() = 0;
   // The display must be painted anew: the next frame has every row damaged.
   virtual void resized() = 0;
   // Emulated time, and its mapping to the wall clock (for sound that keeps pace).

@@ -93,7 +93,7 @@ void Pc::on_time_event() {
     speaker_.advance_to(now);
   }
   if (now >= next_refresh_ns_) refresh();
-  if (config_.max_time_ns && now >= *config_.max_time_ns && !ending_) request_end(kHangupStatus);
+  if (config_.max_time_ns && now >= *config_.max_time_ns && !ending_) request_end(kEndedAsAskedStatus);
   if (now >= next_pace_ns_) pace();
   schedule_next_event();
   check_end();
@@ -233,7 +233,7 @@ int64_t Pc::spin_until(int64_t t_ns, int64_t iteration_ns) {
   return passes;
 }
 
-void Pc::take_end() { throw RunEnded{pending_end_.load(std::memory_order_relaxed)}; }
+void Pc::take_end() { throw RunEnded{pending_end_.load(std::memory_order_relaxed) - 1}; }
 
 // --- Step boundaries ------------------------------------------------------------------------
 

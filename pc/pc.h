@@ -42,7 +42,7 @@ struct PcConfig {
   Pacing pacing = Pacing::fast;
   std::optional<int64_t> time_of_day_ns;  // at power-on; default: the host's local time
   std::filesystem::path dir = ".";        // the card's directory (DOS's current directory)
-  std::optional<int64_t> max_time_ns;     // end the run (as a hang-up would) at this time
+  std::optional<int64_t> max_time_ns;     // end the run (an end asked for, status 0) at this time
   WallSource* wall = nullptr;             // realtime pacing's wall clock; default: the host's
 };
 
@@ -82,13 +82,15 @@ class Pc final : public HostPort {
   }
   int call_depth() const { return call_depth_; }
 
-  // Ends the run at the next chance (safe from a signal handler).
+  // Ends the run at the next chance with status (0 included: an end the user asked for).
   // The first end asked for is the one taken: a script's quit, then the hook that sees the
-  // input run out, still ends as a hang-up. Lock-free, so a signal handler may call it.
+  // input run out, still ends with 0. Lock-free, so a signal handler may call it.
   void request_end(int status) {
     int none = 0;
-    pending_end_.compare_exchange_strong(none, status, std::memory_order_relaxed);
+    pending_end_.compare_exchange_strong(none, status + 1, std::memory_order_relaxed);
   }
+  // The user's own end: a script's quit, the time limit. Status 0, every output whole.
+  void end_as_asked() override { request_end(kEndedAsAskedStatus); }
   // Throws RunEnded if an end was requested or the time limit has passed.
   void check_end() {
     if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) take_end();
@@ -293,7 +295,7 @@ class Pc final : public HostPort {
   uint32_t last_poll_reading_ = 0;
   uint64_t last_poll_serial_ = 0;
   int call_depth_ = 0;
-  std::atomic<int> pending_end_{0};
+  std::atomic<int> pending_end_{0};  // the status asked for + 1; 0: none
   bool ending_ = false;
 };
 

@@ -62,7 +62,7 @@ desktop-file-validate "$prefix/share/applications/qmr92.desktop" || fail "the de
 echo "check-install: manual pages render without warnings; the desktop entry validates"
 
 # The desktop entry's command, in an X server of its own, from the empty folder: the window
-# opens, the run ends at --max-time (129), nothing is left.
+# opens, the run ends at --max-time (0), nothing is left.
 if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xnumber" 2>/dev/null &
   xvfb=$!
@@ -73,7 +73,7 @@ if command -v Xvfb >/dev/null; then
   (cd "$work/empty" && DISPLAY=":$(cat "$work/xnumber")" XDG_RUNTIME_DIR="$work/runtime" \
      "$prefix/bin/qmr92" $command --max-time=2 --audio=none </dev/null) || status=$?
   kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
-  [ "$status" -eq 129 ] || fail "the desktop entry's command ended with status $status"
+  [ "$status" -eq 0 ] || fail "the desktop entry's command ended with status $status"
   [ -z "$(ls -A "$work/empty")$(ls -A "$work/runtime")" ] || fail "the window's run left files"
   echo "check-install: the desktop entry's command opens the window from an empty folder"
 fi

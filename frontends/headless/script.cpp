@@ -142,7 +142,7 @@ void ScriptRunner::run_due() {
       case ScriptAction::Kind::dump:
         if (auto done = write_dump(pc_, a.argument); !done) problems_.push_back(done.error());
         break;
-      case ScriptAction::Kind::quit: pc_.hang_up(); return;
+      case ScriptAction::Kind::quit: pc_.end_as_asked(); return;
     }
   }
   if (done()) hook_.reset();  // no step need look at the script again

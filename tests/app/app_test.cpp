@@ -123,11 +123,11 @@ TEST(CommandLine, TheTailIsWhatIsNotOursAndSlashBRefuses) {
   EXPECT_EQ(run({"--dir=" + d.path().string(), "--display=headless", script, "/b"}).status, 3);
   EXPECT_EQ(run({"--dir=" + d.path().string(), "--display=headless", script, "--", "x/bx"}).status, 3);
   // An option of ours is not the tail: the card runs (Enter opens "Read This First", the run
-  // then ends at the time limit as a hang-up).
+  // then ends at the time limit, an end asked for).
   fs::create_directories(d.path() / "out");
   Outcome o = run({"--dir=" + d.path().string(), "--display=headless", script,
                    "--trace=" + (d.path() / "out" / "bells.jsonl").string(), "--max-time=5"});
-  EXPECT_EQ(o.status, 129);
+  EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(fs::exists(d.path() / "out" / "bells.jsonl"));
   EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
 }
@@ -355,10 +355,10 @@ TEST(NoEndlessRuns, NowhereToShowIsTwoAndAnEndedScriptIsNine) {
       EXPECT_LT(fs::file_size(d.path() / "w.wav"), 1u << 20);
     }
   }
-  // A quit that the script itself ends with, during the wait, is a hang-up, not 9.
+  // A quit that the script itself ends with, during the wait, is an end asked for, not 9.
   d.write("quit", "0.5 key Enter\n3 quit\n");
   Outcome quit = run({dir, "--script=" + (d.path() / "quit").string()});
-  EXPECT_EQ(quit.status, 129) << quit.err;
+  EXPECT_EQ(quit.status, 0) << quit.err;
   EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
 }
 

@@ -397,7 +397,7 @@ TEST(WayOut, AnEndAtAnyMomentRemovesTheWorkingCopy) {
     setup.menu_keys = {"R Enter"};
     setup.max_time_ns = static_cast<int64_t>(at * 1e9);
     RunResult r = run_card(setup);
-    EXPECT_EQ(r.status, pc::kHangupStatus) << at;
+    EXPECT_EQ(r.status, pc::kEndedAsAskedStatus) << at;
     EXPECT_FALSE(r.working_copy_left) << at;
     EXPECT_TRUE(r.library_unchanged) << at;
     ASSERT_FALSE(r.trace.empty());

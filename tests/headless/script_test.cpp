@@ -70,7 +70,7 @@ TEST(ScriptRunner, ActionsRunAtBoundariesOnceTheirTimeHasCome) {
     }
     FAIL() << "quit did not end the run";
   } catch (const pc::RunEnded& e) {
-    EXPECT_EQ(e.status, pc::kHangupStatus);
+    EXPECT_EQ(e.status, pc::kEndedAsAskedStatus);
   }
   EXPECT_EQ(std::filesystem::file_size(dump), 25u * 80 * 2);
 }

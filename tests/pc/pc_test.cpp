@@ -178,7 +178,7 @@ TEST(RunControl, RequestedEndAndTimeLimitThrowRunEnded) {
     q.spin_until(5 * pc::kNsPerSecond, 1000);
     FAIL() << "no RunEnded";
   } catch (const pc::RunEnded& e) {
-    EXPECT_EQ(e.status, pc::kHangupStatus);
+    EXPECT_EQ(e.status, pc::kEndedAsAskedStatus);
     EXPECT_LT(q.now_ns(), 2 * pc::kNsPerSecond);
   }
 }

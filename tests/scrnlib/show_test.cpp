@@ -240,8 +240,8 @@ TEST_P(ShowEnds, LikeTheCardAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowEnds,
-    testing::Values(Ending{"Quit", "--script quit.script", "", 129},
-                    Ending{"MaxTime", "--script wait.script --max-time 0.5", "", 129},
+    testing::Values(Ending{"Quit", "--script quit.script", "", 0},
+                    Ending{"MaxTime", "--script wait.script --max-time 0.5", "", 0},
                     Ending{"Interrupt", "--script wait.script --clock=realtime", "kill -INT", 130},
                     Ending{"Terminate", "--script wait.script --clock=realtime", "kill -TERM", 143},
                     Ending{"Quit_signal", "--script wait.script --clock=realtime", "kill -QUIT", 131},

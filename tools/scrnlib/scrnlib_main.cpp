@@ -593,8 +593,8 @@ int main(int argc, char** argv) {
   show->add_option("--password", o.password, password_help);
   show->footer(
       "A headless run goes on from a screen by itself once its script has run out.\n"
-      "Exit status: 0 after the last screen or Esc; 1 a failure; 2 a usage error; 6 a trace or WAV\n"
-      "that cannot be written; 128+n after signal n (the script's quit and --max-time: 129).");
+      "Exit status: 0 after the last screen, Esc, the script's quit or --max-time; 1 a failure;\n"
+      "2 a usage error; 6 a trace or WAV that cannot be written; 128+n after signal n.");
 
   try {
     app.parse(argc, argv);
