@@ -356,10 +356,11 @@ int run_card(const RunOptions& options) {
 }
 
 int run_play(const RunOptions& options) {
-  // No screen for music alone; heard as it plays, or written at once into a WAV file.
+  // No screen for music alone; heard as it plays, or written at once into a file.
   RunOptions o = options;
   if (!o.display) o.display = Display::headless;
-  if (!o.clock) o.clock = o.wav.empty() ? pc::Pacing::realtime : pc::Pacing::fast;
+  const bool recorded = !o.wav.empty() || !o.video.empty() || !o.cast.empty();
+  if (!o.clock) o.clock = recorded ? pc::Pacing::fast : pc::Pacing::realtime;
   return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
     runtime::MusicPlayer player(pc);
     try {

@@ -1,8 +1,6 @@
 // libFuzzer target: the card's own reader. DisplayScreen over arbitrary library bytes, on the
 // adapter and machine the first byte picks, for the first entries' names and a missing one;
 // whatever effect an entry names runs. The picture then slides back in as the divider does.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,19 +9,18 @@
 #include "SCRNDISP/screen_display.h"
 #include "pc/pc.h"
 #include "runtime/console.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/dos_files.h"
 #include "toolkit/timing.h"
 #include "toolkit/video.h"
 
 namespace {
 
+// Under TMPDIR, removed with the library in it when the process ends.
 const std::string& card_dir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fuzz-reader-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
-  return dir;
+  static const test_support::TempDir dir("fuzz-reader");
+  static const std::string path = dir.path().string();
+  return path;
 }
 
 }  // namespace

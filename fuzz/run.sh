@@ -55,12 +55,14 @@ compile formats $formats
 # shellcheck disable=SC2086
 compile card $card
 compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp" \
+  "$root/tests/support/temp_dir.cpp" \
   "$root/QMR92/greeting.cpp" "$root/frontends/record/video_format.cpp"
 
 objects_for() {
   case "$1" in
     ans | library | art | source) ls "$out"/obj/formats/*.o ;;
-    reader | mml) ls "$out"/obj/card/*.o ;;
+    reader) ls "$out"/obj/card/*.o "$out/obj/app/tests_support_temp_dir.o" ;;
+    mml) ls "$out"/obj/card/*.o ;;
     script) ls "$out"/obj/card/*.o "$out/obj/app/frontends_headless_script.o" ;;
     cli) ls "$out"/obj/card/*.o "$out"/obj/app/app_*.o "$out"/obj/app/QMR92_*.o "$out"/obj/app/frontends_record_*.o ;;
   esac

@@ -350,7 +350,8 @@ TEST(VideoRun, TheModuleIsFoundFromTheProgramAndOnlyForVideo) {
       EXPECT_NE(r.err.find(c.says), std::string::npos) << c.layout << ": " << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.layout << ": " << r.err;
       EXPECT_EQ(run.files(), std::vector<std::string>{"Qmr.Qmr"}) << c.layout;
-      EXPECT_EQ(qmr92(run, {"--play=T240 L8 C"}, d / "bin/qmr92").status, 0) << c.layout << ": all else runs";
+      EXPECT_EQ(qmr92(run, {"--play=T240 L8 C", "--audio=none"}, d / "bin/qmr92").status, 0)
+          << c.layout << ": all else runs";
     } else {
       EXPECT_TRUE(probe(run / "x.mp4").ok) << c.layout;
     }
@@ -535,7 +536,7 @@ TEST(Greeting, TheTickerStripShowsOnesOwn) {
   script += "24 quit\n";
   std::ofstream(d / "s") << script;
   Outcome r = qmr92(d, {"--script=" + (d / "s"), "--greeting=Happy Holidays from us"});
-  EXPECT_EQ(r.status, 129) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   bool seen = false;
   for (int i = 0; i < 150 && !seen; ++i) {
     auto cells = read_dump(d / ("d" + std::to_string(i) + ".bin"));

@@ -288,7 +288,8 @@ TEST(WindowSizeTest, TheLargestWholeSizeThatFitsElseScaledDown) {
 
 // An X server of its own (Xvfb) of the given size; skipped where Xvfb is not installed. Its
 // number is picked from the process id, well above the ones that other X servers take
-// first, so that a server ending nearby cannot take its socket along.
+// first, so that a server ending nearby cannot take its socket along. It listens on Linux's
+// abstract socket only: no /tmp/.X11-unix is made for it.
 class XServer {
  public:
   XServer(int w, int h) {
@@ -311,7 +312,7 @@ class XServer {
       dup2(null, STDERR_FILENO);
       // -noreset: with no client left the server would reset and refuse the next for a moment.
       execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-nolisten", "unix", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
