@@ -13,10 +13,11 @@ if [ -z "$page" ]; then
   "$root/web/build.sh" --single-file "$work" >/dev/null
   page=$work/qmr92.html
 fi
+page=$(cd "$(dirname "$page")" && pwd)/$(basename "$page")
 [ -d "$root/web/node_modules/puppeteer-core" ] || (cd "$root/web" && npm ci --no-audit --no-fund >/dev/null)
 echo "size: $(stat -c %s "$page") bytes, gzipped $(gzip -9c "$page" | wc -c) bytes"
 cd "$root/web"
-node --input-type=module - "$(cd "$(dirname "$page")" && pwd)/$(basename "$page")" <<'JS'
+node --input-type=module - "$page" <<'JS'
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -28,16 +28,38 @@ var Module = (function () {
     "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐" +
     "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-  // The PC speaker: one square-wave oscillator switched on and off with short ramps (so
-  // that note edges do not click), through a gentle low-pass like a small speaker's cone.
-  // Tone changes arrive stamped with the performance.now() instant they belong to; they
-  // are heard that long after it, plus a fixed lead that lets them be scheduled ahead.
+  // The speaker's voice on an audio context, as the native card renders it: a square wave of
+  // amplitude 1 (a square's own harmonics, not normalised to their Gibbs peak), switched on
+  // and off by env, through the same one-pole low-pass (a small speaker's cone), at peak: the
+  // listening level's (frontends/audio/listening_level.h), which the module reports.
+  function voice(ctx, peak, lowpassHz) {
+    const harmonics = 512, real = new Float32Array(harmonics), imag = new Float32Array(harmonics);
+    for (let k = 1; k < harmonics; k += 2) imag[k] = 4 / (Math.PI * k);
+    const osc = ctx.createOscillator();
+    osc.setPeriodicWave(ctx.createPeriodicWave(real, imag, { disableNormalization: true }));
+    osc.frequency.value = 440;
+    const env = ctx.createGain();
+    env.gain.value = 0;
+    const a = 1 - Math.exp((-2 * Math.PI * lowpassHz) / ctx.sampleRate);
+    const lowpass = ctx.createIIRFilter([a], [1, a - 1]);
+    const level = ctx.createGain();
+    level.gain.value = peak;
+    osc.connect(env).connect(lowpass).connect(level);
+    return { osc, env, out: level };
+  }
+
+  // The PC speaker: the voice switched on and off with short ramps (so that note edges do
+  // not click). Tone changes arrive stamped with the performance.now() instant they belong
+  // to; they are heard that long after it, plus a fixed lead that lets them be scheduled
+  // ahead.
   const sound = {
     ctx: null, osc: null, env: null,
     freq: 0, offset: undefined, lastTime: 0, events: 0, scheduled: 0,
     aheadMin: Infinity, aheadMax: -Infinity,  // seconds from scheduling to sounding
-    lead: 0.05, ramp: 0.0007, volume: 0.15,
+    lead: 0.05, ramp: 0.0007,
+    peak: 0, lowpassHz: 0,  // from the module, before the card starts
 
+    // On the first gesture (browsers allow sound only after one).
     start() {
       if (this.ctx) {
         if (this.ctx.state === "suspended") this.ctx.resume();
@@ -47,23 +69,44 @@ var Module = (function () {
       if (!AudioContextClass) return;
       const ctx = new AudioContextClass({ latencyHint: "interactive" });
       this.ctx = ctx;
-      this.osc = ctx.createOscillator();
-      this.osc.type = "square";
-      this.osc.frequency.value = 440;
-      this.env = ctx.createGain();
-      this.env.gain.value = 0;
-      const lowpass = ctx.createBiquadFilter();
-      lowpass.type = "lowpass";
-      lowpass.frequency.value = 4000;
-      lowpass.Q.value = 0.5;
-      const master = ctx.createGain();
-      master.gain.value = this.volume;
-      this.osc.connect(this.env).connect(lowpass).connect(master).connect(ctx.destination);
-      this.osc.start();
+      this.connect();
       ctx.resume().then(() => {
-        if (this.freq > 0) this.schedule(performance.now(), this.freq);  // a note under way
+        if (this.osc && this.freq > 0) this.schedule(performance.now(), this.freq);  // a note under way
         showHint();
       });
+    },
+
+    level(peak, lowpassHz) {
+      this.peak = peak;
+      this.lowpassHz = lowpassHz;
+      this.connect();
+    },
+
+    // The voice, once there is a context and a level (a key may come before the module).
+    connect() {
+      if (this.osc || !this.ctx || !this.peak) return;
+      const v = voice(this.ctx, this.peak, this.lowpassHz);
+      v.out.connect(this.ctx.destination);
+      v.osc.start();
+      this.osc = v.osc;
+      this.env = v.env;
+    },
+
+    // seconds of freqHz through the voice, rendered offline: its peak and RMS (for tests).
+    async render(freqHz, seconds) {
+      const rate = 48000, ctx = new OfflineAudioContext(1, Math.round(rate * seconds), rate);
+      const v = voice(ctx, this.peak, this.lowpassHz);
+      v.out.connect(ctx.destination);
+      v.osc.frequency.value = freqHz;
+      v.env.gain.value = 1;
+      v.osc.start();
+      const samples = (await ctx.startRendering()).getChannelData(0);
+      let peak = 0, sum = 0;
+      for (const x of samples) {
+        peak = Math.max(peak, Math.abs(x));
+        sum += x * x;
+      }
+      return { peak, rms: Math.sqrt(sum / samples.length) };
     },
 
     // The AudioContext time at which a performance.now() instant is to be heard.
@@ -97,7 +140,7 @@ var Module = (function () {
     tone(wallMs, freq) {
       this.freq = freq;
       ++this.events;
-      if (this.ctx && this.ctx.state === "running") this.schedule(wallMs, freq);
+      if (this.osc && this.ctx.state === "running") this.schedule(wallMs, freq);
     },
   };
 
@@ -426,6 +469,8 @@ var Module = (function () {
                scheduled: sound.scheduled, frequency: sound.freq,
                aheadMin: sound.aheadMin, aheadMax: sound.aheadMax };
     },
+    // A steady tone through the page's voice: { peak, rms } of its samples.
+    renderTone(freqHz, seconds) { return sound.render(freqHz, seconds); },
     // The card's directory in the page's memory file system.
     files() { return module.FS.readdir("/card").filter((name) => name !== "." && name !== ".."); },
     keyWord(key, code, mods = {}) {
@@ -448,6 +493,7 @@ var Module = (function () {
       cells(cells, rows, columns) { showScreen(cells, rows, columns); },
       nextKey() { return keys.length ? keys.shift() : -1; },
       tone(wallMs, freq) { sound.tone(wallMs, freq); },
+      soundLevel(peak, lowpassHz) { sound.level(peak, lowpassHz); },
       linkGreeting,
       linkGreetingRefused(why) {
         showNotice("This link's greeting cannot be shown (" + why + "); the card's own line is shown.");

@@ -96,6 +96,31 @@ test("the page shows the menu, drawn on a 4:3 canvas", async () => {
   assert.deepEqual((await page.evaluate(() => qmr92.files())).sort(), ["Qmr.Cpt", "Qmr.Qmr"]);
 });
 
+// The native card's wave at its listening level: a square of the level's peak through the
+// square wave's one-pole low-pass, the constants read from their headers.
+const header = (path, name) =>
+  Number(readFileSync(join(here, "..", path), "utf8").match(new RegExp(`${name} = ([0-9.]+)`))[1]);
+function nativeRms(freqHz, seconds, rate = 48000) {
+  const peak = header("frontends/audio/listening_level.h", "kListeningPeak");
+  const a = 1 - Math.exp((-2 * Math.PI * header("frontends/audio/square_wave.h", "kLowPassHz")) / rate);
+  let y = 0, sum = 0;
+  const n = Math.round(rate * seconds);
+  for (let i = 0; i < n; ++i) {
+    y += a * (((i * freqHz) / rate) % 1 < 0.5 ? peak - y : -peak - y);
+    sum += y * y;
+  }
+  return Math.sqrt(sum / n);
+}
+
+test("the page's speaker sounds at the native card's listening level", async () => {
+  await screenHas("Read This First");
+  for (const freq of [131, 440, 1760]) {
+    const page_ = await page.evaluate((f) => qmr92.renderTone(f, 0.5), freq);
+    const db = 20 * Math.log10(page_.rms / nativeRms(freq, 0.5));
+    assert.ok(Math.abs(db) < 0.3, `${freq} Hz: ${db.toFixed(2)} dB from the native level`);
+  }
+});
+
 test("browser keys become the PC's key words; the browser keeps its own", async () => {
   const cases = [
     ["Enter", "Enter", {}, 0x1c0d], ["Enter", "NumpadEnter", {}, 0x1c0d],

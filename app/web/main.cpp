@@ -14,6 +14,8 @@
 #include "QMR92/exit_status.h"
 #include "QMR92/greeting.h"
 #include "QMR92/password.h"
+#include "frontends/audio/listening_level.h"
+#include "frontends/audio/square_wave.h"
 #include "frontends/raster/font.h"
 #include "frontends/web/key_map.h"
 #include "frontends/web/web_frontend.h"
@@ -40,7 +42,7 @@ EM_JS(void, page_failed, (const char* message), { Module.qmr.failed(UTF8ToString
 // none (or one the page could not decode, which it has said itself).
 EM_JS(char*, page_link_greeting, (), {
   const text = Module.qmr.linkGreeting();
-  if (text == = null) return 0;
+  if (text == null) return 0;
   const size = lengthBytesUTF8(text) + 1;
   const p = _malloc(size);
   stringToUTF8(text, p, size);
@@ -48,6 +50,8 @@ EM_JS(char*, page_link_greeting, (), {
 });
 EM_JS(void, page_link_greeting_refused, (const char* why),
       { Module.qmr.linkGreetingRefused(UTF8ToString(why)); });
+// The speaker's level and low-pass, the native card's (the page has no --volume).
+EM_JS(void, page_sound_level, (double peak, double lowpass_hz), { Module.qmr.soundLevel(peak, lowpass_hz); });
 // The ticker's line as the card will scroll it, in code page 437.
 EM_JS(void, page_greeting, (const char* cp437, int length),
       { Module.qmr.greeting(HEAPU8.slice(cp437, cp437 + length)); });
@@ -115,6 +119,7 @@ int main() {
   greeting = TickerGreeting(greeting);
   const std::string& shown = greeting.empty() ? std::string(qmr92::kGreeting) : greeting;
   page_greeting(shown.data(), static_cast<int>(shown.size()));
+  page_sound_level(frontends::audio::kListeningPeak, frontends::audio::SquareWave::kLowPassHz);
   pc::PcConfig config;
   config.pacing = pc::Pacing::realtime;
   config.dir = "/card";
