@@ -185,61 +185,76 @@ std::vector<CellPosition> ans_uncarried(const Screen& s) {
   return out;
 }
 
+namespace {
+
+// The SGR sequence that turns the attribute `cur` into `a`, and `cur` is then `a`.
+std::string ans_attribute_change(uint8_t& cur, uint8_t a) {
+  if (a == cur) return "";
+  std::string p;
+  auto add = [&p](int v) { p += (p.empty() ? "" : ";") + std::to_string(v); };
+  // Bold and blink can only be switched off by a reset.
+  if (((cur & 0x08) && !(a & 0x08)) || ((cur & 0x80) && !(a & 0x80))) {
+    add(0);
+    cur = 0x07;
+  }
+  if ((a & 0x08) && !(cur & 0x08)) add(1);
+  if ((a & 0x80) && !(cur & 0x80)) add(5);
+  if ((a & 7) != (cur & 7)) add(30 + kAnsiColour[a & 7]);
+  if ((a >> 4 & 7) != (cur >> 4 & 7)) add(40 + kAnsiColour[a >> 4 & 7]);
+  cur = a;
+  return std::string("\x1B[") + p + "m";
+}
+
+// A blank on black can be skipped over with the cursor; its foreground is invisible anyway.
+bool ans_blank(Cell c) {
+  return (cell_char(c) == 0x20 || cell_char(c) == 0x00) && (cell_attr(c) & 0xF0) == 0;
+}
+
+// The columns of a row up to its last cell that is not such a blank.
+int ans_row_end(const Cell* row) {
+  int end = kColumns;
+  while (end > 0 && ans_blank(row[end - 1])) --end;
+  return end;
+}
+
+// The first `end` cells of a row: runs of blanks as spaces or a cursor move, the rest in
+// their attributes.
+void put_ans_row(std::string& out, const Cell* row, int end, uint8_t& cur) {
+  for (int x = 0; x < end;) {
+    if (ans_blank(row[x])) {
+      int run = 1;
+      while (x + run < end && ans_blank(row[x + run])) ++run;
+      if (run < 4 && (cur & 0xF0) == 0) {
+        out.append(static_cast<size_t>(run), ' ');
+      } else {
+        out += "\x1B[" + std::to_string(run) + "C";
+      }
+      x += run;
+      continue;
+    }
+    out += ans_attribute_change(cur, cell_attr(row[x]));
+    uint8_t ch = cell_char(row[x]);
+    if (ans_acts_on(ch)) ch = ' ';
+    out += static_cast<char>(ch);
+    ++x;
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> export_ans(const Screen& s) {
   const std::vector<Cell> cells = full_screen(s);
+  auto row_at = [&](int y) { return &cells[static_cast<size_t>(y) * kColumns]; };
   std::string out = "\x1B[0m";
   uint8_t cur = 0x07;  // the attribute after a reset
-  auto set_attr = [&](uint8_t a) {
-    if (a == cur) return;
-    std::string p;
-    auto add = [&p](int v) { p += (p.empty() ? "" : ";") + std::to_string(v); };
-    // Bold and blink can only be switched off by a reset.
-    if (((cur & 0x08) && !(a & 0x08)) || ((cur & 0x80) && !(a & 0x80))) {
-      add(0);
-      cur = 0x07;
-    }
-    if ((a & 0x08) && !(cur & 0x08)) add(1);
-    if ((a & 0x80) && !(cur & 0x80)) add(5);
-    if ((a & 7) != (cur & 7)) add(30 + kAnsiColour[a & 7]);
-    if ((a >> 4 & 7) != (cur >> 4 & 7)) add(40 + kAnsiColour[a >> 4 & 7]);
-    out += std::string("\x1B[") + p + "m";
-    cur = a;
-  };
-  // A blank on black can be skipped over with the cursor; its foreground is invisible anyway.
-  auto blank = [](Cell c) {
-    return (cell_char(c) == 0x20 || cell_char(c) == 0x00) && (cell_attr(c) & 0xF0) == 0;
-  };
-  auto row_end = [&](int y) {
-    int end = kColumns;
-    while (end > 0 && blank(cells[static_cast<size_t>(y) * kColumns + end - 1])) --end;
-    return end;
-  };
   int last = s.rows - 1;
-  while (last >= 0 && row_end(last) == 0) --last;
+  while (last >= 0 && ans_row_end(row_at(last)) == 0) --last;
   bool wrapped = false;
   for (int y = 0; y <= last; ++y) {
     // A full row has already moved the cursor to the next one, as ANSI.SYS wraps.
     if (y > 0 && !wrapped) out += "\r\n";
-    const int end = row_end(y);
-    const Cell* row = &cells[static_cast<size_t>(y) * kColumns];
-    for (int x = 0; x < end;) {
-      if (blank(row[x])) {
-        int run = 1;
-        while (x + run < end && blank(row[x + run])) ++run;
-        if (run < 4 && (cur & 0xF0) == 0) {
-          out.append(static_cast<size_t>(run), ' ');
-        } else {
-          out += "\x1B[" + std::to_string(run) + "C";
-        }
-        x += run;
-        continue;
-      }
-      set_attr(cell_attr(row[x]));
-      uint8_t ch = cell_char(row[x]);
-      if (ans_acts_on(ch)) ch = ' ';
-      out += static_cast<char>(ch);
-      ++x;
-    }
+    const int end = ans_row_end(row_at(y));
+    put_ans_row(out, row_at(y), end, cur);
     wrapped = end == kColumns;
   }
   out += "\x1B[0m";
@@ -343,6 +358,178 @@ Screen import_xb(std::span<const uint8_t> file, const ImportOptions& o) {
   return make_screen(width, height, std::move(cells), o);
 }
 
+namespace {
+
+// A control sequence after ESC [: an optional private marker (?, =, >), up to 16 numbers
+// separated by ';', intermediate bytes, the final byte.
+struct ControlSequence {
+  int params[16] = {};
+  int count = 0;
+  bool private_mode = false;
+  uint8_t final_byte = 0;
+
+  int first_or_one() const { return count > 0 && params[0] > 0 ? params[0] : 1; }
+  int second_or_one() const { return count > 1 && params[1] > 0 ? params[1] : 1; }
+};
+
+// Reads the sequence that starts at d[j], after ESC [; the index of its final byte, or
+// d.size() when the data ends first.
+size_t read_control_sequence(std::span<const uint8_t> d, size_t j, ControlSequence& seq) {
+  seq.private_mode = j < d.size() && (d[j] == '?' || d[j] == '=' || d[j] == '>');
+  if (seq.private_mode) ++j;
+  bool digits = false;
+  for (; j < d.size() && ((d[j] >= '0' && d[j] <= '9') || d[j] == ';'); ++j) {
+    if (d[j] == ';') {
+      if (seq.count < 16) ++seq.count;
+      digits = false;
+    } else {
+      if (seq.count < 16) seq.params[seq.count] = std::min(seq.params[seq.count] * 10 + (d[j] - '0'), 9999);
+      digits = true;
+    }
+  }
+  if (digits || seq.count > 0) seq.count = std::min(seq.count + 1, 16);
+  while (j < d.size() && d[j] >= 0x20 && d[j] <= 0x2F) ++j;  // intermediate bytes
+  if (j < d.size()) seq.final_byte = d[j];
+  return j;
+}
+
+// The screen that ANSI.SYS draws from the text: up to 50 rows of `width` cells, the cursor
+// and the current attribute.
+class AnsScreen {
+ public:
+  explicit AnsScreen(int width) : width_(width), grid_(static_cast<size_t>(width) * kMaxRows, kBlankCell) {}
+
+  // A byte of text: a control code acts, anything else is shown.
+  void text(uint8_t c) {
+    if (c == '\r') {
+      col_ = 0;
+    } else if (c == '\n') {
+      col_ = 0;
+      row_ = std::min(row_ + 1, kMaxRows);
+    } else if (c == '\t') {
+      col_ = std::min((col_ / 8 + 1) * 8, width_ - 1);
+    } else if (c == '\b') {
+      col_ = std::max(col_ - 1, 0);
+    } else if (c != 0x07) {  // the bell: nothing to show
+      put(c);
+    }
+  }
+
+  void apply(const ControlSequence& seq) {
+    switch (seq.final_byte) {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'H':
+      case 'f': move(seq); break;
+      case 'J':
+      case 'K': erase(seq); break;
+      case 's': saved_row_ = row_, saved_col_ = col_; break;
+      case 'u': row_ = saved_row_, col_ = saved_col_; break;
+      case 'm':
+        for (int k = 0; k < std::max(seq.count, 1); ++k) select_graphic(seq.params[k]);
+        break;
+      default: break;
+    }
+  }
+
+  // The picture: as many rows as were drawn on, or as the SAUCE record names.
+  Screen finish(int sauce_lines, const ImportOptions& o) {
+    height_ = std::max(height_, sauce_lines);
+    if (height_ < 1) throw Error("the file holds no picture");
+    grid_.resize(static_cast<size_t>(height_) * width_);
+    return make_screen(width_, height_, std::move(grid_), o);
+  }
+
+ private:
+  uint8_t attr() const {
+    int f = fg_, b = bg_;
+    if (reverse_) std::swap(f, b);
+    return static_cast<uint8_t>(f | (bold_ ? 8 : 0) | b << 4 | (blink_ ? 0x80 : 0));
+  }
+
+  void put(uint8_t ch) {
+    if (row_ >= kMaxRows) throw Error("the picture is taller than 50 rows");
+    grid_[static_cast<size_t>(row_) * width_ + col_] = make_cell(ch, attr());
+    height_ = std::max(height_, row_ + 1);
+    if (++col_ == width_) {
+      col_ = 0;
+      ++row_;
+    }
+  }
+
+  void clear(int y, int from, int to) {  // columns [from, to) of row y
+    if (y >= kMaxRows) return;
+    for (int x = from; x < to; ++x) grid_[static_cast<size_t>(y) * width_ + x] = make_cell(0x20, attr());
+  }
+
+  void move(const ControlSequence& seq) {
+    const int n = seq.first_or_one();
+    switch (seq.final_byte) {
+      case 'A': row_ = std::max(row_ - n, 0); break;
+      case 'B': row_ = std::min(row_ + n, kMaxRows); break;
+      case 'C': col_ = std::min(col_ + n, width_ - 1); break;
+      case 'D': col_ = std::max(col_ - n, 0); break;
+      default:  // H, f
+        row_ = std::min(n, kMaxRows) - 1;
+        col_ = std::min(seq.second_or_one(), width_) - 1;
+        break;
+    }
+  }
+
+  void erase(const ControlSequence& seq) {
+    const int p = seq.params[0];
+    if (seq.final_byte == 'J') {
+      if (p != 2) return;
+      std::fill(grid_.begin(), grid_.end(), make_cell(0x20, attr()));
+      row_ = col_ = 0;
+    } else if (p == 0) {
+      clear(row_, col_, width_);
+    } else if (p == 1) {
+      clear(row_, 0, col_ + 1);
+    } else if (p == 2) {
+      clear(row_, 0, width_);
+    }
+  }
+
+  // One parameter of SGR (ESC [ ... m).
+  void select_graphic(int p) {
+    if (p == 0)
+      fg_ = 7, bg_ = 0, bold_ = blink_ = reverse_ = false;
+    else if (p == 1)
+      bold_ = true;
+    else if (p == 2 || p == 22)
+      bold_ = false;
+    else if (p == 5 || p == 6)
+      blink_ = true;
+    else if (p == 25)
+      blink_ = false;
+    else if (p == 7 || p == 27)
+      reverse_ = p == 7;
+    else if (p >= 30 && p <= 37)
+      fg_ = kAnsiColour[p - 30];
+    else if (p == 39)
+      fg_ = 7;
+    else if (p >= 40 && p <= 47)
+      bg_ = kAnsiColour[p - 40];
+    else if (p == 49)
+      bg_ = 0;
+    else if (p >= 90 && p <= 97)
+      fg_ = kAnsiColour[p - 90], bold_ = true;
+    else if (p >= 100 && p <= 107)
+      bg_ = kAnsiColour[p - 100], blink_ = true;
+  }
+
+  int width_;
+  std::vector<Cell> grid_;
+  int row_ = 0, col_ = 0, saved_row_ = 0, saved_col_ = 0, height_ = 0;
+  int fg_ = 7, bg_ = 0;
+  bool bold_ = false, blink_ = false, reverse_ = false;
+};
+
+}  // namespace
+
 Screen import_ans(std::span<const uint8_t> file, const ImportOptions& o) {
   SauceSplit split = split_sauce(file);
   int width = kColumns, sauce_lines = 0;
@@ -351,131 +538,22 @@ Screen import_ans(std::span<const uint8_t> file, const ImportOptions& o) {
     sauce_lines = std::min<int>(split.sauce->tinfo2, kMaxRows);
   }
   check_width(width);
-  std::vector<Cell> grid(static_cast<size_t>(width) * kMaxRows, kBlankCell);
-  int row = 0, col = 0, saved_row = 0, saved_col = 0, height = 0;
-  int fg = 7, bg = 0;
-  bool bold = false, blink = false, reverse = false;
-  auto attr = [&]() -> uint8_t {
-    int f = fg, b = bg;
-    if (reverse) std::swap(f, b);
-    return static_cast<uint8_t>(f | (bold ? 8 : 0) | b << 4 | (blink ? 0x80 : 0));
-  };
-  auto clear = [&](int y, int from, int to) {  // columns [from, to) of row y
-    if (y >= kMaxRows) return;
-    for (int x = from; x < to; ++x) grid[static_cast<size_t>(y) * width + x] = make_cell(0x20, attr());
-  };
-  auto put = [&](uint8_t ch) {
-    if (row >= kMaxRows) throw Error("the picture is taller than 50 rows");
-    grid[static_cast<size_t>(row) * width + col] = make_cell(ch, attr());
-    height = std::max(height, row + 1);
-    if (++col == width) {
-      col = 0;
-      ++row;
-    }
-  };
+  AnsScreen screen(width);
   const std::span<const uint8_t> d = split.data;
   for (size_t i = 0; i < d.size(); ++i) {
     const uint8_t c = d[i];
     if (c == kEof) break;
-    if (c == '\r') {
-      col = 0;
-    } else if (c == '\n') {
-      col = 0;
-      row = std::min(row + 1, kMaxRows);
-    } else if (c == '\t') {
-      col = std::min((col / 8 + 1) * 8, width - 1);
-    } else if (c == '\b') {
-      col = std::max(col - 1, 0);
-    } else if (c == 0x07) {
-      // the bell: nothing to show
-    } else if (c == kEsc) {
-      if (i + 1 >= d.size() || d[i + 1] != '[') continue;
-      size_t j = i + 2;
-      bool private_mode = j < d.size() && (d[j] == '?' || d[j] == '=' || d[j] == '>');
-      if (private_mode) ++j;
-      int params[16] = {};
-      int count = 0;
-      bool digits = false;
-      for (; j < d.size() && ((d[j] >= '0' && d[j] <= '9') || d[j] == ';'); ++j) {
-        if (d[j] == ';') {
-          if (count < 16) ++count;
-          digits = false;
-        } else {
-          if (count < 16) params[count] = std::min(params[count] * 10 + (d[j] - '0'), 9999);
-          digits = true;
-        }
-      }
-      if (digits || count > 0) count = std::min(count + 1, 16);
-      while (j < d.size() && d[j] >= 0x20 && d[j] <= 0x2F) ++j;  // intermediate bytes
-      if (j >= d.size()) break;                                  // cut short: nothing more to show
-      const uint8_t final_byte = d[j];
-      i = j;
-      if (private_mode) continue;
-      const int n = count > 0 && params[0] > 0 ? params[0] : 1;
-      switch (final_byte) {
-        case 'A': row = std::max(row - n, 0); break;
-        case 'B': row = std::min(row + n, kMaxRows); break;
-        case 'C': col = std::min(col + n, width - 1); break;
-        case 'D': col = std::max(col - n, 0); break;
-        case 'H':
-        case 'f':
-          row = std::min(n, kMaxRows) - 1;
-          col = std::min(count > 1 && params[1] > 0 ? params[1] : 1, width) - 1;
-          break;
-        case 'J':
-          if (params[0] == 2) {
-            std::fill(grid.begin(), grid.end(), make_cell(0x20, attr()));
-            row = col = 0;
-          }
-          break;
-        case 'K':
-          if (params[0] == 0) clear(row, col, width);
-          if (params[0] == 1) clear(row, 0, col + 1);
-          if (params[0] == 2) clear(row, 0, width);
-          break;
-        case 's': saved_row = row, saved_col = col; break;
-        case 'u': row = saved_row, col = saved_col; break;
-        case 'm':
-          for (int k = 0; k < std::max(count, 1); ++k) {
-            const int p = params[k];
-            if (p == 0)
-              fg = 7, bg = 0, bold = blink = reverse = false;
-            else if (p == 1)
-              bold = true;
-            else if (p == 2 || p == 22)
-              bold = false;
-            else if (p == 5 || p == 6)
-              blink = true;
-            else if (p == 25)
-              blink = false;
-            else if (p == 7)
-              reverse = true;
-            else if (p == 27)
-              reverse = false;
-            else if (p >= 30 && p <= 37)
-              fg = kAnsiColour[p - 30];
-            else if (p == 39)
-              fg = 7;
-            else if (p >= 40 && p <= 47)
-              bg = kAnsiColour[p - 40];
-            else if (p == 49)
-              bg = 0;
-            else if (p >= 90 && p <= 97)
-              fg = kAnsiColour[p - 90], bold = true;
-            else if (p >= 100 && p <= 107)
-              bg = kAnsiColour[p - 100], blink = true;
-          }
-          break;
-        default: break;
-      }
-    } else {
-      put(c);
+    if (c != kEsc) {
+      screen.text(c);
+      continue;
     }
+    if (i + 1 >= d.size() || d[i + 1] != '[') continue;  // a lone ESC shows nothing
+    ControlSequence seq;
+    i = read_control_sequence(d, i + 2, seq);
+    if (i >= d.size()) break;  // cut short: nothing more to show
+    if (!seq.private_mode) screen.apply(seq);
   }
-  height = std::max(height, sauce_lines);
-  if (height < 1) throw Error("the file holds no picture");
-  grid.resize(static_cast<size_t>(height) * width);
-  return make_screen(width, height, std::move(grid), o);
+  return screen.finish(sauce_lines, o);
 }
 
 }  // namespace scrnlib
