@@ -151,13 +151,15 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-def medallion(a, cx=40, cy=25):
-    """A holly wreath framed in gold at the middle of the divider."""
-    a.fill(6, 29, 19, 52, " ", RED, RED)
-    a.frame(6, 29, 19, 52, YELLOW, RED, "double")
-    a.shadow(6, 29, 19, 52)
-    m.wreath(a, cx, cy - 3, 9.5, 5.2, seed=7, bow_size=2.4)
-    a.center(12, "1992", YELLOW, RED, left=29, right=52)
+def medallion(a, cx=40, cy=19):
+    """A holly wreath framed in gold at the middle of the divider, the year under its bow."""
+    top, left, bottom, right = 2, 21, 24, 60
+    a.fill(top, left, bottom, right, " ", RED, RED)
+    a.frame(top, left, bottom, right, YELLOW, RED, "double")
+    a.shadow(top, left, bottom, right)
+    m.wreath(a, cx, cy, 13.5, 7.5, seed=7, bow_size=3.4)
+    m.centred_banner(a, 38, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
+                     x0=left - 1, x1=right - 1)
 
 
 @screen("divider")
@@ -291,8 +293,8 @@ def xcard2a():
     oval_edge(a, cx, cy, rx, ry, YELLOW)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
     # the word and its shadow end on row 21, the line under it has row 22 to itself
-    m.centred_banner(a, 33, "GREETINGS", RED, (1, 1), bold=False, shadow=DGREY,
-                   x0=left - 1, x1=right - 1)
+    m.centred_banner(a, 33, "GREETINGS", lambda x, y: LRED if y < 3 else RED, (1, 1),
+                     bold=False, x0=left - 1, x1=right - 1)
     a.center(22, "for a very Merry Christmas", BLUE, left=left, right=right)
     return a
 
@@ -308,7 +310,9 @@ def oval_edge(a, cx, cy, rx, ry, color):
     """A one-pixel line round an ellipse."""
     for i in range(360):
         t = math.radians(i)
-        a.px(math.floor(cx + rx * math.cos(t)), math.floor(cy + ry * math.sin(t)), color)
+        # a hair inside the ellipse, so that its ends do not stick out a pixel past the curve
+        a.px(math.floor(cx + (rx - 0.01) * math.cos(t)), math.floor(cy + (ry - 0.01) * math.sin(t)),
+             color)
 
 
 @screen("Xcard2b")
@@ -328,7 +332,15 @@ def xcard2b():
     # left page: a candle in a holly ring
     lc = (left + mid) // 2
     m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
-    m.glow(a, 7, lc, GREY, rx=6, ry=3, inner=BROWN, outer=BROWN, rays=True)
+    m.glow(a, 7, lc, GREY, rx=7, ry=3.5, inner=YELLOW)
+    # holly in the pages' corners, and the paper's grain in the margins
+    for x, y, spread in ((9, 6, 0.3), (33, 6, -0.3), (45, 43, 0.3), (71, 43, -0.3)):
+        m.holly(a, x, y, size=8, n_berries=3, spread=spread)
+    for r in range(top, bottom + 1):
+        for c in range(left, right + 1):
+            if r in (top, bottom) or c in (left, left + 1, mid - 1, mid + 2, right - 1, right):
+                if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
+                    a.cell(r, c, "░", WHITE, GREY)
     m.holly(a, lc - 7, 37, size=8, n_berries=0)
     m.holly(a, lc + 4, 37, size=8, n_berries=0)
     m.berries(a, lc - 1, 37, 3)

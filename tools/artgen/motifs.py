@@ -247,18 +247,26 @@ def bow(art, cx, cy, size=4, color=LRED, shade=RED, tails=True):
     art.rect_px(round(cx) - 1, round(cy) - 1, round(cx), round(cy), shade)
 
 
-def present(art, x0, y0, x1, y1, paper, paper_shade, ribbon, ribbon_shade=None):
-    """A wrapped box with a ribbon cross and a small bow on its lid."""
+def present(art, x0, y0, x1, y1, paper, paper_shade, ribbon, ribbon_shade=None, depth=0):
+    """A wrapped box with a ribbon cross and a small bow on its lid. With depth, its lid and
+    its right side show, the side in the paper's shade, drawn depth pixels back."""
     ribbon_shade = ribbon if ribbon_shade is None else ribbon_shade
     mid = (x0 + x1) // 2
+    for i in range(1, depth + 1):
+        band = y0 + (y1 - y0) // 2 - i
+        for y in range(y0 - i, y1 - i + 1):
+            art.px(x1 + i, y, ribbon_shade if y == band else paper_shade)
+        for x in range(x0 + i, x1 + i + 1):
+            art.px(x, y0 - i, ribbon if x in (mid + i, mid + 1 + i) else paper)
     for y in range(y0, y1 + 1):
         for x in range(x0, x1 + 1):
-            c = paper_shade if x == x1 or y == y1 else paper
+            c = paper_shade if (x == x1 and not depth) or y == y1 else paper
             if x in (mid, mid + 1) or y in (y0 + (y1 - y0) // 2,):
-                c = ribbon_shade if x == x1 or y == y1 else ribbon
+                c = ribbon_shade if (x == x1 and not depth) or y == y1 else ribbon
             art.px(x, y, c)
-    for x, y in ((mid - 1, y0 - 2), (mid + 2, y0 - 2), (mid - 2, y0 - 2), (mid + 3, y0 - 2),
-                 (mid - 1, y0 - 1), (mid, y0 - 1), (mid + 1, y0 - 1), (mid + 2, y0 - 1)):
+    bm, by = mid + depth // 2, y0 - depth
+    for x, y in ((bm - 1, by - 2), (bm + 2, by - 2), (bm - 2, by - 2), (bm + 3, by - 2),
+                 (bm - 1, by - 1), (bm, by - 1), (bm + 1, by - 1), (bm + 2, by - 1)):
         art.px(x, y, ribbon)
 
 

@@ -180,16 +180,17 @@ def wanted():
 
 
 QUILL = [
-    # W white vane, G grey shaft and barbs, D the dark inkwell, L its lit rim, . the box
-    ".....WWW.",
+    # W the vane, notched where its barbs part, G the shaft, K the nib, D the dark inkwell,
+    # L its lit rim, . the box
+    "......WWG",
+    ".....WWGW",
     "....WWGW.",
-    "...WWGWW.",
-    "...WGWW..",
-    "..WGWW...",
-    "..WGW....",
-    "...G.....",
+    "...W.WGW.",
+    "...WWGW..",
+    "..W.WG...",
+    "...WG....",
     ".LLGLL...",
-    ".DDDDD...",
+    ".DDKDD...",
     ".DDDDD...",
 ]
 
@@ -198,7 +199,7 @@ def quill(a, col, row):
     """A feather pen standing in an inkwell, inside the likeness box whose top left corner
     is at (row, col)."""
     x0, y0 = col, 2 * row              # the box's first inside pixel
-    colours = {"W": WHITE, "G": GREY, "D": DGREY, "L": GREY}
+    colours = {"W": WHITE, "G": GREY, "D": DGREY, "L": GREY, "K": BLACK}
     for dy, line in enumerate(QUILL):
         for dx, ch in enumerate(line):
             if ch in colours:

@@ -73,10 +73,11 @@ def xmas2():
                     and a.bg[r - 1][c - 1] == BLUE:
                 a.cell(r, c, "·", CYAN)
     # the blessing
-    for x, top in ((51, 29), (59, 26), (67, 30)):
+    candles = ((51, 31), (59, 28), (67, 32))
+    for x, top in candles:
         m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY)
-    for x, top in ((51, 29), (59, 26), (67, 30)):
-        m.glow(a, (top - 4) // 2 + 1, x + 2, BLUE, rx=4, ry=2.2, inner=CYAN)
+    for x, top in candles:
+        m.glow(a, (top - 3) // 2 + 1, x + 2, BLUE, rx=2.2, ry=1.2, inner=YELLOW)
     m.holly(a, 57, 39, size=8)
     m.holly(a, 66, 39, size=7)
     a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
@@ -87,6 +88,8 @@ def xmas2():
                               "through the New Year."]):
         a.center(5 + i, line, WHITE, left=44, right=76)
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
+    # the tablecloth falling away into the shadow below the table's edge
+    a.vshade(22, 25, 1, 80, RED, BLACK, only=RED)
 
     return a
 
@@ -166,7 +169,7 @@ def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
-    wing(a, cx + 3, 19, 50, 6, 46, 32, 1)
+    wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
     # fall in soft curves, the side away from the star in grey
     def robe_half(y):
@@ -199,12 +202,11 @@ def angel_scene(name, effect):
     # head: golden hair falling behind to the shoulder, the face turned toward the star
     a.disc(cx - 0.5, 12.5, 4.2, YELLOW)
     a.polygon([(cx - 4, 12), (cx - 1, 14), (cx - 1, 18), (cx - 4, 19), (cx - 5, 16)], YELLOW)
-    face = LMAGENTA
-    a.fill_px(lambda x, y: ((x - cx - 1.2) * ASPECT) ** 2 + (y - 13.2) ** 2 <= 7.5 and x > cx - 0.2,
+    face = LRED
+    a.fill_px(lambda x, y: ((x - cx - 1.0) * ASPECT) ** 2 + (y - 13.2) ** 2 <= 7.0 and x > cx - 0.2,
               face, (cx - 2, 9, cx + 5, 17))
-    a.px(cx + 4, 13, face)          # the nose
     a.px(cx + 1, 12, BLACK)         # the eye, looking up
-    a.px(cx + 3, 15, LRED)          # the mouth at the mouthpiece
+    a.px(cx + 3, 15, RED)           # the lips at the mouthpiece
     a.px(cx, 16, face)              # the neck
     for x in range(cx - 4, cx + 5):
         a.px(x, 6, YELLOW)
@@ -217,10 +219,11 @@ def angel_scene(name, effect):
     a.px(cx + 24, 6, WHITE)
     a.rect_px(cx + 10, 13, cx + 11, 14, face)
     a.px(cx + 12, 13, face)
-    m.night_sky(a, 11, 22, BLACK, BLUE, base=BLUE, stars=40, seed=17, avoid=[(1, 52, 12, 80)])
-    m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80)])
-    a.center(24, "Hark! the herald angels sing", YELLOW, left=44, right=80)
-    a.center(25, "Glory to the newborn King", LCYAN, left=44, right=80)
+    m.night_sky(a, 11, 22, BLACK, BLUE, base=BLUE, stars=40, seed=17,
+                avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
+    m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
+    a.center(21, "Hark! the herald angels sing", YELLOW, left=50, right=80)
+    a.center(23, "Glory to the newborn King", LCYAN, left=50, right=80)
     return a
 
 
@@ -235,7 +238,7 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 66, 11
-    m.glow(a, cy // 2 + 1, cx + 1, BLACK, rx=12, ry=5, inner=BROWN)
+    m.glow(a, cy // 2 + 1, cx + 1, BLACK, rx=11, ry=5, inner=YELLOW)
     a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
                (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
     a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
@@ -338,17 +341,29 @@ def xmas0006():
     a.rect_px(20, 2, 59, 47, YELLOW)
     a.rect_px(21, 3, 58, 47, BROWN)
     a.rect_px(23, 4, 56, 47, RED)
-    for x0, y0, x1, y1 in ((26, 8, 37, 22), (42, 8, 53, 22), (26, 27, 37, 43), (42, 27, 53, 43)):
-        a.rect_px(x0, y0, x1, y1, LRED)
-        a.rect_px(x0 + 1, y0 + 1, x1, y1, RED)
-    a.disc(52, 27, 1.2, YELLOW)
+    panels = ((26, 8, 37, 22), (42, 8, 53, 22), (26, 28, 37, 43), (42, 28, 53, 43))
+    for x0, y0, x1, y1 in panels:
+        # raised panels: lit along the top and left, in shadow along the bottom and right
+        a.rect_px(x0, y0, x1, y1, BLACK)
+        a.rect_px(x0, y0, x1 - 1, y0 + 1, LRED)
+        a.rect_px(x0, y0, x0, y1 - 1, LRED)
+        a.rect_px(x0 + 1, y0 + 2, x1 - 1, y1 - 1, RED)
+    a.disc(52, 26, 1.2, YELLOW)
     a.rect_px(18, 47, 61, 49, GREY)
     m.wreath(a, 40, 17, 12, 6.5)
-    # parcels on the step and beside it
-    m.present(a, 3, 36, 16, 49, LBLUE, BLUE, YELLOW)
-    m.present(a, 10, 42, 19, 49, GREEN, GREEN, LRED)
-    m.present(a, 62, 34, 76, 49, MAGENTA, MAGENTA, LCYAN)
-    m.present(a, 58, 42, 66, 49, YELLOW, BROWN, LRED)
+    # parcels on the step and beside it, their lids and sides showing
+    m.present(a, 3, 38, 14, 49, LBLUE, BLUE, YELLOW, BROWN, depth=2)
+    m.present(a, 9, 43, 17, 49, LGREEN, GREEN, LRED, RED, depth=2)
+    m.present(a, 64, 36, 75, 49, LMAGENTA, MAGENTA, LCYAN, CYAN, depth=2)
+    m.present(a, 55, 43, 61, 49, YELLOW, BROWN, LRED, RED, depth=2)
+    # the wood of the door's frame grained, the panels left smooth
+    a.clean()
+    for r in range(3, 24):
+        for c in range(24, 57):
+            in_panel = any(x0 < c <= x1 + 1 and y0 // 2 < r <= y1 // 2 + 1
+                           for x0, y0, x1, y1 in panels)
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and not in_panel:
+                a.cell(r, c, "░", BLACK, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
