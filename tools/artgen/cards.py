@@ -36,7 +36,7 @@ def qmr2():
     return a
 
 
-def curtains(a, tie_y=34, reach=22):
+def curtains(a, tie_y=34, reach=18, opening=24):
     """Stage curtains tied back to either side, with a gold-fringed pelmet above."""
     def edge(y):
         # the inner edge of the left curtain: from the middle at the top to the tie, then
@@ -44,7 +44,7 @@ def curtains(a, tie_y=34, reach=22):
         if y >= tie_y:
             return reach * 0.45
         t = y / tie_y
-        return 40 - (40 - reach * 0.45) * math.sin(t * math.pi / 2) ** 0.8
+        return opening - (opening - reach * 0.45) * math.sin(t * math.pi / 2) ** 0.8
 
     for y in range(0, 2 * a.rect[2]):
         e = edge(y)
@@ -79,7 +79,7 @@ def qmrend2():
     a.center(16, "we will see you again in 1993!", WHITE)
     a.center(19, "Pictures, carols and program", GREY)
     a.center(20, "by the members of Quillmere", GREY)
-    a.center(21, "December 1992", DGREY)
+    a.center(21, "December 1992", YELLOW)
     # footlights
     for c in range(4, 80, 8):
         a.cell(24, c, "▄", YELLOW, BLACK)
@@ -188,16 +188,16 @@ def cmas1992():
     return a
 
 
-def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=LMAGENTA):
+def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=None):
     """A glass Christmas bauble with a gold cap, a band round its middle and a highlight."""
     def colour(x, y):
         dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
         if abs(dy + 0.05) < 0.15:
             return band
         d = math.hypot(dx + 0.42, dy + 0.45)
-        if d < 0.12:
+        if d < 0.1 or (d < 0.16 and dy < dx - 0.05):
             return light
-        if d < 0.24:
+        if d < 0.24 and glint is not None:
             return glint
         # the shadow a crescent along the lower right, following the outline
         return shade if math.hypot(dx + 0.2, dy + 0.25) > 1.0 else body
@@ -233,7 +233,12 @@ def qmrcover():
         a.fill(24, c + 1, 25, c + 1, "▌", BROWN)
     a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
     a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
+    snow = {(r, c) for r in range(21, 26) for c in range(25, 62)
+            if a.ch[r - 1][c - 1] == 0xDB and a.fg[r - 1][c - 1] == WHITE}
     a.shadow(21, 25, 23, 59)
+    for r, c in snow:                # on the snow the shadow is grey, not a hole
+        if a.bg[r - 1][c - 1] == BLACK and a.ch[r - 1][c - 1] == 0x20:
+            a.cell(r, c, " ", GREY, GREY)
     return a
 
 
@@ -385,10 +390,10 @@ def xmas90():
     for cx, cy, r, c, s in ((9, 9, 8, LMAGENTA, 1), (70, 8, 8, LCYAN, 2), (5, 40, 6, YELLOW, 3),
                             (74, 41, 6, LRED, 4)):
         firework(a, cx, cy, r, c, seed=s)
-    m.centred_banner(a, 2, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)
-    m.centred_banner(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
-                   shadow=DGREY)
-    m.centred_banner(a, 34, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN)
+    m.centred_banner(a, 1, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)
+    m.centred_banner(a, 16, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
+                     shadow=DGREY)
+    m.centred_banner(a, 32, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN)
     for r, c in ((3, 20), (6, 60), (19, 4), (21, 76), (24, 13), (23, 67)):
         m.twinkle(a, r, c, WHITE, big=True)
     m.sky_stars(a, 30, 1, 25, seed=91, on=BLACK)

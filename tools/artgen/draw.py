@@ -279,7 +279,7 @@ class Art(scrfile.Screen):
         r, c = row - 1, col - 1
         if not self.inside(r, c):
             return
-        if self.ch[r][c] in (FULL, UPPER, LOWER) or self.ch[r][c] in BLANKS:
+        if self.ch[r][c] in (FULL, UPPER, LOWER, 0xB0, 0xB1, 0xB2) or self.ch[r][c] in BLANKS:
             self.ch[r][c] = 0x20
         self.fg[r][c], self.bg[r][c] = DGREY, BLACK
 

@@ -108,15 +108,11 @@ def menu_backdrop():
     m.snowman(a, 71, 31, k=0.7)
     a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                bold=True)
-    # the Q's tail, a bold gold stroke breaking out of its bowl below the line
-    for dx in (0, 1):
-        a.line(12 + dx, 18, 15 + dx, 21, BLACK)
-        a.line(11 + dx, 17, 14 + dx, 20, YELLOW)
     m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
     m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
     a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
-    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY)
+    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, left=22, right=64)
     return a
 
 

@@ -89,7 +89,10 @@ def xmas2():
         a.center(5 + i, line, WHITE, left=44, right=76)
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
     # the tablecloth falling away into the shadow below the table's edge
-    a.vshade(22, 25, 1, 80, RED, BLACK, only=RED)
+    for r, shade in ((23, "░"), (24, "▒"), (25, "▓")):
+        for c in range(1, 81):
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED:
+                a.cell(r, c, shade, BLACK, RED)
 
     return a
 
