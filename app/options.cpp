@@ -189,6 +189,10 @@ host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& o, const s
                  "record the run as an asciicast v2 terminal recording (80x25, 24-bit colour); "
                  "headless without --script: the greeting show as --video records it");
   cli.add_option("--greeting", greeting, "the ticker's line instead of the card's own (1 to 60 characters)");
+  cli.add_option("--card", o.card,
+                 "play the card of one's own in DIR: its card.toml names the greeting and the pictures "
+                 "for their places (docs/own-card.md)")
+      ->check(CLI::ExistingDirectory);
   cli.add_option("tail", o.tail, "the DOS command tail (e.g. /B)");
   cli.positionals_at_end(false);
   // The command line library reads "--greeting=" as "--greeting" taking the next word.

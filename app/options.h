@@ -42,6 +42,7 @@ struct RunOptions {
   int video_width = 960, video_height = 720;
   std::string cast;               // record the run as an asciicast v2 file
   std::string greeting;           // the ticker's line in code page 437; empty: the card's own
+  std::string card;               // --card: the folder of one's own card (card.toml)
   std::vector<std::string> tail;  // the DOS command tail, word by word
   bool list_adapters = false;
 };

@@ -19,6 +19,7 @@
 #include "QMR92/exit_status.h"
 #include "app/dir_lock.h"
 #include "app/end_signals.h"
+#include "app/own_card.h"
 #include "app/private_dir.h"
 #include "app/recordings.h"
 #include "app/show_tour.h"
@@ -327,7 +328,9 @@ int run_card(const RunOptions& options) {
   o.end_when_input_ends = true;
   std::optional<HeldSignals> held;
   std::optional<PrivateDir> own;  // after `held`: removed before a held signal can strike
-  if (!o.dir_given && !holds_library(o.dir)) {
+  if (!o.card.empty()) {
+    if (int status = prepare_own_card(o, held, own); status != 0) return status;
+  } else if (!o.dir_given && !holds_library(o.dir)) {
     if (std::filesystem::path library = installed_library(); !library.empty()) {
       held.emplace();
       try {

@@ -47,6 +47,9 @@ std::string fault(const std::string& path, const std::string& inc) {
   std::optional<int> r = rank_of(from);
   if (!r) return "";  // tools, tests, benchmarks and fuzz targets may include anything
   if (to == "frontends") return *r == 4 ? "" : "the card's code includes no frontend";
+  // The screen library's formats are host-side: the program's wiring builds a card's own library.
+  if (inc.starts_with("tools/scrnlib/"))
+    return *r == 4 ? "" : "only app/ uses the screen library tool's formats";
   std::optional<int> t = rank_of(to);
   if (!t) return "includes from outside the card's layers";
   if (*t > *r) return "includes from a layer above its own";

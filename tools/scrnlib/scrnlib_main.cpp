@@ -32,6 +32,7 @@
 #include "toolkit/dos_files.h"
 #include "toolkit/timing.h"
 #include "toolkit/video.h"
+#include "tools/scrnlib/card_folder.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/file_io.h"
 #include "tools/scrnlib/interchange.h"
@@ -207,6 +208,8 @@ struct Options {
   bool encipher = false;
   bool force = false;       // build, extract, import: replace existing outputs
   std::string fit = "pad";  // import, build: how a photo fills the screen
+  std::string card;         // build: the folder of a card of one's own
+  std::string base;         // build --card: the library it starts from
   ShowCommand show;
 };
 
@@ -229,7 +232,36 @@ int run_list(const Options& o) {
   return 0;
 }
 
+// The shipped library: beside the tool (its build folder), else the installed one.
+fs::path shipped_library() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::is_regular_file(exe.parent_path() / qmr92::kLibraryName, ec))
+    return exe.parent_path() / qmr92::kLibraryName;
+  return app::installed_library();
+}
+
+// build --card: the card's library with the folder's pictures in their places, enciphered as
+// the card's Qmr.Qmr is.
+int run_build_card(const Options& o) {
+  if (!o.files.empty()) throw UsageError("build: SRC files or --card, not both");
+  const fs::path base = o.base.empty() ? shipped_library() : fs::path(o.base);
+  if (base.empty()) throw Error("no shipped Qmr.Qmr found; name the library to start from with --library");
+  check_output(o.out, {base, fs::path(o.card) / kCardFile}, o.force);
+  bool deciphered = false;
+  std::vector<uint8_t> plain = plain_library(base, o.password, deciphered);
+  OwnCard card = make_own_card(o.card, plain);
+  crypt_buffer(card.library, resolve_password(o.password));
+  write_file_atomic(o.out, card.library);
+  std::printf("wrote %s: the card of %s, %d picture%s in %s place%s, %zu bytes, enciphered\n", o.out.c_str(),
+              o.card.c_str(), card.replaced, card.replaced == 1 ? "" : "s",
+              card.replaced == 1 ? "its" : "their", card.replaced == 1 ? "" : "s", card.library.size());
+  return 0;
+}
+
 int run_build(const Options& o) {
+  if (!o.card.empty()) return run_build_card(o);
+  if (o.files.empty()) throw UsageError("build: SRC files, or --card=DIR, are needed");
   check_output(o.out, std::vector<fs::path>(o.files.begin(), o.files.end()), o.force);
   std::vector<Screen> screens;
   std::map<std::string, std::string> first_of;  // normal name -> the source that has it first
@@ -546,7 +578,13 @@ int main(int argc, char** argv) {
 
   CLI::App* build =
       app.add_subcommand("build", "Build a library from .scr sources and .bin/.xb/.ans/.png/.jpg pictures");
-  build->add_option("SRC", o.files, "Sources, in the order of the library's entries")->required();
+  build->add_option("SRC", o.files, "Sources, in the order of the library's entries");
+  build
+      ->add_option("--card", o.card,
+                   "Instead of SRC: the library of the card of one's own in DIR (card.toml), enciphered")
+      ->check(CLI::ExistingDirectory);
+  build->add_option("--library", o.base,
+                    "build --card: the library it starts from (default: the shipped one)");
   build->add_option("-o,--output", o.out, "The library to write")->required();
   build->add_flag("--encipher", o.encipher, "Encipher the library with the card's file cipher");
   build->add_flag("--force", o.force, "Replace the output if it exists");
@@ -611,6 +649,9 @@ int main(int argc, char** argv) {
     if (*import) return run_import(o);
     if (*show) return run_show(o);
     return run_crypt(o);
+  } catch (const CardError& e) {
+    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    return qmr92::kExitUsage;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
     return qmr92::kExitUsage;
