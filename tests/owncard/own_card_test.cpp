@@ -85,7 +85,7 @@ class OwnCard : public testing::Test {
   // The emulated instants at which the show draws `name` and the screen after it.
   std::pair<double, double> shown(const std::string& name) {
     Outcome r = qmr92(script("2 key R\n2 key Enter\n6 key Space\n400 quit\n") + " --trace=out/t.jsonl");
-    EXPECT_EQ(r.status, 129) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;  // the script's quit: an end asked for
     std::istringstream trace(slurp(temp_ / "out" / "t.jsonl"));
     double at = 0, next = 0;
     for (std::string line; std::getline(trace, line);) {
@@ -130,7 +130,7 @@ TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
     s += std::to_string(8 + i * 0.1) + " dump out/d" + std::to_string(i) + ".bin\n";
   s += std::to_string((santa + next) / 2) + " dump out/santa.bin\n" + std::to_string(next + 0.1) + " quit\n";
   Outcome r = qmr92(script(s));
-  ASSERT_EQ(r.status, 129) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;  // the script's quit: an end asked for
 
   // The picture at its place is the photo as scrnlib imports it for that place.
   scrnlib::Screen want = scrnlib::import_photo(
@@ -158,7 +158,7 @@ TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
     s += std::to_string(8 + i * 0.15) + " dump out/g" + std::to_string(i) + ".bin\n";
   s += "15 quit\n";
   r = qmr92(script(s) + " --greeting=Noel");
-  ASSERT_EQ(r.status, 129) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;  // the script's quit: an end asked for
   bool option = false;
   for (int i = 0; i < 40; ++i)
     option = option ||
