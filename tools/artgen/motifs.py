@@ -116,8 +116,9 @@ def garland(art, y0, x0, x1, sag=2.5, period=16, bulbs=(LRED, YELLOW, LCYAN, LMA
 
 def flame(art, x, y, size=1.0):
     """A candle flame on the wick at (x, y): two pixels wide at its foot with a white-hot
-    heart, narrowing to a tip; taller when size is above 1."""
-    art.px(x, y, BLACK)
+    heart, narrowing to a tip; taller when size is above 1. The wick is charred brown, so that
+    the flame sits on the candle and does not float over a dark gap."""
+    art.px(x, y, BROWN)
     art.px(x, y - 1, YELLOW)
     art.px(x + 1, y - 1, YELLOW)
     art.px(x, y - 2, WHITE)

@@ -19,15 +19,15 @@ def xbells2():
     # the ribbons from the bow to each bell's loop
     a.line(39, 8, 32, 12, LRED)
     a.line(41, 8, 48, 12, LRED)
-    m.bell(a, 31, 13, 23, tilt=0.25)
-    m.bell(a, 49, 13, 23, tilt=-0.25)
+    m.bell(a, 31, 13, 20, tilt=0.25)
+    m.bell(a, 49, 13, 20, tilt=-0.25)
     m.bow(a, 40, 7, size=4)
-    a.big_text(5, 41, "JINGLE BELLS", YELLOW, shadow=BROWN)
+    m.centred_banner(a, 38, "JINGLE BELLS", lambda x, y: WHITE if y < 2 else YELLOW, shadow=BROWN)
     m.night_sky(a, 6, 19, BLACK, BLUE, base=BLUE, stars=45, seed=11)
     for r, c, ch, fg in ((10, 8, "♪", LCYAN), (13, 14, "♫", WHITE), (17, 6, "♪", WHITE),
                          (11, 70, "♫", LCYAN), (14, 66, "♪", WHITE), (18, 74, "♫", LCYAN)):
         a.mark(r, c, ch, fg)
-    for r, c in ((19, 13), (20, 63), (18, 17)):
+    for r, c in ((17, 10), (17, 66), (15, 16)):
         m.twinkle(a, r, c, WHITE, big=True)
     return a
 
@@ -134,19 +134,21 @@ def xmas0016():
     a.rect_px(25, 47, 55, 48, BROWN)
     a.rect_px(29, 46, 50, 46, BROWN)
     a.rect_px(22, 49, 57, 49, DGREY)
+    # a garland looped along the wall above the shelf, its bulbs between the candles
+    m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LCYAN, YELLOW, LMAGENTA, LCYAN))
     # the mantelpiece
     a.rect_px(0, 24, 79, 25, BROWN)
     a.rect_px(0, 23, 79, 23, YELLOW)
     stocking(a, 8, 26)
     stocking(a, 64, 26, color=LGREEN, shade=GREEN)
     # candles on the shelf, holly round their feet
-    for x, top in ((16, 13), (37, 9), (58, 11)):
+    for x, top in ((16, 14), (37, 11), (58, 13)):
         m.candle(a, x, top, 22, width=6, wax=LRED, wax_shade=RED, flame_size=1.3)
     for x in (19, 40, 61):
         m.holly(a, x - 5, 22, size=8, n_berries=0)
         m.holly(a, x + 5, 22, size=8, n_berries=0)
         m.berries(a, x, 21, 3)
-    for x, top in ((16, 13), (37, 9), (58, 11)):
+    for x, top in ((16, 14), (37, 11), (58, 13)):
         m.glow(a, (top - 3) // 2 + 1, x + 3, BLACK, rx=6, ry=3, inner=BROWN, outer=YELLOW,
                rays=True)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
@@ -413,10 +415,10 @@ def xmas10():
     a.star(cx, top - 1, 5, 2, YELLOW)
     a.px(cx, top - 1, WHITE)
     # parcels
-    m.present(a, 12, 38, 21, 45, LRED, RED, YELLOW)
-    m.present(a, 40, 39, 48, 45, LCYAN, CYAN, LRED)
-    m.present(a, 50, 41, 57, 45, YELLOW, BROWN, LGREEN)
-    m.present(a, 24, 41, 29, 45, LMAGENTA, MAGENTA, WHITE)
+    m.present(a, 12, 39, 21, 46, LRED, RED, YELLOW, BROWN, depth=2)
+    m.present(a, 40, 40, 48, 46, LCYAN, CYAN, RED, RED, depth=2)
+    m.present(a, 51, 41, 58, 46, YELLOW, BROWN, RED, RED, depth=2)
+    m.present(a, 24, 41, 30, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
     a.frame(2, 2, 7, 20, YELLOW, BLUE, "single", fill=BLUE)
     a.shadow(2, 2, 7, 20)
     a.center(3, "O Christmas Tree,", WHITE, left=2, right=20)
@@ -519,7 +521,6 @@ def xmas0007():
     # the signpost
     a.rect_px(63, 24, 64, 44, BROWN)
     a.frame(6, 52, 12, 76, YELLOW, BROWN, "double", fill=BROWN)
-    a.shadow(6, 52, 12, 76)
     a.center(8, "Happy Holidays", YELLOW, BROWN, left=52, right=76)
     a.center(9, "from Frosty", WHITE, BROWN, left=52, right=76)
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
