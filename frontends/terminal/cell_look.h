@@ -3,18 +3,12 @@
 
 #include <cstdint>
 
+#include "frontends/tty/probe.h"
 #include "pc/chips/adapter.h"
 
 namespace frontends::terminal {
 
-// What the terminal can show, best first.
-enum class ColourMode {
-  direct,    // 24-bit colour numbers (a direct-colour terminfo entry)
-  xterm256,  // the xterm 256-colour palette
-  ansi16,    // the 16 ANSI colours
-  ansi8,     // 8 colours; bright foregrounds through bold
-  none,      // attributes only
-};
+using tty::ColourMode;
 
 struct CellLook {
   char32_t glyph = U' ';

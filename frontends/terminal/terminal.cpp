@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "frontends/terminal/cell_look.h"
-#include "frontends/terminal/keymap.h"
 #include "frontends/terminal/layout.h"
-#include "frontends/terminal/probe.h"
-#include "frontends/terminal/tty_guard.h"
+#include "frontends/tty/keymap.h"
+#include "frontends/tty/probe.h"
+#include "frontends/tty/tty_guard.h"
 #include "pc/keys.h"
 
 // After the project's headers: ncurses' names would collide with theirs.
@@ -29,6 +29,8 @@
 #include <curses.h>
 
 namespace frontends::terminal {
+
+using namespace tty;  // the terminal kit: keys, what the terminal can do, the way back
 
 namespace {
 

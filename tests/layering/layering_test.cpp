@@ -1,6 +1,7 @@
 // The layers of the source tree, as the includes show them: pc, then toolkit and runtime,
 // then the card's modules, then the director, then app. Frontends see the machine only
-// through pc/host.h and may use the rasteriser; nothing of the card's includes a frontend.
+// through pc/host.h and may use the shared kits (the rasteriser, the terminal kit); nothing
+// of the card's includes a frontend.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ std::optional<int> rank_of(const std::string& top) {
 }
 
 std::string first_part(const std::string& path) { return path.substr(0, path.find('/')); }
+// The frontend folders any frontend may build on.
+bool shared_kit(const std::string& frontend) {
+  return frontend == "frontends/raster" || frontend == "frontends/tty";
+}
 std::string frontend_of(const std::string& path) {  // "frontends/window/x.h" -> "frontends/window"
   auto a = path.find('/');
   auto b = path.find('/', a + 1);
@@ -40,9 +45,8 @@ std::string fault(const std::string& path, const std::string& inc) {
   std::string from = first_part(path), to = first_part(inc);
   if (from == "frontends") {
     if (inc == "pc/pc.h") return "a frontend reaches the machine through pc/host.h only";
-    if (to == "pc" || frontend_of(inc) == frontend_of(path) || frontend_of(inc) == "frontends/raster")
-      return "";
-    return "a frontend includes only pc/, its own folder and the rasteriser";
+    if (to == "pc" || frontend_of(inc) == frontend_of(path) || shared_kit(frontend_of(inc))) return "";
+    return "a frontend includes only pc/, its own folder and the shared kits (raster, tty)";
   }
   std::optional<int> r = rank_of(from);
   if (!r) return "";  // tools, tests, benchmarks and fuzz targets may include anything
@@ -117,13 +121,19 @@ TEST(Layering, PlantedUpwardIncludesAreFound) {
         "#include \"pc/host.h\"\n#include \"frontends/raster/raster.h\"\n#include \"QMR92/card.h\"\n"
         "void f(pc::Pc& p);\n");
   plant("frontends/web/web.cpp", "#include \"pc/pc.h\"\n");
+  plant("frontends/sixel/sixel.cpp",
+        "#include \"frontends/tty/tty_guard.h\"\n#include \"frontends/raster/raster.h\"\n"
+        "#include \"frontends/terminal/cell_look.h\"\n");
+  plant("frontends/tty/probe.cpp",
+        "#include \"frontends/tty/probe.h\"\n#include \"frontends/terminal/terminal.h\"\n");
   plant("app/run.cpp", "#include \"frontends/terminal/terminal.h\"\n#include \"QMR92/card.h\"\n");
   plant("tools/scrnlib/x.cpp", "#include \"app/run.h\"\n");
   auto faults = layering_faults(root);
   fs::remove_all(root);
   std::vector<std::string> where;
   for (const auto& f : faults) where.push_back(f.substr(0, f.find(':', f.find(':') + 1)));
-  EXPECT_EQ(where, (std::vector<std::string>{"VERTMENU/menu.h:1", "frontends/web/web.cpp:1",
+  EXPECT_EQ(where, (std::vector<std::string>{"VERTMENU/menu.h:1", "frontends/sixel/sixel.cpp:3",
+                                             "frontends/tty/probe.cpp:2", "frontends/web/web.cpp:1",
                                              "frontends/window/window.cpp:3", "frontends/window/window.cpp:4",
                                              "pc/chips/crt.cpp:2", "toolkit/video.cpp:2"}))
       << joined(faults);

@@ -6,12 +6,13 @@
 
 #include <cctype>
 
-#include "frontends/terminal/keymap.h"
 #include "frontends/terminal/layout.h"
+#include "frontends/tty/keymap.h"
 
 namespace {
 
 using namespace frontends::terminal;
+using namespace frontends::tty;
 
 TEST(Keys, KeyCodesBecomeBiosWords) {
   struct Case {

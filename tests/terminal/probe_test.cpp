@@ -1,6 +1,6 @@
 // The frontend against a terminal played by the test on a pseudo-terminal: the query for
 // synchronized output, what the terminal type allows, and the bytes of a whole run.
-#include "frontends/terminal/probe.h"
+#include "frontends/tty/probe.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace frontends::terminal;
+using namespace frontends::tty;
 
 // Reads from fd until `until` appears or the time is up; returns what came.
 std::string read_until(int fd, const std::string& until, int timeout_ms) {

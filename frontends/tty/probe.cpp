@@ -1,4 +1,4 @@
-#include "frontends/terminal/probe.h"
+#include "frontends/tty/probe.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace frontends::terminal {
+namespace frontends::tty {
 
 TerminalTraits describe_terminal(const std::string& type) {
   TerminalTraits t;
@@ -108,4 +108,4 @@ bool query_synchronized_output(int in_fd, int out_fd, int timeout_ms) {
   return supported;
 }
 
-}  // namespace frontends::terminal
+}  // namespace frontends::tty

@@ -1,4 +1,4 @@
-#include "frontends/terminal/tty_guard.h"
+#include "frontends/tty/tty_guard.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace frontends::terminal::tty_guard {
+namespace frontends::tty::tty_guard {
 
 namespace {
 
@@ -173,4 +173,4 @@ void stop_now() {
   sigaction(SIGTSTP, &mine, nullptr);
 }
 
-}  // namespace frontends::terminal::tty_guard
+}  // namespace frontends::tty::tty_guard

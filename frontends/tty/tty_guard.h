@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace frontends::terminal::tty_guard {
+namespace frontends::tty::tty_guard {
 
 // Installs the handlers (before ncurses starts, so that it leaves SIGTSTP to us). shell_mode
 // is the terminal's mode as the shell had it.
@@ -30,4 +30,4 @@ bool take_stopped_in_handler();
 // Stops the process as the default SIGTSTP action does; returns once it is continued.
 void stop_now();
 
-}  // namespace frontends::terminal::tty_guard
+}  // namespace frontends::tty::tty_guard

@@ -1,4 +1,4 @@
-#include "frontends/terminal/keymap.h"
+#include "frontends/tty/keymap.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -6,7 +6,7 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace frontends::terminal {
+namespace frontends::tty {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::optional<uint16_t> word_for_alt(char32_t c) {
   return std::nullopt;
 }
 
-}  // namespace frontends::terminal
+}  // namespace frontends::tty

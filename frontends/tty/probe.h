@@ -4,9 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/terminal/cell_look.h"
+namespace frontends::tty {
 
-namespace frontends::terminal {
+// What the terminal can show, best first.
+enum class ColourMode {
+  direct,    // 24-bit colour numbers (a direct-colour terminfo entry)
+  xterm256,  // the xterm 256-colour palette
+  ansi16,    // the 16 ANSI colours
+  ansi8,     // 8 colours; bright foregrounds through bold
+  none,      // attributes only
+};
 
 struct TerminalTraits {
   bool known = false;        // the terminfo database has the type
@@ -29,4 +36,4 @@ ColourMode colour_mode_for(const TerminalTraits& traits);
 // wait ends as soon as the terminal has spoken; it is bounded by timeout_ms otherwise.
 bool query_synchronized_output(int in_fd, int out_fd, int timeout_ms);
 
-}  // namespace frontends::terminal
+}  // namespace frontends::tty

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace frontends::terminal {
+namespace frontends::tty {
 
 // Many terminals take F10 for their own menu bar; F12 is delivered as F10 instead.
 inline constexpr const char* kF10Alternative = "F12";
@@ -18,4 +18,4 @@ std::optional<uint16_t> word_for_char(char32_t c);
 // Alt with a letter (the terminal sends Esc and the letter).
 std::optional<uint16_t> word_for_alt(char32_t c);
 
-}  // namespace frontends::terminal
+}  // namespace frontends::tty
