@@ -44,6 +44,7 @@ struct RunOptions {
   std::string greeting;           // the ticker's line in code page 437; empty: the card's own
   std::string card;               // --card: the folder of one's own card (card.toml)
   std::vector<std::string> tail;  // the DOS command tail, word by word
+  std::vector<std::string> read_only;  // files no output may be (the library scrnlib shows)
   bool list_adapters = false;
 };
 

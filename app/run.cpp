@@ -19,6 +19,7 @@
 #include "QMR92/exit_status.h"
 #include "app/dir_lock.h"
 #include "app/end_signals.h"
+#include "app/output_check.h"
 #include "app/own_card.h"
 #include "app/private_dir.h"
 #include "app/recordings.h"
@@ -245,7 +246,8 @@ int finish_run(int status, const RunEnd& end, const Say& say) {
   if (status == kInputEndedStatus)
     say("the script has no more actions and the card waits for a key; the run ends here");
   // A recording that is not whole is a failure, unless a signal ended the run first.
-  if ((!whole || !end.host_error.empty()) && g_pending_signal.load() == 0) status = qmr92::kExitHostError;
+  if ((!whole || !end.host_error.empty() || !end.runner.problems().empty()) && g_pending_signal.load() == 0)
+    status = qmr92::kExitHostError;
   return status;
 }
 
@@ -258,6 +260,7 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
     std::fprintf(stderr, "%s\n", script.error().c_str());
     return script.status();
   }
+  if (auto outputs = check_outputs(o, *script); !outputs) return say(outputs.failure());
   Display display = choose_display(o);
   pc::Pc pc(pc_config(o, display));
   // A host file that cannot be written ends the run as a hang-up would, with its own status.
@@ -311,6 +314,7 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   }
   pc.set_frontend(nullptr);
   shown->close();
+  pc.trace().close();  // named now: a failure is the run's
   return finish_run(status, RunEnd{**sound, **recordings, runner, host_error, notice}, say);
 }
 
@@ -328,6 +332,7 @@ int run_card(const RunOptions& options) {
   o.end_when_input_ends = true;
   std::optional<HeldSignals> held;
   std::optional<PrivateDir> own;  // after `held`: removed before a held signal can strike
+  keep_libraries(o);              // before the run moves to a folder of its own
   if (!o.card.empty()) {
     if (int status = prepare_own_card(o, held, own); status != 0) return status;
   } else if (!o.dir_given && !holds_library(o.dir)) {

@@ -7,19 +7,25 @@
 
 namespace pc {
 
-Trace::~Trace() { close(); }
+Trace::~Trace() = default;
 
 host::Result<void> Trace::open(const std::string& path) {
   close();
   path_ = path;
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return host::fail("cannot write the trace " + path);
+  auto opened = host::OutputFile::open(path);
+  if (!opened) return host::fail("cannot write the trace " + path + ": " + opened.error());
+  file_ = std::move(*opened);
   return {};
 }
 
+void Trace::failed(const std::string& why) {
+  file_.abandon();
+  if (report_) report_("cannot write the trace '" + path_ + "': " + why);
+}
+
 void Trace::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (!file_.is_open()) return;
+  if (auto done = file_.commit(); !done) failed(done.error());
 }
 
 std::string json_escape_cp437(std::string_view bytes) {
@@ -42,7 +48,7 @@ std::string json_escape_cp437(std::string_view bytes) {
 }
 
 void Trace::event(int64_t t_ns, std::string_view name, std::initializer_list<Field> fields) {
-  if (!file_) return;
+  if (!file_.is_open()) return;
   std::string line = "{\"t\":";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(t_ns) / 1e9);
@@ -65,13 +71,8 @@ void Trace::event(int64_t t_ns, std::string_view name, std::initializer_list<Fie
     }
   }
   line += "}\n";
-  errno = 0;
-  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-    std::string error = "cannot write the trace '" + path_ + "': " + std::strerror(errno ? errno : EIO);
-    std::fclose(file_);
-    file_ = nullptr;
-    if (report_) report_(error);
-  }
+  // Each line goes out at once: a log read as it grows (a FIFO, a terminal) is never behind.
+  if (!file_.write(line) || !file_.flush()) failed(std::strerror(errno));
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "pc/output_file.h"
 #include "pc/result.h"
 
 namespace pc {
@@ -24,19 +25,22 @@ class Trace {
   Trace() = default;
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
-  ~Trace();
+  ~Trace();  // a log not closed is abandoned: a run that never started leaves none
 
-  // Opens the log; else a one-line error when the file cannot be created.
+  // Opens the log (host::OutputFile: a file is named only once closed); else a one-line error.
   host::Result<void> open(const std::string& path);
-  bool enabled() const { return file_ != nullptr; }
-  // A line that cannot be written (a full disk, a closed pipe) closes the log; report then
-  // hears once which file and why.
+  bool enabled() const { return file_.is_open(); }
+  // A line that cannot be written (a full disk, a closed pipe) abandons the log, as does a
+  // log that cannot be completed at close; report then hears once which file and why.
   void set_failure_report(std::function<void(const std::string&)> report) { report_ = std::move(report); }
   void event(int64_t t_ns, std::string_view name, std::initializer_list<Field> fields);
+  // Completes the log under its name.
   void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  void failed(const std::string& why);
+
+  host::OutputFile file_;
   std::string path_;
   std::function<void(const std::string&)> report_;
 };

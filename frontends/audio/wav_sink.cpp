@@ -35,26 +35,27 @@ WavSink::WavSink(const std::string& path, Options options, ErrorReport report)
 host::Result<std::unique_ptr<WavSink>> WavSink::create(const std::string& path, Options options,
                                                        ErrorReport report) {
   std::unique_ptr<WavSink> sink(new WavSink(path, options, std::move(report)));
-  sink->file_ = std::fopen(path.c_str(), "wb");
-  if (!sink->file_) return host::fail("cannot create WAV file '" + path + "': " + errno_text(errno));
-  if (!sink->write_header(0)) {
+  auto opened = host::OutputFile::open(path);
+  if (!opened) return host::fail("cannot create WAV file '" + path + "': " + opened.error());
+  sink->file_ = std::move(*opened);
+  // The largest sizes stand for "unknown" where the header cannot be rewritten at the end.
+  std::vector<uint8_t> h = sink->header(sink->file_.is_stream() ? 0xFFFFFFFFu : 0);
+  if (!sink->file_.write(h.data(), h.size())) {
     std::string error = "cannot write WAV file '" + path + "': " + errno_text(errno);
-    std::fclose(sink->file_);
-    sink->file_ = nullptr;
+    sink->file_.abandon();
     return host::fail(error);
   }
   return sink;
 }
 
-WavSink::~WavSink() {
-  if (file_) std::fclose(file_);
-}
+WavSink::~WavSink() = default;
 
-bool WavSink::write_header(uint32_t data_bytes) {
-  uint8_t h[44];
+std::vector<uint8_t> WavSink::header(uint32_t data_bytes) const {
+  std::vector<uint8_t> bytes(44);
+  uint8_t* h = bytes.data();
   const uint32_t rate = static_cast<uint32_t>(wave_.sample_rate_hz());
   std::copy_n("RIFF", 4, h);
-  put32(h + 4, 36 + data_bytes);
+  put32(h + 4, data_bytes > 0xFFFFFFFFu - 36 ? 0xFFFFFFFFu : 36 + data_bytes);
   std::copy_n("WAVEfmt ", 8, h + 8);
   put32(h + 16, 16);
   put16(h + 20, 1);  // PCM
@@ -65,7 +66,7 @@ bool WavSink::write_header(uint32_t data_bytes) {
   put16(h + 34, 16);
   std::copy_n("data", 4, h + 36);
   put32(h + 40, data_bytes);
-  return std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+  return bytes;
 }
 
 void WavSink::fail(const std::string& what) {
@@ -100,8 +101,10 @@ void WavSink::write(const int16_t* samples, size_t n) {
   }
   bytes_.resize(n * 2);
   for (size_t i = 0; i < n; ++i) put16(&bytes_[2 * i], static_cast<uint16_t>(samples[i]));
-  if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
+  if (!file_.write(bytes_.data(), bytes_.size())) {
+    // What is there could not be finished to match its header: none of it is kept.
     fail("cannot write WAV file '" + path_ + "': " + errno_text(errno) + "; the sound is no longer recorded");
+    file_.abandon();
     return;
   }
   data_bytes_ += bytes_.size();
@@ -110,21 +113,21 @@ void WavSink::write(const int16_t* samples, size_t n) {
 }
 
 void WavSink::finish(int64_t now_ns) {
-  if (!file_) return;
+  if (!file_.is_open()) return;
   if (writing()) {
     render_until(now_ns);
     wave_.tone(now_ns, 0);
     render_until(now_ns + kFadeOutNs);
   }
-  // The header is completed even after a failed write, so that what is there can be played.
-  errno = 0;
-  bool done = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 &&
-              write_header(static_cast<uint32_t>(data_bytes_)) && std::fflush(file_) == 0;
-  int e = errno;
-  bool closed = std::fclose(file_) == 0;
-  if (!closed && e == 0) e = errno;
-  file_ = nullptr;
-  if (!done || !closed) fail("cannot finish WAV file '" + path_ + "': " + errno_text(e));
+  if (!file_.is_open()) return;  // a write failed: nothing is left to finish
+  // Past the format's limit the sound stops, and the file holds what its header says.
+  std::vector<uint8_t> h = header(static_cast<uint32_t>(data_bytes_));
+  if (!file_.is_stream() && !file_.write_at(0, h.data(), h.size())) {
+    fail("cannot finish WAV file '" + path_ + "': " + errno_text(errno));
+    file_.abandon();
+    return;
+  }
+  if (auto done = file_.commit(); !done) fail("cannot finish WAV file '" + path_ + "': " + done.error());
 }
 
 }  // namespace frontends::audio

@@ -10,6 +10,7 @@
 
 #include "frontends/audio/square_wave.h"
 #include "pc/chips/speaker.h"
+#include "pc/output_file.h"
 #include "pc/result.h"
 
 namespace frontends::audio {
@@ -24,9 +25,10 @@ class WavSink : public pc::SpeakerSink {
   };
   using ErrorReport = std::function<void(const std::string& message)>;
 
-  // Creates the file and writes its header; else a one-line error, and no sink. A write that
-  // fails later is reported once through report (and kept in error()); the sink then stops
-  // writing and still tries to finish the header.
+  // Creates the file (host::OutputFile) and writes its header; else a one-line error, and no
+  // sink. A write that fails later is reported once through report (and kept in error()); the
+  // sink then stops writing and removes what it wrote. Into a pipe or a device the header
+  // cannot be completed afterwards: it says the sizes are unknown, as streamed WAV does.
   static host::Result<std::unique_ptr<WavSink>> create(const std::string& path, Options options,
                                                        ErrorReport report = {});
   ~WavSink() override;
@@ -39,21 +41,21 @@ class WavSink : public pc::SpeakerSink {
 
   void tone(int64_t t_ns, double freq_hz) override;
   void advance_to(int64_t now_ns) override;
-  // Renders up to now_ns (and a last ramp down), completes the header and closes the file.
+  // Renders up to now_ns (and a last ramp down), completes the header and names the file.
   void finish(int64_t now_ns) override;
 
  private:
   WavSink(const std::string& path, Options options, ErrorReport report);
-  bool writing() const { return file_ != nullptr && error_.empty(); }
+  bool writing() const { return file_.is_open() && error_.empty(); }
   void render_until(int64_t t_ns);
   void write(const int16_t* samples, size_t n);
   void fail(const std::string& what);
-  bool write_header(uint32_t data_bytes);
+  std::vector<uint8_t> header(uint32_t data_bytes) const;
 
   std::string path_;
   Options options_;
   ErrorReport report_;
-  std::FILE* file_ = nullptr;
+  host::OutputFile file_;
   SquareWave wave_;
   double step_ns_;
   std::vector<int16_t> buffer_;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "pc/keys.h"
+#include "pc/output_file.h"
 
 namespace frontends::headless {
 
@@ -107,11 +108,13 @@ host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path) {
     bytes.push_back(static_cast<unsigned char>(c & 0xFF));
     bytes.push_back(static_cast<unsigned char>(c >> 8));
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return host::fail(path + ": cannot write the dump: " + std::strerror(errno));
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) return host::fail(path + ": the dump could not be written completely");
+  auto file = host::OutputFile::open(path);
+  if (!file) return host::fail(path + ": cannot write the dump: " + file.error());
+  if (!file->write(bytes.data(), bytes.size())) {
+    return host::fail(path + ": the dump could not be written completely: " + std::strerror(errno));
+  }
+  if (auto done = file->commit(); !done)
+    return host::fail(path + ": the dump could not be written completely: " + done.error());
   return {};
 }
 

@@ -1,34 +1,17 @@
 #include "frontends/raster/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
+
+#include "pc/output_file.h"
 
 namespace frontends::raster {
 
 namespace {
 
 constexpr png_uint_32 kMaxReadSide = 8192;
-
-// Creates a new file beside `path` for writing, never following or reusing an existing
-// name; the name is returned in `temp`.
-int create_temp(const std::string& path, std::string& temp) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    temp = path + suffix;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 }  // namespace
 
@@ -47,42 +30,23 @@ host::Result<void> write_png(const Image& image, const std::string& path, bool w
     buffer = rgb.data();
   }
 
-  std::string temp;
-  int fd = create_temp(path, temp);
-  if (fd < 0) return fail(std::strerror(errno));
-  FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(std::strerror(e));
-  }
-
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = with_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  errno = 0;
-  bool ok = png_image_write_to_stdio(&png, f, 0, buffer, 0, nullptr) != 0;
+  // Made in memory, then written out as every output is (host::OutputFile).
+  png_alloc_size_t size = 0;
+  bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, buffer, 0, nullptr) != 0;
+  std::vector<uint8_t> bytes(ok ? size : 0);
+  ok = ok && png_image_write_to_memory(&png, bytes.data(), &size, 0, buffer, 0, nullptr) != 0;
   std::string why = ok ? "" : png.message;
   png_image_free(&png);
-  if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return fail(why);
-  }
+  if (!ok) return fail(why);
+  auto file = host::OutputFile::open(path);
+  if (!file) return fail(file.error());
+  if (!file->write(bytes.data(), size)) return fail(std::strerror(errno));
+  if (auto done = file->commit(); !done) return fail(done.error());
   return {};
 }
 

@@ -1,11 +1,7 @@
 #include "frontends/terminal/cast_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "pc/cp437.h"
 
@@ -41,64 +37,41 @@ host::Result<std::unique_ptr<CastWriter>> CastWriter::open(const std::string& pa
                                                            const std::string& title) {
   std::unique_ptr<CastWriter> w(new CastWriter);
   w->path_ = path;
-  // A name of our own beside the file, renamed once complete: a failed run leaves nothing
-  // under the name asked for.
-  std::filesystem::path p(path);
-  std::string temp = (p.parent_path().empty() ? std::string(".") : p.parent_path().string()) + "/." +
-                     p.filename().string() + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd >= 0) {
-    w->temp_ = temp;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  if (fd < 0 || (w->file_ = fdopen(fd, "w")) == nullptr) {
-    std::string error = "cannot write " + path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
-    if (!w->temp_.empty()) unlink(w->temp_.c_str());
-    w->temp_.clear();
-    return host::fail(error);
-  }
+  auto opened = host::OutputFile::open(path);
+  if (!opened) return host::fail("cannot write " + path + ": " + opened.error());
+  w->file_ = std::move(*opened);
   // No timestamp: two recordings of the same run are the same bytes.
   std::string header = "{\"version\": 2, \"width\": " + std::to_string(width) +
                        ", \"height\": " + std::to_string(height) + ", \"title\": " + json_string(title) +
                        ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
-  std::fputs(header.c_str(), w->file_);
+  if (!w->file_.write(header)) w->fail(std::strerror(errno));
   return w;
 }
 
-CastWriter::~CastWriter() {
-  if (file_) std::fclose(file_);
-  if (!finished_ && !temp_.empty()) unlink(temp_.c_str());
-}
+CastWriter::~CastWriter() = default;
 
 void CastWriter::fail(const std::string& what) {
   if (error_.empty()) error_ = "cannot write " + path_ + ": " + what;
 }
 
 void CastWriter::output(int64_t t_ns, std::string_view bytes) {
-  if (!file_ || bytes.empty() || !error_.empty()) return;
+  if (!file_.is_open() || bytes.empty() || !error_.empty()) return;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "[%lld.%06lld, \"o\", ", static_cast<long long>(t_ns / 1'000'000'000),
                 static_cast<long long>(t_ns % 1'000'000'000 / 1000));
   line_ = stamp;
   line_ += json_string(bytes);
   line_ += "]\n";
-  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) fail(std::strerror(errno));
+  if (!file_.write(line_)) fail(std::strerror(errno));
 }
 
 host::Result<void> CastWriter::finish() {
   if (finished_) return {};
-  if (file_) {
-    if (std::fflush(file_) != 0 || std::ferror(file_)) fail(std::strerror(errno));
-    if (std::fclose(file_) != 0) fail(std::strerror(errno));
-    file_ = nullptr;
+  if (error_.empty()) {
+    if (auto done = file_.commit(); !done) fail(done.error());
   }
-  if (error_.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) fail(std::strerror(errno));
   if (!error_.empty()) {
-    unlink(temp_.c_str());
-    temp_.clear();
+    file_.abandon();
     return host::fail(error_);
   }
   finished_ = true;

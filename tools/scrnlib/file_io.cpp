@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "pc/output_file.h"
 #include "tools/scrnlib/screen.h"
 
 namespace scrnlib {
@@ -64,36 +65,10 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 }
 
 void write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  // Replacing by rename would get past a file's write protection; honour it as a write would.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-    fail(path, "cannot write", errno);
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  std::filesystem::path temp;
-  int raw = -1;
-  for (int attempt = 0; raw < 0; ++attempt) {
-    temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                  std::to_string(attempt) + ".tmp");
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (raw < 0 && (errno != EEXIST || attempt >= 100)) fail(path, "cannot write", errno);
-  }
-  Fd fd(raw);
-  auto abandon = [&](const char* what, int err) {
-    ::unlink(temp.c_str());
-    fail(path, what, err);
-  };
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
-    abandon("cannot set the permissions", errno);
-  }
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) abandon("cannot write", errno);
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) abandon("cannot write", errno);
-  if (::close(fd.release()) != 0) abandon("cannot write", errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) abandon("cannot replace", errno);
+  auto file = host::OutputFile::open(path.string());
+  if (!file) throw Error(path.string() + ": cannot write: " + file.error());
+  if (!file->write(bytes.data(), bytes.size())) fail(path, "cannot write", errno);
+  if (auto done = file->commit(); !done) throw Error(path.string() + ": cannot write: " + done.error());
 }
 
 void write_file_in_place(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

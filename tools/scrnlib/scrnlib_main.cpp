@@ -2,6 +2,8 @@
 // other text-art formats and shows them as the card does. Exit status: 0 done, 1 a failure,
 // 2 a usage error, 8 the card runs in the file's directory (show: also the run's own statuses).
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include "frontends/headless/script.h"
 #include "frontends/raster/screen_png.h"
 #include "pc/cp437.h"
+#include "pc/output_file.h"
 #include "runtime/console.h"
 #include "toolkit/dos_files.h"
 #include "toolkit/timing.h"
@@ -70,14 +73,27 @@ struct CardDirectoryClaim {
   }
 };
 
-// Outputs never replace an input, and replace another file only when asked to.
+// Outputs never replace an input, and replace another file only when asked to. A pipe or a
+// device is written into, not replaced.
 void check_output(const fs::path& out, const std::vector<fs::path>& inputs, bool force) {
   std::error_code ec;
   for (const fs::path& in : inputs) {
     if (fs::equivalent(out, in, ec)) throw UsageError(out.string() + ": is also an input; write elsewhere");
   }
-  if (!force && fs::exists(fs::symlink_status(out, ec)))
+  auto target = host::resolve_output(out.string());
+  if (!target) throw Error(out.string() + ": cannot write: " + target.error());
+  if (!force && target->kind == host::OutputTarget::Kind::file)
     throw UsageError(out.string() + ": exists; --force replaces it");
+}
+
+// Where "wrote ..." goes: standard output, unless the output itself went there.
+std::FILE* notes_for(const fs::path& out) {
+  struct stat so {};
+  auto target = host::resolve_output(out.string());
+  if (target && target->has_identity && ::fstat(STDOUT_FILENO, &so) == 0 && so.st_dev == target->dev &&
+      so.st_ino == target->ino)
+    return stderr;
+  return stdout;
 }
 
 enum class Kind { kScr, kBin, kXb, kAns, kTxt, kPng, kJpeg, kOther };
@@ -286,7 +302,7 @@ int run_build(const Options& o) {
   std::vector<uint8_t> bytes = write_library(screens);
   if (o.encipher) crypt_buffer(bytes, resolve_password(o.password));
   write_file_atomic(o.out, bytes);
-  std::printf("wrote %s: %zu screen%s, %zu bytes%s\n", o.out.c_str(), screens.size(),
+  std::fprintf(notes_for(o.out), "wrote %s: %zu screen%s, %zu bytes%s\n", o.out.c_str(), screens.size(),
               screens.size() == 1 ? "" : "s", bytes.size(), o.encipher ? ", enciphered" : "");
   return 0;
 }
@@ -319,7 +335,7 @@ int run_extract(const Options& o) {
     // As the card shows it on a cleared screen of the rows it asks for.
     if (auto written = frontends::raster::write_screen_png(full_screen(s), s.rows, o.out); !written)
       throw Error(written.error());
-    std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
+    std::fprintf(notes_for(o.out), "wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
     return 0;
   }
   std::vector<uint8_t> bytes;
@@ -347,7 +363,7 @@ int run_extract(const Options& o) {
     }
   }
   write_file_atomic(o.out, bytes);
-  std::printf("wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
+  std::fprintf(notes_for(o.out), "wrote %s: %s\n", o.out.c_str(), shown(s.name).c_str());
   return 0;
 }
 
@@ -375,7 +391,7 @@ int run_import(const Options& o) {
   if (ec) throw Error(o.out + ": cannot create the directory: " + ec.message());
   for (const auto& [target, text] : outputs) {
     write_file_atomic(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    std::printf("wrote %s\n", target.c_str());
+    std::fprintf(notes_for(target), "wrote %s\n", target.c_str());
   }
   return 0;
 }
@@ -549,6 +565,7 @@ int run_show(const Options& o) {
   if (c.lib.empty() || c.names.empty()) throw UsageError("show: a LIB and at least one NAME are needed");
   ShowRequest request;
   request.run = show_run_options(c);
+  request.run.read_only.push_back(c.lib);
   for (const std::string& name : c.names) request.names.push_back(to_cp437(name, "the screen name"));
   request.clear_first = !c.no_clear;
   {

@@ -1,6 +1,6 @@
 #include "frontends/record/video_encoder.h"
 
-#include "frontends/record/temp_file.h"
+#include "pc/output_file.h"
 
 #include <unistd.h>
 
@@ -51,7 +51,8 @@ const Codecs* codecs_for(const std::string& format) {
 }
 
 struct State {
-  std::string path, temp;
+  std::string path;
+  host::OutputFile file;  // always a file: the format is finished by seeking
   VideoOptions options;
   std::string error;
   bool finished = false;
@@ -90,7 +91,6 @@ struct State {
     av_frame_free(&vframe);
     av_frame_free(&aframe);
     av_packet_free(&packet);
-    if (!finished && !temp.empty()) unlink(temp.c_str());
   }
 
   void fail(const std::string& what) {
@@ -267,20 +267,20 @@ host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
   impl->path = path;
   impl->options = options;
   // A name of our own beside the file, so that a failed run leaves no half-written video
-  // under the name asked for.
-  int fd = -1;
-  impl->temp = create_beside(path, fd);
-  if (fd < 0) return host::fail("cannot write " + path + ": " + std::strerror(errno));
-  close(fd);
+  // under the name asked for. A pipe or a device cannot take it.
+  auto opened = host::OutputFile::open(path, host::OutputAccess::seek);
+  if (!opened) return host::fail("cannot write " + path + ": " + opened.error());
+  impl->file = std::move(*opened);
+  const std::string& temp = impl->file.temp_path();
   impl->packet = av_packet_alloc();
-  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, impl->temp.c_str()) < 0 ||
+  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, temp.c_str()) < 0 ||
       !impl->fmt) {
     return host::fail(path + ": the FFmpeg libraries have no " + codecs->muxer + " writer");
   }
   if (!impl->open_video(vcodec, format) || !impl->open_audio(acodec)) {
     return host::fail(path + ": " + impl->error);
   }
-  int r = avio_open(&impl->fmt->pb, impl->temp.c_str(), AVIO_FLAG_WRITE);
+  int r = avio_open(&impl->fmt->pb, temp.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return host::fail("cannot write " + path + ": " + av_text(r));
   AVDictionary* mux = nullptr;
   if (format == "mp4") av_dict_set(&mux, "movflags", "+faststart", 0);  // playable while it loads
@@ -351,11 +351,11 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
     if (s.fmt->pb->error < 0) s.fail("cannot write " + s.path + ": " + av_text(s.fmt->pb->error));
     if (avio_closep(&s.fmt->pb) < 0) s.fail("cannot write " + s.path + ": the file could not be completed");
   }
-  if (s.error.empty() && std::rename(s.temp.c_str(), s.path.c_str()) != 0)
-    s.fail("cannot write " + s.path + ": " + std::strerror(errno));
+  if (s.error.empty()) {
+    if (auto named = s.file.commit(); !named) s.fail("cannot write " + s.path + ": " + named.error());
+  }
   if (!s.error.empty()) {
-    unlink(s.temp.c_str());
-    s.temp.clear();
+    s.file.abandon();
     return host::fail(s.error);
   }
   s.finished = true;

@@ -1,0 +1,141 @@
+// host::OutputFile: where a name leads, and that a file changes only when its output is whole.
+#include "pc/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/support/output_nodes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::OutputAccess;
+using host::OutputFile;
+using Kind = host::OutputTarget::Kind;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+size_t entries(const fs::path& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(OutputFile, EachNameLeadsWhereItShould) {
+  test_support::TempDir dir("output_file");
+  dir.write("file", "old");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("file", dir / "link");
+  fs::create_symlink("link", dir / "link-to-link");
+  fs::create_symlink("gone", dir / "dangling");
+  fs::create_symlink("loop", dir / "loop");
+  test_support::FifoReader fifo(dir / "fifo");
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::string leads_to;  // resolved name; or, for a refusal, a part of its reason
+    bool refused = false;
+  };
+  const std::string fd_path = "/dev/fd/" + std::to_string(pipe_fds[1]);
+  for (const Case& c : {
+           Case{"new", Kind::fresh, "new"},
+           Case{"file", Kind::file, "file"},
+           Case{"link", Kind::file, "file"},
+           Case{"link-to-link", Kind::file, "file"},
+           Case{"fifo", Kind::node, "fifo"},
+           Case{"sock", Kind::node, "sock"},
+           Case{"dangling", Kind::fresh, "does not exist", true},
+           Case{"folder", Kind::fresh, "directory", true},
+           Case{"loop", Kind::fresh, "symbolic links", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto target = host::resolve_output((dir / c.name).string());
+    if (c.refused) {
+      ASSERT_FALSE(target.ok());
+      EXPECT_NE(target.error().find(c.leads_to), std::string::npos) << target.error();
+      continue;
+    }
+    ASSERT_TRUE(target.ok()) << target.error();
+    EXPECT_EQ(target->kind, c.kind);
+    EXPECT_EQ(fs::path(target->path).filename(), c.leads_to);
+  }
+  auto own = host::resolve_output(fd_path);
+  ASSERT_TRUE(own.ok()) << own.error();
+  EXPECT_EQ(own->kind, Kind::descriptor);
+  EXPECT_EQ(own->fd, pipe_fds[1]);
+
+  // A stream cannot take a format that seeks; a socket cannot be opened at all.
+  for (const std::string& stream : {(dir / "fifo").string(), fd_path})
+    EXPECT_FALSE(host::check_output(stream, OutputAccess::seek).ok()) << stream;
+  EXPECT_TRUE(host::check_output((dir / "link").string(), OutputAccess::seek).ok());
+  EXPECT_FALSE(OutputFile::open(sock_path).ok());
+
+  // Through our own descriptor the bytes go into what it is, here a pipe.
+  auto out = OutputFile::open(fd_path);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_TRUE(out->is_stream());
+  EXPECT_FALSE(out->write_at(0, "x", 1));
+  ASSERT_TRUE(out->write("piped"));
+  ASSERT_TRUE(out->commit().ok());
+  ::close(pipe_fds[1]);
+  char got[8] = {};
+  EXPECT_EQ(::read(pipe_fds[0], got, sizeof got), 5);
+  EXPECT_STREQ(got, "piped");
+  ::close(pipe_fds[0]);
+  ::close(sock);
+  EXPECT_EQ(read_file(dir / "file"), "old");  // nothing above wrote it
+}
+
+// Until the commit the old file stands; an output abandoned, or dropped, leaves no trace.
+TEST(OutputFile, AFileChangesOnlyWhenItsOutputIsWholeAndKeepsItsMode) {
+  test_support::TempDir dir("output_file");
+  dir.write("file", "old");
+  fs::permissions(dir / "file", fs::perms(0640));
+  const std::function<void(OutputFile&)> endings[] = {
+      [](OutputFile& f) { f.abandon(); },
+      [](OutputFile& f) { OutputFile dropped = std::move(f); },
+  };
+  for (const auto& end : endings) {
+    auto out = OutputFile::open((dir / "file").string(), OutputAccess::seek);
+    ASSERT_TRUE(out.ok()) << out.error();
+    ASSERT_TRUE(out->write("half"));
+    end(*out);
+    EXPECT_EQ(read_file(dir / "file"), "old");
+    EXPECT_EQ(entries(dir.path()), 1u);
+  }
+  auto out = OutputFile::open((dir / "file").string(), OutputAccess::seek);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_FALSE(out->is_stream());
+  ASSERT_TRUE(out->write("new text"));
+  ASSERT_TRUE(out->write_at(0, "NEW", 3));
+  EXPECT_EQ(read_file(dir / "file"), "old");
+  EXPECT_EQ(entries(dir.path()), 2u);  // the temporary beside it
+  ASSERT_TRUE(out->commit().ok());
+  EXPECT_EQ(read_file(dir / "file"), "NEW text");
+  EXPECT_EQ(fs::status(dir / "file").permissions(), fs::perms(0640));
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+}  // namespace

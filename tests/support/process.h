@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProcessOptions {
+  std::filesystem::path cwd;   // empty: the test's own
+  int stdout_fd = -1;          // -1: /dev/null
+  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE of the program; 0: none set
+};
+
+struct ProcessOutcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string err;  // standard error
+};
+
+// Runs a program with no terminal and no standard input (never through a shell), and waits.
+ProcessOutcome run_process(const std::string& program, const std::vector<std::string>& args,
+                           const ProcessOptions& options = {});
+
+}  // namespace test_support
