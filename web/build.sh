@@ -3,21 +3,26 @@
 # only what is served: index.html, qmr92_page.js, qmr92.js, qmr92.wasm and FONT-LICENCE.txt,
 # with the screen library and the font inside the module. Objects, generated sources and the
 # native build of the library go to QMR92_WEB_WORK (default build-web/work).
-#   web/build.sh [--single-file] [--greeting=TEXT] [OUTDIR] [Qmr.Qmr]
+#   web/build.sh [--single-file] [--greeting=TEXT] [--card=DIR] [OUTDIR] [Qmr.Qmr]
 # Without a library path the shipped one is built natively first. --single-file writes one
 # page instead, qmr92.html (default OUTDIR build-web/single), with everything inside it, that
-# opens from disk; --greeting puts one's own line in the ticker (as qmr92 --greeting does).
+# opens from disk; --greeting puts one's own line in the ticker (as qmr92 --greeting does);
+# --card makes the page of the card of one's own in DIR (as qmr92 --card plays it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 single=0
 greeting=
+card=
 positional=()
 for arg in "$@"; do
   case "$arg" in
     --single-file) single=1 ;;
     --greeting=*) greeting=${arg#--greeting=}
                   [ -n "$greeting" ] || { echo "build.sh: --greeting: 0 characters; it takes 1 to 60" >&2; exit 2; } ;;
+    --card=*) card=${arg#--card=}
+              [ -d "$card" ] || { echo "build.sh: --card: $card is not a folder" >&2; exit 2; }
+              card=$(cd "$card" && pwd) ;;
     --*) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
     *) positional+=("$arg") ;;
   esac
@@ -44,6 +49,11 @@ case "$work/" in
 esac
 
 mkdir -p "$work/gen"
+# The card's own greeting, unless --greeting gives one; scrnlib checks the whole folder below.
+if [ -n "$card" ] && [ -z "$greeting" ]; then
+  greeting=$(python3 -c 'import sys, tomllib
+print(tomllib.load(open(sys.argv[1], "rb")).get("greeting", ""), end="")' "$card/card.toml" 2>/dev/null) || greeting=
+fi
 # One's own greeting as a C string of its UTF-8 bytes; the card checks it as qmr92 does, and
 # so does this script first, against the code page's table in pc/cp437.cpp.
 python3 - "$greeting" "$root/pc/cp437.cpp" "$work/gen/greeting.inc" <<'PY' || exit 2
@@ -77,6 +87,14 @@ else
   step "1/4 the screen library: $library"
 fi
 [ -r "$library" ] || { echo "build.sh: no screen library at $library" >&2; exit 1; }
+if [ -n "$card" ]; then
+  step "1/4 the card of $card, from $library"
+  cmake -S "$root" -B "$work/native" -DQMR92_WERROR=ON -DQMR92_TESTS=OFF -DQMR92_BENCH=OFF >/dev/null
+  cmake --build "$work/native" -j"$jobs" --target scrnlib >/dev/null
+  env -u QMR92_PASSWORD "$work/native/run/scrnlib" build --card="$card" --library="$library" \
+    -o "$work/gen/own.Qmr" --force >/dev/null || exit 2
+  library=$work/gen/own.Qmr
+fi
 
 # The card's directory as the page will have it (whatever the library's file was called).
 rm -rf "$work/gen/card"

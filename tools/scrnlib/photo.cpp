@@ -215,21 +215,50 @@ struct Fitted {
 
 // The foreground (of 16) and background (of 8) that show the quarters best with this glyph.
 Fitted fit_colours(const Glyph& glyph, const Quarters& q) {
-  const auto& palette = frontends::raster::vga_palette();
+  // The squared error, expanded: sum |Q - a f - (1 - a) b|^2 over the quarters is
+  // |Q|^2 - 2 f.P - 2 b.R + |f|^2 A + 2 f.b C + |b|^2 B, with P = sum a Q, R = sum (1 - a) Q,
+  // A = sum a^2, B = sum (1 - a)^2 and C = sum a (1 - a); |Q|^2 is the same for every pair.
+  struct Palette {
+    std::array<std::array<float, 3>, 16> rgb;
+    std::array<float, 16> square;
+    std::array<std::array<float, 8>, 16> dot;  // foreground . background
+  };
+  static const Palette pal = [] {
+    Palette p{};
+    const auto& vga = frontends::raster::vga_palette();
+    for (size_t i = 0; i < 16; ++i) {
+      p.rgb[i] = {static_cast<float>(vga[i].r), static_cast<float>(vga[i].g), static_cast<float>(vga[i].b)};
+      p.square[i] = p.rgb[i][0] * p.rgb[i][0] + p.rgb[i][1] * p.rgb[i][1] + p.rgb[i][2] * p.rgb[i][2];
+    }
+    for (size_t f = 0; f < 16; ++f)
+      for (size_t b = 0; b < 8; ++b)
+        p.dot[f][b] = p.rgb[f][0] * p.rgb[b][0] + p.rgb[f][1] * p.rgb[b][1] + p.rgb[f][2] * p.rgb[b][2];
+    return p;
+  }();
+  float A = 0, B = 0, C = 0, base = 0;
+  std::array<float, 3> P{}, R{};
+  for (size_t k = 0; k < 4; ++k) {
+    const float a = glyph.cover[k];
+    A += a * a;
+    B += (1 - a) * (1 - a);
+    C += a * (1 - a);
+    for (size_t c = 0; c < 3; ++c) {
+      P[c] += a * q.rgb[k][c];
+      R[c] += (1 - a) * q.rgb[k][c];
+      base += q.rgb[k][c] * q.rgb[k][c];
+    }
+  }
+  std::array<float, 8> background{};
+  for (size_t b = 0; b < 8; ++b)
+    background[b] =
+        B * pal.square[b] - 2 * (R[0] * pal.rgb[b][0] + R[1] * pal.rgb[b][1] + R[2] * pal.rgb[b][2]);
   Fitted best{std::numeric_limits<float>::max(), 7, 0};
-  for (uint8_t fg = 0; fg < 16; ++fg) {
-    for (uint8_t bg = 0; bg < 8; ++bg) {
-      const frontends::raster::Rgb f = palette[fg], b = palette[bg];
-      float error = 0;
-      for (size_t k = 0; k < 4; ++k) {
-        const float a = glyph.cover[k];
-        const float shown[3] = {a * f.r + (1 - a) * b.r, a * f.g + (1 - a) * b.g, a * f.b + (1 - a) * b.b};
-        for (size_t c = 0; c < 3; ++c) {
-          const float d = q.rgb[k][c] - shown[c];
-          error += d * d;
-        }
-      }
-      if (error < best.error) best = {error, fg, bg};
+  for (size_t f = 0; f < 16; ++f) {
+    const float foreground =
+        A * pal.square[f] - 2 * (P[0] * pal.rgb[f][0] + P[1] * pal.rgb[f][1] + P[2] * pal.rgb[f][2]);
+    for (size_t b = 0; b < 8; ++b) {
+      const float error = base + foreground + background[b] + 2 * C * pal.dot[f][b];
+      if (error < best.error) best = {error, static_cast<uint8_t>(f), static_cast<uint8_t>(b)};
     }
   }
   return best;
