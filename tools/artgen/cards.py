@@ -195,7 +195,9 @@ def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=No
         if abs(dy + 0.05) < 0.15:
             return band
         d = math.hypot(dx + 0.42, dy + 0.45)
-        if d < 0.1 or (d < 0.16 and dy < dx - 0.05):
+        # the window's light on the glass: a curved streak along the upper left
+        rim, turn = math.hypot(dx, dy), math.degrees(math.atan2(dy, dx)) % 360
+        if 0.64 < rim < 0.78 and 198 < turn < 250:
             return light
         if d < 0.24 and glint is not None:
             return glint
@@ -337,9 +339,9 @@ def xcard2b():
     # left page: a candle in a holly ring
     lc = (left + mid) // 2
     m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
-    m.glow(a, 7, lc, GREY, rx=7, ry=3.5, inner=YELLOW)
+    m.glow(a, 7, lc, GREY, rx=5.5, ry=3, inner=YELLOW)
     # holly in the pages' corners, and the paper's grain in the margins
-    for x, y, spread in ((9, 6, 0.3), (33, 6, -0.3), (45, 43, 0.3), (71, 43, -0.3)):
+    for x, y, spread in ((9, 6, 0.3), (33, 6, -0.3), (48, 42, 0.3), (70, 42, -0.3)):
         m.holly(a, x, y, size=8, n_berries=3, spread=spread)
     for r in range(top, bottom + 1):
         for c in range(left, right + 1):

@@ -498,7 +498,7 @@ def xmas0018():
         a.mark(r, c, ch, WHITE if ch in "*☼" or a.ground(r, c) != CYAN else LCYAN)
     for r in range(1, 5):
         for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0x20 and rng.random() < 0.08:
+            if a.ch[r - 1][c - 1] == 0x20 and rng.random() < 0.03:
                 a.mark(r, c, rng.choice("∙··*"), rng.choice((WHITE, GREY, LCYAN)))
     return a
 
