@@ -212,7 +212,7 @@ var Module = (function () {
     },
 
     update(cells, rows, columns, texts) {
-      const before = this.cells;
+      const before = this.cells, beforeTexts = this.texts;
       this.cells = cells;
       this.texts = texts;
       if (!before || before.length !== cells.length) {
@@ -242,8 +242,14 @@ var Module = (function () {
         return;
       }
       if (textRows.length >= 3) this.tickerRow = -1;  // a new picture
-      for (const r of textRows) if (r !== this.tickerRow) this.pending.add(r);
-      this.settle();
+      // A row whose words stay (a twinkling star beside them) has nothing new to say.
+      let news = false;
+      for (const r of textRows) {
+        if (r === this.tickerRow || this.words(texts[r]) === this.words(beforeTexts[r])) continue;
+        this.pending.add(r);
+        news = true;
+      }
+      if (news) this.settle();
     },
 
     // The words of the rows changed, once the screen has stopped changing.
@@ -316,18 +322,26 @@ var Module = (function () {
     notice.textContent = text;
     notice.hidden = false;
   }
-  function linkGreeting() {
-    for (const part of location.hash.replace(/^#/, "").split("&")) {
-      if (!part.startsWith("greeting=")) continue;
-      try {
-        return decodeURIComponent(part.slice("greeting=".length));
-      } catch {
-        showNotice("This link's greeting is not valid URL-encoded UTF-8; the card's own line is shown.");
-        return null;
-      }
-    }
-    return null;
+  // The fragment's greeting=, still encoded; null without one.
+  function greetingPart(hash) {
+    const part = hash.replace(/^#/, "").split("&").find((p) => p.startsWith("greeting="));
+    return part === undefined ? null : part.slice("greeting=".length);
   }
+  const startingGreeting = greetingPart(location.hash);
+  function linkGreeting() {
+    if (startingGreeting === null) return null;
+    try {
+      return decodeURIComponent(startingGreeting);
+    } catch {
+      showNotice("This link's greeting is not valid URL-encoded UTF-8; the card's own line is shown.");
+      return null;
+    }
+  }
+  // A link with another greeting typed over this one's (the sender trying theirs): the card
+  // starts again with it, as it would from a fresh tab.
+  window.addEventListener("hashchange", () => {
+    if (greetingPart(location.hash) !== startingGreeting) location.reload();
+  });
 
   // Browsers start sound only after a gesture: the first key or click.
   function onGesture() {

@@ -250,7 +250,7 @@ describe("the greeting of the page's link", { concurrency: true }, () => {
 });
 
 test("Send your own: a link with one's own line, checked as the card checks it", async () => {
-  const { context, page, problems, screenHas } = await open({ viewport: { width: 800, height: 600 } });
+  const { context, page, problems, screenHas, toTicker } = await open({ viewport: { width: 800, height: 600 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"]).catch(() => {});
   await screenHas("Read This First");
   await page.locator("#share summary").click();
@@ -266,11 +266,9 @@ test("Send your own: a link with one's own line, checked as the card checks it",
   const link = await page.locator("#share-link").inputValue();
   assert.equal(link, url + "#greeting=Love%20%26%20joy%2C%20Ann");
   assert.equal(await page.evaluate(() => qmr92.screenText().join("\n")), before);
+  // The link typed over the page's own: the card starts again and plays the line.
+  await Promise.all([page.waitForEvent("load"), page.evaluate((l) => { location.href = l; }, link)]);
+  await toTicker("Love & joy, Ann");
   assert.deepEqual(problems, []);
   await context.close();
-  // The link plays the line.
-  const other = await open({ viewport: { width: 800, height: 600 } }, link.slice(url.length));
-  await other.toTicker("Love & joy, Ann");
-  assert.deepEqual(other.problems, []);
-  await other.context.close();
 });
