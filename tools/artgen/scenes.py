@@ -207,12 +207,11 @@ def angel_scene(name, effect):
     # head: golden hair falling behind to the shoulder, the face turned toward the star
     a.disc(cx - 0.5, 12.5, 4.2, YELLOW)
     a.polygon([(cx - 4, 12), (cx - 1, 14), (cx - 1, 18), (cx - 4, 19), (cx - 5, 16)], YELLOW)
+    # the face in profile: its edges keep to whole cells where it meets the hair, so that
+    # skin and gold never share one; the eye looks up, the lips are at the mouthpiece
     face = LRED
-    a.fill_px(lambda x, y: ((x - cx - 1.0) * ASPECT) ** 2 + (y - 13.2) ** 2 <= 7.0 and x > cx - 0.2,
-              face, (cx - 2, 9, cx + 5, 17))
-    a.px(cx + 1, 12, BLACK)         # the eye, looking up
-    a.px(cx + 3, 15, RED)           # the lips at the mouthpiece
-    a.px(cx, 16, face)              # the neck
+    a.sprite(cx - 1, 10, ["sssss.", "sssss.", "sKsss.", "ssssss", "sssss.", "ssssR.", "sss...",
+                          "sss..."], {"s": face, "K": BLACK, "R": RED})
     for x in range(cx - 4, cx + 5):
         a.px(x, 6, YELLOW)
     a.px(cx - 5, 7, YELLOW)
