@@ -45,6 +45,7 @@ struct RunOptions {
   std::string card;               // --card: the folder of one's own card (card.toml)
   std::vector<std::string> tail;  // the DOS command tail, word by word
   std::vector<std::string> read_only;  // files no output may be (the library scrnlib shows)
+  std::vector<std::string> card_dirs;  // folders besides dir whose library no output may be
   bool list_adapters = false;
 };
 

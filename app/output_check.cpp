@@ -23,22 +23,28 @@ struct Guarded {
   std::string what;
 };
 
-bool same(const struct stat& st, dev_t dev, ino_t ino) { return st.st_dev == dev && st.st_ino == ino; }
+constexpr std::pair<const char*, const char*> kCardFiles[] = {
+    {qmr92::kLibraryName, "the card's library, which is never written"},
+    {qmr92::kWorkingLibraryName, "the card's working copy, which only the card writes"},
+};
 
 class Guard {
  public:
   explicit Guard(const RunOptions& o) {
+    std::vector<std::string> dirs = o.card_dirs;
+    dirs.push_back(o.dir);
     struct stat st {};
-    if (::stat(o.dir.c_str(), &st) == 0) {
-      card_dir_ = st;
-      has_dir_ = true;
-    }
-    // The card's files as DOS finds them there, in whatever case the folder holds them.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(o.dir, ec)) {
-      for (const auto& [name, what] : kCardFiles) {
-        if (strcasecmp(entry.path().filename().c_str(), name) == 0 && ::stat(entry.path().c_str(), &st) == 0)
-          files_.push_back({st.st_dev, st.st_ino, what});
+    for (const std::string& dir : dirs) {
+      if (::stat(dir.c_str(), &st) != 0) continue;
+      dirs_.push_back(st);
+      // The card's files as DOS finds them there, in whatever case the folder holds them.
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        for (const auto& [name, what] : kCardFiles) {
+          if (strcasecmp(entry.path().filename().c_str(), name) == 0 &&
+              ::stat(entry.path().c_str(), &st) == 0)
+            files_.push_back({st.st_dev, st.st_ino, what});
+        }
       }
     }
     for (const std::string& file : o.read_only) {
@@ -55,26 +61,35 @@ class Guard {
       for (const Guarded& g : files_)
         if (target->dev == g.dev && target->ino == g.ino) return g.what;
     }
-    if (!has_dir_ || target->kind == host::OutputTarget::Kind::descriptor) return {};
+    if (target->kind == host::OutputTarget::Kind::descriptor) return {};
+    // A name DOS would take for one of the card's files, made yet or not.
     fs::path p(target->path);
     struct stat parent {};
-    if (::stat(p.has_parent_path() ? p.parent_path().c_str() : ".", &parent) != 0 ||
-        !same(parent, card_dir_.st_dev, card_dir_.st_ino))
-      return {};
-    for (const auto& [name, what] : kCardFiles)
-      if (strcasecmp(p.filename().c_str(), name) == 0) return what;
+    if (::stat(p.has_parent_path() ? p.parent_path().c_str() : ".", &parent) != 0) return {};
+    for (const struct stat& dir : dirs_) {
+      if (dir.st_dev != parent.st_dev || dir.st_ino != parent.st_ino) continue;
+      for (const auto& [name, what] : kCardFiles)
+        if (strcasecmp(p.filename().c_str(), name) == 0) return what;
+    }
     return {};
   }
 
  private:
-  static constexpr std::pair<const char*, const char*> kCardFiles[] = {
-      {qmr92::kLibraryName, "the card's library, which is never written"},
-      {qmr92::kWorkingLibraryName, "the card's working copy, which only the card writes"},
-  };
-  struct stat card_dir_ {};
-  bool has_dir_ = false;
+  std::vector<struct stat> dirs_;
   std::vector<Guarded> files_;
 };
+
+// The file an output would replace, to tell two outputs aimed at one file; empty for a
+// stream (two writers into one pipe is the user's to want) or a name that leads nowhere.
+std::string file_of(const std::string& output) {
+  auto target = host::resolve_output(output);
+  if (!target ||
+      (target->kind != host::OutputTarget::Kind::file && target->kind != host::OutputTarget::Kind::fresh))
+    return {};
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(target->path, ec), ec);
+  return ec ? std::string() : p.string();
+}
 
 }  // namespace
 
@@ -105,6 +120,29 @@ host::Result<void> check_outputs(const RunOptions& o, const frontends::headless:
           qmr92::kExitUsage);
     }
   }
+  // Two outputs renamed into one file: only the last would be left.
+  std::vector<std::pair<std::string, std::string>> files;  // file, the option aiming at it
+  for (const Output& out : outputs) {
+    if (std::string file = file_of(out.path); !file.empty()) files.emplace_back(file, out.option);
+  }
+  for (const auto& action : script.actions) {
+    if (action.kind != frontends::headless::ScriptAction::Kind::dump) continue;
+    std::string file = file_of(action.argument);
+    for (const auto& [other, option] : files) {
+      if (!file.empty() && file == other)
+        return host::fail(o.script + ":" + std::to_string(action.line) + ": dump " + action.argument + ": " +
+                              option + " writes that file too",
+                          qmr92::kExitUsage);
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t j = i + 1; j < files.size(); ++j) {
+      if (files[i].first == files[j].first)
+        return host::fail(
+            files[j].second + " and " + files[i].second + " name the same file, " + files[i].first,
+            qmr92::kExitUsage);
+    }
+  }
   for (const Output& out : outputs) {
     if (auto usable = host::check_output(out.path, out.access); !usable)
       return host::fail("cannot write " + out.path + ": " + usable.error(), qmr92::kExitHostError);
@@ -114,11 +152,7 @@ host::Result<void> check_outputs(const RunOptions& o, const frontends::headless:
 
 void keep_libraries(RunOptions& o) {
   if (fs::path installed = installed_library(); !installed.empty()) o.read_only.push_back(installed.string());
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(o.dir, ec)) {
-    if (strcasecmp(entry.path().filename().c_str(), qmr92::kLibraryName) == 0)
-      o.read_only.push_back(entry.path().string());
-  }
+  o.card_dirs.push_back(o.dir);
 }
 
 }  // namespace app

@@ -109,6 +109,14 @@ TEST(Outputs, NoneMayBeTheCardsLibraryOrItsWorkingCopy) {
       EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script"}));
     }
   }
+  // Playing a card of one's own from a folder of its own, the card's folder keeps its library.
+  fs::create_directory(card / "mine");
+  card.write("mine/card.toml", "greeting = \"Hello there\"\n");
+  ProcessOutcome own = test_support::run_process(
+      QMR92_BIN, {"--dir=" + card.path().string(), "--card=mine", "--display=headless", "--trace=qmr.qmr"},
+      {card.path()});
+  EXPECT_EQ(own.status, 2) << own.err;
+  EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "mine", "page.script"}));
   // The library as the standard output the run was given.
   int fd = ::open((card / "Qmr.Qmr").c_str(), O_WRONLY | O_APPEND);
   ProcessOptions to_library;
@@ -117,6 +125,26 @@ TEST(Outputs, NoneMayBeTheCardsLibraryOrItsWorkingCopy) {
   ::close(fd);
   EXPECT_EQ(o.status, 2) << o.err;
   EXPECT_TRUE(card.library_intact());
+}
+
+// Two outputs renamed into one file would leave only the last: a usage error, nothing written.
+TEST(Outputs, TwoNeverNameOneFile) {
+  Card card;
+  card.write("s", "1 dump ./x.out\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--trace=x.out", "--cast=./x.out"},
+           {"--video=v.mp4", "--wav=" + (card / "v.mp4").string()},
+           {"--trace=x.out", "--script=s"},
+       }) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::vector<std::string> all{"--dir=.", "--display=headless", "--max-time=5"};
+    all.insert(all.end(), args.begin(), args.end());
+    ProcessOutcome o = test_support::run_process(QMR92_BIN, all, {card.path()});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find(args[0].substr(0, args[0].find('='))), std::string::npos) << o.err;
+    EXPECT_EQ(lines(o.err), 1) << o.err;
+    EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "s"}));
+  }
 }
 
 // A FIFO, a device and the run's own standard output are written into as streams and stay
