@@ -7,95 +7,44 @@
 // profile's PC (0 the 386 with VGA, 1 the 8088 with CGA, 2 fast); the counter emulated_ms is
 // the emulated time the effect takes, calibration excluded (the module measures once a run).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "SCRNDISP/screen_display.h"
-#include "pc/pc.h"
-#include "runtime/console.h"
-#include "toolkit/dos_files.h"
-#include "toolkit/timing.h"
-#include "toolkit/video.h"
+#include "tests/scrndisp/rig.h"
+#include "tests/support/temp_dir.h"
+#include "tools/scrnlib/library.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using scrndisp_test::Rig;
 
-// A full screen of varied cells, packed with runs where neighbours repeat.
-std::vector<uint16_t> FullScreenImage(int seed) {
-  std::vector<uint16_t> image{0x0101, 0x5019};  // rows 1-25, columns 1-80
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; c += 4) {
-      image.push_back(static_cast<uint16_t>(0x07 | 3 << 8));  // a run of four
-      image.push_back(static_cast<uint16_t>((0xB0 + (r + c + seed) % 3) | (0x10 + (r * 3 + c) % 0x6F) << 8));
-    }
-  return image;
+// A full screen of varied cells, in runs of four alike.
+uint16_t FullScreenCell(int seed, int r, int c) {
+  c = (c - 1) / 4 * 4 + 1;
+  return static_cast<uint16_t>((0xB0 + (r + c + seed) % 3) | (0x10 + (r * 3 + c) % 0x6F) << 8);
 }
-
-struct Machine {
-  explicit Machine(const std::string& profile, const std::string& adapter, fs::path dir = ".")
-      : pc(Config(profile, adapter, dir)),
-        video(pc),
-        timing(pc),
-        dos(pc),
-        console(pc, ""),
-        screen(pc, video, timing, dos, console) {
-    video.MonitorType();
-  }
-  static pc::PcConfig Config(const std::string& profile, const std::string& adapter, fs::path dir) {
-    pc::PcConfig c;
-    c.machine = *pc::find_machine_profile(profile);
-    c.adapter = *pc::find_adapter(adapter);
-    c.pacing = pc::Pacing::fast;
-    c.time_of_day_ns = 0;
-    c.dir = std::move(dir);
-    return c;
-  }
-  pc::Pc pc;
-  toolkit::Video video;
-  toolkit::Timing timing;
-  toolkit::DosFiles dos;
-  runtime::Console console;
-  scrndisp::ScreenDisplay screen;
-};
-
-void PutWord(std::string& out, uint16_t w) {
-  out += static_cast<char>(w & 0xFF);
-  out += static_cast<char>(w >> 8);
+std::vector<uint16_t> FullScreenImage(int seed) {
+  return scrndisp_test::PackImage(1, 1, 25, 80, [seed](int r, int c) { return FullScreenCell(seed, r, c); });
 }
 
 // A library of full-screen entries named SCREEN1, SCREEN2 ..., effect 0, 25 rows.
-std::string Library(int entries) {
-  std::string out = "QMRLIB\x01";
-  PutWord(out, static_cast<uint16_t>(entries));
-  PutWord(out, 0x1A);
-  out.append(10, '\0');
-  std::vector<std::vector<uint16_t>> images;
-  uint16_t next = static_cast<uint16_t>(7 * (entries + 1));
+std::vector<uint8_t> Library(int entries) {
+  std::vector<scrnlib::Screen> screens;
   for (int i = 1; i <= entries; ++i) {
-    images.push_back(FullScreenImage(i));
-    PutWord(out, next);
-    PutWord(out, static_cast<uint16_t>(images.back().size()));
-    PutWord(out, 25 << 8);
-    std::string name = "SCREEN" + std::to_string(i);
-    name.resize(8, '\0');
-    out += name;
-    next = static_cast<uint16_t>(next + images.back().size());
+    scrnlib::Screen s;
+    s.name = "SCREEN" + std::to_string(i);
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) s.cells.push_back(FullScreenCell(i, r, c));
+    screens.push_back(std::move(s));
   }
-  for (const auto& image : images)
-    for (uint16_t w : image) PutWord(out, w);
-  return out;
+  return scrnlib::write_library(screens);
 }
 
 void BM_DisplayScreen(benchmark::State& state) {
-  std::string pattern = (fs::temp_directory_path() / "bench_scrndisp_XXXXXX").string();
-  fs::path dir = mkdtemp(pattern.data());
-  std::ofstream(dir / "Qmr.Cpt", std::ios::binary) << Library(20);
-  Machine m("386", "vga", dir);
+  test_support::TempDir dir("bench_scrndisp");
+  dir.write("Qmr.Cpt", Library(20));
+  Rig m("vga", "386", dir.path());
   std::string name = "Screen" + std::to_string(state.range(0));
   int16_t code = 0;
   for (auto _ : state) {
@@ -103,16 +52,15 @@ void BM_DisplayScreen(benchmark::State& state) {
     benchmark::DoNotOptimize(code);
   }
   if (code != 0) state.SkipWithError("screen not drawn");
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_DisplayScreen)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-const char* const kProfiles[][2] = {{"386", "vga"}, {"8088", "cga"}, {"fast", "vga"}};
+const char* const kProfiles[][2] = {{"vga", "386"}, {"cga", "8088"}, {"vga", "fast"}};
 
 void BM_Effect(benchmark::State& state) {
   const int16_t effect = static_cast<int16_t>(state.range(0));
   const auto* profile = kProfiles[state.range(1)];
-  Machine m(profile[0], profile[1]);
+  Rig m(profile[0], profile[1]);
   std::vector<uint16_t> first = FullScreenImage(1), second = FullScreenImage(2);
   // Calibrate the effect once, as the first screen of a run does.
   m.screen.ShowPackedImage(first, 0, effect);
@@ -126,7 +74,7 @@ void BM_Effect(benchmark::State& state) {
   }
   state.counters["emulated_ms"] =
       static_cast<double>(emulated_ns) / 1e6 / static_cast<double>(state.iterations());
-  state.SetLabel(std::string(profile[0]) + "/" + profile[1]);
+  state.SetLabel(std::string(profile[1]) + "/" + profile[0]);
 }
 BENCHMARK(BM_Effect)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0, 1, 2}})
@@ -134,7 +82,7 @@ BENCHMARK(BM_Effect)
 
 void BM_SlideInScreen(benchmark::State& state) {
   const auto* profile = kProfiles[state.range(0)];
-  Machine m(profile[0], profile[1]);
+  Rig m(profile[0], profile[1]);
   std::vector<uint16_t> image(2001, 0x1FB1);
   m.screen.SlideInScreen(image, 1);
   int64_t emulated_ns = 0;
@@ -145,7 +93,7 @@ void BM_SlideInScreen(benchmark::State& state) {
   }
   state.counters["emulated_ms"] =
       static_cast<double>(emulated_ns) / 1e6 / static_cast<double>(state.iterations());
-  state.SetLabel(std::string(profile[0]) + "/" + profile[1]);
+  state.SetLabel(std::string(profile[1]) + "/" + profile[0]);
 }
 BENCHMARK(BM_SlideInScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

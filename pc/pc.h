@@ -80,7 +80,6 @@ class Pc final : public HostPort {
   BoundaryHook add_boundary_hook(std::function<void()> hook) override {
     return boundary_hooks_->add(std::move(hook));
   }
-  int call_depth() const { return call_depth_; }
 
   // Ends the run at the next chance with status (0 included: an end the user asked for).
   // The first end asked for is the one taken: a script's quit, then the hook that sees the
@@ -110,10 +109,6 @@ class Pc final : public HostPort {
   void vram_write16(uint32_t off, uint16_t v) {
     spend(config_.machine.vram_access_ns);
     vram_.write16(off, v);
-  }
-  uint8_t vram_read8(uint32_t off) {
-    spend(config_.machine.vram_access_ns);
-    return vram_.read8(off);
   }
   void vram_write8(uint32_t off, uint8_t v) {
     spend(config_.machine.vram_access_ns);

@@ -75,10 +75,6 @@ class Video {
     snow_wait();
     pc_.vram_write16(off, cell);
   }
-  uint8_t read_byte(uint32_t off) {
-    snow_wait();
-    return pc_.vram_read8(off);
-  }
   void write_byte(uint32_t off, uint8_t v) {
     snow_wait();
     pc_.vram_write8(off, v);

@@ -37,7 +37,6 @@ class WavSink : public pc::SpeakerSink {
 
   // The first failure met while writing or finishing; empty while all is well.
   const std::string& error() const { return error_; }
-  uint64_t samples_written() const { return data_bytes_ / 2; }
 
   void tone(int64_t t_ns, double freq_hz) override;
   void advance_to(int64_t now_ns) override;

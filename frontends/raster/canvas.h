@@ -7,6 +7,11 @@
 
 namespace frontends::raster {
 
+// The VGA cursor blinks every 8 frames of 70 Hz: shown about 114 ms, hidden as long.
+inline constexpr int64_t kCursorHalfPeriodMs = 114;
+// The cursor's phase at a wall-clock instant in milliseconds: true while it is shown.
+constexpr bool cursor_shown_at(uint64_t ms) { return ms / kCursorHalfPeriodMs % 2 == 0; }
+
 class Canvas {
  public:
   explicit Canvas(const Rasteriser& raster) : raster_(raster) {}

@@ -20,8 +20,6 @@ namespace {
 
 // Draw at most at the VGA's refresh rate.
 constexpr double kDrawIntervalMs = 14;
-// The VGA cursor blinks every 8 frames of 70 Hz.
-constexpr double kCursorHalfPeriodMs = 114;
 // Should the card ever fall behind the wall clock and not sleep, the page still gets the
 // thread this often.
 constexpr double kMaxBusyMs = 50;
@@ -33,7 +31,7 @@ WebFrontend::WebFrontend(const raster::Font& font) : raster_(font) {
 }
 
 bool WebFrontend::cursor_phase() const {
-  return std::fmod(emscripten_get_now() / kCursorHalfPeriodMs, 2.0) < 1.0;
+  return raster::cursor_shown_at(static_cast<uint64_t>(emscripten_get_now()));
 }
 
 void WebFrontend::present(const pc::Frame& frame) {

@@ -28,8 +28,6 @@ namespace {
 constexpr uint64_t kDrawIntervalMs = 14;
 // Keys and window events are read at least this often while the card runs or sleeps.
 constexpr uint64_t kPumpIntervalMs = 5;
-// The VGA cursor blinks every 8 frames of 70 Hz.
-constexpr uint64_t kCursorHalfPeriodMs = 114;
 constexpr int kWidth = 80 * raster::kCellWidth;
 constexpr int kHeight = 25 * raster::kCellHeight;
 constexpr int kHeight43 = kWidth * 3 / 4;  // 720x540: 4:3
@@ -197,7 +195,7 @@ Window::~Window() {
   if (video_up_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Window::cursor_phase() const { return (SDL_GetTicks64() / kCursorHalfPeriodMs) % 2 == 0; }
+bool Window::cursor_phase() const { return raster::cursor_shown_at(SDL_GetTicks64()); }
 
 void Window::present(const pc::Frame& frame) {
   const pc::Frame& before = canvas_.frame();
@@ -225,7 +223,7 @@ void Window::idle(pc::HostPort& port, int64_t wall_ns) {
   }
   // Sleep until an event comes or the time is up; no longer than the next draw or cursor
   // blink needs.
-  int64_t cap = due ? int64_t{kDrawIntervalMs} : cursor_shown ? int64_t{kCursorHalfPeriodMs} : int64_t{1000};
+  int64_t cap = due ? int64_t{kDrawIntervalMs} : cursor_shown ? raster::kCursorHalfPeriodMs : int64_t{1000};
   int64_t wait_ns = std::clamp<int64_t>(wall_ns, 0, cap * 1'000'000);
   uint64_t now = SDL_GetTicks64();
   if (now < next_pump_ms_) {

@@ -24,7 +24,6 @@ class DisplayMemory {
     return (static_cast<uint32_t>(segment - hw::kMonoSegment) * 16 + offset) & 0xFFFF;
   }
 
-  uint8_t read8(uint32_t off) const { return bytes_[off & 0xFFFF]; }
   uint16_t read16(uint32_t off) const {
     return static_cast<uint16_t>(bytes_[off & 0xFFFF] | bytes_[(off + 1) & 0xFFFF] << 8);
   }

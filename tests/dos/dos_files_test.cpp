@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "tests/dos/card_dir.h"
+#include "tests/support/card_dir.h"
 
 namespace {
 
-using testing_dos::CardDir;
+using test_support::CardDir;
 namespace fs = std::filesystem;
 namespace code = toolkit::dos_code;
 using Kind = pc::DosFault::Kind;
@@ -338,11 +338,9 @@ TEST_F(DosFiles, FailedCopiesLeaveNoDestination) {
 }
 
 TEST_F(DosFiles, ARunEndingMidCopyLeavesNoDestination) {
-  pc::PcConfig config;
-  config.dir = dir_;
-  config.time_of_day_ns = 0;
-  config.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the copy
-  pc::Pc machine(config);
+  pc::PcConfig c = config();
+  c.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the copy
+  pc::Pc machine(c);
   toolkit::DosFiles f(machine);
   put("Big.Dat", pattern(1 << 20));
   std::string buffer(8192, ' ');

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "tests/dos/card_dir.h"
+#include "tests/support/card_dir.h"
 #include "toolkit/cipher_string.h"
 
 namespace {
 
-using testing_dos::CardDir;
+using test_support::CardDir;
 namespace fs = std::filesystem;
 using Kind = pc::DosFault::Kind;
 
@@ -122,11 +122,9 @@ TEST_F(FileCrypt, AKeyLongerThanABlockStillRoundTrips) {
 }
 
 TEST_F(FileCrypt, ARunEndingMidwayLeavesNoHandleOpen) {
-  pc::PcConfig config;
-  config.dir = dir_;
-  config.time_of_day_ns = 0;
-  config.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the file
-  pc::Pc machine(config);
+  pc::PcConfig c = config();
+  c.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the file
+  pc::Pc machine(c);
   toolkit::DosFiles f(machine);
   put("Qmr.Cpt", pattern(1 << 20));
   EXPECT_THROW(filecrpt::FileCrypt(f, "Qmr.Cpt", kPassword), pc::RunEnded);

@@ -77,9 +77,6 @@ class Rig {
         console(pc, ""),
         screen(pc, video, timing, dos, console) {
     video.MonitorType();
-    recorder = pc.add_boundary_hook([this] {
-      if (recording_) frames.push_back(Snapshot());
-    });
   }
 
   Frame Snapshot() const {
@@ -92,7 +89,13 @@ class Rig {
   }
 
   // Runs f and keeps the screen at every boundary within it, then once more at its end.
+  // The recorder hook comes with the first recording, so that a rig that never records (a
+  // benchmark) runs no hook.
   void Record(const std::function<void()>& f) {
+    if (!recorder)
+      recorder = pc.add_boundary_hook([this] {
+        if (recording_) frames.push_back(Snapshot());
+      });
     frames.clear();
     recording_ = true;
     f();
@@ -134,7 +137,7 @@ class Rig {
 
  private:
   bool recording_ = false;
-  pc::BoundaryHook recorder;
+  std::optional<pc::BoundaryHook> recorder;
 };
 
 }  // namespace scrndisp_test

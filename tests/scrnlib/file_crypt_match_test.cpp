@@ -10,7 +10,7 @@
 #include "FILECRPT/file_crypt.h"
 #include "QMR92/password.h"
 #include "pc/pc.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/card_dir.h"
 #include "toolkit/dos_files.h"
 #include "tools/scrnlib/cipher.h"
 
@@ -19,28 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileCryptMatch : public testing::Test {
- protected:
-  void SetUp() override {
-    temp_ = std::make_unique<test_support::TempDir>("scrnlib-crypt");
-    dir_ = temp_->path();
-    pc::PcConfig config;
-    config.dir = dir_;
-    config.time_of_day_ns = 0;
-    pc_ = std::make_unique<pc::Pc>(config);
-    dos_ = std::make_unique<toolkit::DosFiles>(*pc_);
-  }
-  void TearDown() override {
-    dos_.reset();
-    pc_.reset();
-    temp_.reset();
-  }
-
-  std::unique_ptr<test_support::TempDir> temp_;
-  fs::path dir_;
-  std::unique_ptr<pc::Pc> pc_;
-  std::unique_ptr<toolkit::DosFiles> dos_;
-};
+class FileCryptMatch : public test_support::CardDir {};
 
 TEST_F(FileCryptMatch, SameBytesForEveryBlockLayout) {
   const std::string passwords[] = {std::string(qmr92::kDefaultPassword), "x", "six ch",
@@ -51,7 +30,7 @@ TEST_F(FileCryptMatch, SameBytesForEveryBlockLayout) {
       for (size_t i = 0; i < length; ++i) plain[i] = static_cast<char>(i * 7 + i / 251);
       std::ofstream(dir_ / "QMR.CPT", std::ios::binary | std::ios::trunc) << plain;
 
-      ASSERT_TRUE(filecrpt::FileCrypt(*dos_, "QMR.CPT", password));
+      ASSERT_TRUE(filecrpt::FileCrypt(files(), "QMR.CPT", password));
       std::ifstream in(dir_ / "QMR.CPT", std::ios::binary);
       const std::string card{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 

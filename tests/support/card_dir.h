@@ -16,27 +16,32 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/dos_files.h"
 
-namespace testing_dos {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
 class CardDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    temp_ = std::make_unique<test_support::TempDir>("qmr-dos");
+    temp_ = std::make_unique<TempDir>("qmr-dos");
     parent_ = temp_->path();
     dir_ = parent_ / "card";
     fs::create_directory(dir_);
-    pc::PcConfig config;
-    config.dir = dir_;
-    config.time_of_day_ns = 0;
-    pc_ = std::make_unique<pc::Pc>(config);
+    pc_ = std::make_unique<pc::Pc>(config());
     files_ = std::make_unique<toolkit::DosFiles>(*pc_);
   }
   void TearDown() override {
     files_.reset();
     pc_.reset();
     temp_.reset();
+  }
+
+  // A fast PC over the card directory, at midnight.
+  pc::PcConfig config() const {
+    pc::PcConfig c;
+    c.dir = dir_;
+    c.time_of_day_ns = 0;
+    return c;
   }
 
   static void put_host(const fs::path& p, const std::string& bytes) {
@@ -59,10 +64,10 @@ class CardDir : public ::testing::Test {
   pc::Dos& dos() { return pc_->dos(); }
   toolkit::DosFiles& files() { return *files_; }
 
-  std::unique_ptr<test_support::TempDir> temp_;
+  std::unique_ptr<TempDir> temp_;
   fs::path parent_, dir_;
   std::unique_ptr<pc::Pc> pc_;
   std::unique_ptr<toolkit::DosFiles> files_;
 };
 
-}  // namespace testing_dos
+}  // namespace test_support
