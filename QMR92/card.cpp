@@ -46,6 +46,18 @@ const std::vector<Scene>& scenes() {
 
 }  // namespace
 
+int StatusOf(StartFailure failure) {
+  switch (failure) {
+    case StartFailure::colour_refused: return kExitColourRefused;
+    case StartFailure::library_missing: return kExitLibraryMissing;
+    case StartFailure::already_running: return kExitAlreadyRunning;
+    case StartFailure::library_too_large:
+    case StartFailure::not_prepared:
+    case StartFailure::damaged: return kExitLibraryNotPrepared;
+  }
+  return kExitInternalError;
+}
+
 std::string CenterText(const std::string& text, int16_t width) {
   int spare = width - static_cast<int>(text.size());
   if (spare <= 0) return text;
@@ -75,6 +87,11 @@ int Card::Run() {
     status = end.status;
     pc_.begin_ending();
     RemoveWorkingCopy();
+  } catch (...) {
+    // A fault of the program: its handler reports it; the working copy goes all the same.
+    pc_.begin_ending();
+    RemoveWorkingCopy();
+    throw;
   }
   pc_.begin_ending();
   pc_.trace_event("exit", {{"status", static_cast<int64_t>(status)}});
@@ -110,29 +127,35 @@ void Card::Refuse() {
   console_.MoveCursor(12, std::nullopt, 0);
   const std::string text = "Sorry, You Must Have A Color Monitor To Run This Program -- Press A Key";
   msgbox::MessageBox(video_, console_, text, static_cast<int16_t>(text.size()), scheme_);
+  if (settings_.on_failure) settings_.on_failure(StartFailure::colour_refused);
   WaitForKey();
   console_.EndProgram(kExitColourRefused);
 }
 
 // --- The working library ---------------------------------------------------------------------
 
-void Card::Fatal(const std::string& message, int status) {
+void Card::Fatal(const std::string& message, StartFailure failure) {
   console_.MoveCursor(12, std::nullopt, 0);
   msgbox::MessageBox(video_, console_, message, static_cast<int16_t>(message.size()), scheme_);
+  if (settings_.on_failure) settings_.on_failure(failure);
   WaitForKey();
-  console_.EndProgram(status);
+  console_.EndProgram(StatusOf(failure));
 }
 
 void Card::RequiredFiles() {
   if (dos_.FileExists(kLibrary) == 0)
-    Fatal("Required Files Not Present To Run -- Press A Key", kExitLibraryMissing);
+    Fatal("Required Files Not Present To Run -- Press A Key", StartFailure::library_missing);
   scheme_.attribute = kWorkingSet;
   video_.PrintAtCursor(std::string(2000, pc::glyph::kLightShade), 2);
   console_.MoveCursor(12, std::nullopt, 0);
   // A second card in the same directory would spoil this one's working copy: it touches
   // nothing and says so.
   if (settings_.claim_directory && !settings_.claim_directory())
-    Fatal("The Card Is Already Running In This Directory -- Press A Key", kExitAlreadyRunning);
+    Fatal("The Card Is Already Running In This Directory -- Press A Key", StartFailure::already_running);
+  // A file larger than any screen library would be copied whole for nothing.
+  if (!LibraryFits())
+    Fatal("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key",
+          StartFailure::library_too_large);
   msgbox::MessageBox(video_, console_, "Verifying Files", 15, scheme_);
 
   std::string buffer(8192, ' ');
@@ -149,14 +172,14 @@ void Card::RequiredFiles() {
   if (!copied || !deciphered) {
     // Going on would only show a menu of blank screens: say so and leave nothing behind.
     RemoveWorkingCopy();
-    Fatal("Working Library Could Not Be Prepared -- Press A Key", kExitLibraryNotPrepared);
+    Fatal("Working Library Could Not Be Prepared -- Press A Key", StartFailure::not_prepared);
   }
   bool verified = VerifyLibrary();
   pc_.trace_event("file", {{"op", "verify"}, {"name", kWorkingLibrary}, {"ok", verified}});
   if (!verified) {
     // A damaged library or a wrong password deciphers into noise: blank screens all along.
     RemoveWorkingCopy();
-    Fatal("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key", kExitLibraryNotPrepared);
+    Fatal("The Screen Library Is Damaged Or The Password Is Wrong -- Press A Key", StartFailure::damaged);
   }
 
   MenuItems_[1] = "Read This First";
@@ -228,6 +251,16 @@ bool LibraryIsSound(toolkit::DosFiles& dos, int16_t& handle) {
 }
 
 }  // namespace
+
+// Measured through DOS before the copy; a library it cannot open is left to the copy to report.
+bool Card::LibraryFits() {
+  toolkit::ScopedHandle library(dos_);
+  if (!library.Open(kLibrary)) return true;
+  const int32_t length = dos_.FileLength(library.handle());  // past 2 GiB DOS answers with an error
+  const bool fits = dos_.DosError() == 0 && length <= kLargestLibraryBytes;
+  library.Close();
+  return fits;
+}
 
 // The deciphered copy must be a screen library: the marker, a directory that fits in the
 // file, and every entry's picture inside the file, after the directory, with a sound

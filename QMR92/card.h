@@ -25,6 +25,23 @@ namespace qmr92 {
 inline constexpr const char* kLibraryName = "Qmr.Qmr";
 inline constexpr const char* kWorkingLibraryName = "Qmr.Cpt";
 
+// Why the card could not start: the box it shows before it waits for the key that ends it.
+enum class StartFailure {
+  colour_refused,     // no colour display, or /B in the tail (status 3)
+  library_missing,    // no Qmr.Qmr (4)
+  already_running,    // another card holds the directory (8)
+  library_too_large,  // Qmr.Qmr is larger than a screen library can address (5)
+  not_prepared,       // the copy or its deciphering failed (5)
+  damaged,            // the deciphered copy is not a screen library: damaged, or a wrong password (5)
+};
+
+// The exit status a failure ends the card with.
+int StatusOf(StartFailure failure);
+
+// The largest screen library: a picture starts at word 32767 at the latest and is at most
+// 32767 words long, words counted from byte 7. Bytes past this no entry can reach.
+inline constexpr int32_t kLargestLibraryBytes = 7 + 2 * (32767 + 32767);
+
 struct CardSettings {
   std::string password;  // the library's password (a setting; never printed)
   // Set while the working copy exists, for a crash handler that must remove it.
@@ -34,6 +51,9 @@ struct CardSettings {
   std::function<bool()> claim_directory = nullptr;
   // The ticker's line, in code page 437; empty: the card's own.
   std::string greeting;
+  // Told of a failure box as it is shown, before the wait for its key; a run that no key can
+  // answer ends there. Unset: nothing to tell.
+  std::function<void(StartFailure)> on_failure = nullptr;
 };
 
 // CenterText: text with (width - length) / 2 blanks before it (a half rounds to even) and
@@ -59,6 +79,7 @@ class Card {
   [[noreturn]] void Refuse();
   void RequiredFiles();
   bool VerifyLibrary();
+  bool LibraryFits();
   void PresentScreen();
   void ShowPage();
   [[noreturn]] void MenuLoop();
@@ -71,7 +92,7 @@ class Card {
   void Pause(float seconds);
   void PlaySongs(int table, int first, int last);
   void PressKeyLine();
-  [[noreturn]] void Fatal(const std::string& message, int status);
+  [[noreturn]] void Fatal(const std::string& message, StartFailure failure);
   void RemoveWorkingCopy();
 
   pc::Pc& pc_;

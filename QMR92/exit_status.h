@@ -19,6 +19,12 @@ inline constexpr int kExitInternalError = 70;      // a fault of the program its
 inline constexpr int kExitSignalBase = 128;        // 128 + n after signal n
 inline constexpr int kExitHangup = kExitSignalBase + 1;  // SIGHUP, the terminal or window closed
 
+// The card could not start (it boxed why): such a run leaves no recording.
+inline constexpr bool CouldNotStart(int status) {
+  return status == kExitColourRefused || status == kExitLibraryMissing || status == kExitLibraryNotPrepared ||
+         status == kExitAlreadyRunning;
+}
+
 // The PC ends a run on its own: a hang-up from its display, and the end a script's quit or
 // --max-time asked for, which is a success.
 static_assert(pc::kHangupStatus == kExitHangup);

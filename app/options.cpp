@@ -14,6 +14,7 @@
 #include "QMR92/password.h"
 #include "app/version.h"
 #include "frontends/record/video_writer.h"
+#include "pc/printable.h"
 
 namespace app {
 
@@ -102,21 +103,7 @@ host::Result<void> finish_run_options(const RunOptionText& t, RunOptions& o) {
 
 namespace {
 
-// A message quotes what was typed: control bytes in it (a line end, an escape sequence) are
-// shown as \xNN, so that the error stays one line and cannot drive the terminal.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+constexpr size_t kMaxPlayCharacters = 65536;
 
 // One entry a line, so that a key, file, variable or status is added by adding its line.
 const char* kKeysAndStatus = R"(
@@ -170,7 +157,7 @@ Recordings:
 host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& o, const std::string& program,
                                    const std::string& about) {
   auto fail = [&](const std::string& what) {
-    return host::fail(program + ": " + printable(what), qmr92::kExitUsage);
+    return host::fail(program + ": " + host::printable(what), qmr92::kExitUsage);
   };
   CLI::App cli(about, program);
   cli.footer(kKeysAndStatus);
@@ -212,6 +199,11 @@ host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& o, const s
   if (text.adapter == "list") return Parsed{adapter_list()};
   o.dir_given = cli.count("--dir") > 0;
   if (auto done = finish_run_options(text, o); !done) return fail(done.error());
+  for (const std::string& music : o.play) {
+    // Bounded like every text from outside; the card's longest string is a few hundred.
+    if (music.size() > kMaxPlayCharacters)
+      return fail("--play: a music string is at most " + std::to_string(kMaxPlayCharacters) + " characters");
+  }
   if (!video_size.empty() && !frontends::record::parse_video_size(video_size, o.video_width, o.video_height))
     return fail("--video-size: \"" + video_size + "\" is not WxH with even sides from 160x120 to 3840x2880");
   if (!o.video.empty()) {

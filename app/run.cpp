@@ -24,10 +24,12 @@
 #include "app/private_dir.h"
 #include "app/recordings.h"
 #include "app/show_tour.h"
+#include "app/start_failure.h"
 #include "frontends/audio/sound_output.h"
 #include "frontends/headless/script.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
+#include "pc/printable.h"
 #include "runtime/music_player.h"
 
 namespace app {
@@ -208,11 +210,12 @@ host::Result<Shown> open_display(pc::Pc& pc, Display display, const RunOptions& 
   return shown;
 }
 
-// One line on standard error, the program's name first.
+// One line on standard error, the program's name first; what it quotes from outside shows
+// its control characters as escapes.
 struct Say {
   const std::string& program;
   void operator()(const std::string& line) const {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), host::printable(line).c_str());
   }
   int operator()(const host::Failure& failure) const {
     (*this)(failure.message);
@@ -232,7 +235,9 @@ struct RunEnd {
 
 int finish_run(int status, const RunEnd& end, const Say& say) {
   bool whole = true;
-  if (auto finished = end.recordings.finish(); !finished) {
+  // A card that could not start leaves no recording of its failure box.
+  if (qmr92::CouldNotStart(status)) {
+  } else if (auto finished = end.recordings.finish(); !finished) {
     say(finished.error());
     status = finished.status();
   }
@@ -257,7 +262,7 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   const Say say{program};
   auto script = run_script(o);
   if (!script) {
-    std::fprintf(stderr, "%s\n", script.error().c_str());
+    std::fprintf(stderr, "%s\n", host::printable(script.error()).c_str());
     return script.status();
   }
   if (auto outputs = check_outputs(o, *script); !outputs) return say(outputs.failure());
@@ -308,9 +313,9 @@ int run_on_pc(const RunOptions& o, const std::string& program, const std::functi
   int status;
   try {
     status = body(pc);
-  } catch (const std::exception& e) {
-    shown->close();
-    return say(host::fail(std::string("internal error: ") + e.what(), qmr92::kExitInternalError));
+  } catch (...) {
+    shown->close();  // the terminal back before the one handler says what went wrong
+    throw;
   }
   pc.set_frontend(nullptr);
   shown->close();
@@ -355,12 +360,24 @@ int run_card(const RunOptions& options) {
   }
   DirLock lock(o.dir);
   o.tour = !o.video.empty() || !o.cast.empty();
-  return run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
+  const bool headless = choose_display(o) == Display::headless;
+  const std::string tail = dos_tail(o.tail);
+  std::optional<qmr92::StartFailure> failed;
+  int status = run_on_pc(o, "qmr92", [&](pc::Pc& pc) {
     if (held) held->release();  // the run's handlers are in place
     qmr92::CardSettings settings{o.password, &g_working_copy, [&lock] { return lock.claim(); }, o.greeting};
-    qmr92::Card card(pc, dos_tail(o.tail), std::move(settings));
+    settings.on_failure = [&](qmr92::StartFailure failure) {
+      failed = failure;
+      // No key can answer the box of a headless run: it ends there, with the box's status.
+      if (headless) pc.request_end(qmr92::StatusOf(failure));
+    };
+    qmr92::Card card(pc, tail, std::move(settings));
     return card.Run();
   });
+  // Said once the terminal is back: the box went with its screen.
+  if (failed && status == qmr92::StatusOf(*failed))
+    std::fprintf(stderr, "qmr92: %s\n", host::printable(start_failure_reason(*failed, o, tail)).c_str());
+  return status;
 }
 
 int run_play(const RunOptions& options) {

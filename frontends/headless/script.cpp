@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "pc/keys.h"
 #include "pc/output_file.h"
+#include "pc/read_bounded.h"
 
 namespace frontends::headless {
 
@@ -38,7 +38,9 @@ host::Result<Script> parse_script(const std::string& text, const std::string& na
   int line_no = 0;
   int64_t previous = 0;
   Script out;
-  auto fail = [&](const std::string& what) { return host::fail(name + ":" + std::to_string(line_no) + ": " + what); };
+  auto fail = [&](const std::string& what) {
+    return host::fail(name + ":" + std::to_string(line_no) + ": " + what);
+  };
   while (std::getline(in, raw)) {
     ++line_no;
     std::string line = trim(raw);
@@ -93,11 +95,9 @@ host::Result<Script> parse_script(const std::string& text, const std::string& na
 }
 
 host::Result<Script> load_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return host::fail(path + ": cannot read the script: " + std::strerror(errno));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse_script(ss.str(), path);
+  auto text = host::read_bounded(path, {"script", kMaxScriptBytes, kMaxScriptLines});
+  if (!text) return text.failure();
+  return parse_script(*text, path);
 }
 
 host::Result<void> write_dump(const pc::HostPort& pc, const std::string& path) {

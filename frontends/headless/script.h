@@ -24,6 +24,11 @@ struct Script {
   std::vector<ScriptAction> actions;  // in time order
 };
 
+// A script is refused, unread past the bound, beyond either of these (a device that never
+// ends, a runaway generator): no run needs more, and its actions stay a few MiB in memory.
+inline constexpr size_t kMaxScriptBytes = size_t{1} << 20;
+inline constexpr size_t kMaxScriptLines = 100'000;
+
 // Parses a script; a bad line fails with "<name>:<line>: <what is wrong>".
 host::Result<Script> parse_script(const std::string& text, const std::string& name);
 host::Result<Script> load_script(const std::string& path);

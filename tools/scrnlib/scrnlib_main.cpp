@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "QMR92/password.h"
 #include "SCRNDISP/screen_display.h"
 #include "app/dir_lock.h"
+#include "app/internal_error.h"
 #include "app/options.h"
 #include "app/private_dir.h"
 #include "app/run.h"
@@ -31,6 +33,7 @@
 #include "frontends/raster/screen_png.h"
 #include "pc/cp437.h"
 #include "pc/output_file.h"
+#include "pc/printable.h"
 #include "runtime/console.h"
 #include "toolkit/dos_files.h"
 #include "toolkit/timing.h"
@@ -48,6 +51,10 @@ namespace fs = std::filesystem;
 
 namespace scrnlib {
 namespace {
+
+// One line on standard error; what it quotes from outside shows its control characters as
+// escapes.
+void say(const std::string& line) { std::fprintf(stderr, "scrnlib: %s\n", host::printable(line).c_str()); }
 
 // A command line that cannot be carried out as given: exit status 2.
 class UsageError : public Error {
@@ -149,8 +156,7 @@ std::string name_from_stem(const fs::path& path) {
   name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (name.size() > kNameLength) {
     name.resize(kNameLength);
-    std::fprintf(stderr, "scrnlib: note: %s: the screen is named %s (the first 8 characters)\n", path.c_str(),
-                 shown(name).c_str());
+    say("note: " + path.string() + ": the screen is named " + shown(name) + " (the first 8 characters)");
   }
   return name;
 }
@@ -294,8 +300,8 @@ int run_build(const Options& o) {
     }
     auto [it, fresh] = first_of.emplace(normal_name(s.name), file);
     if (!fresh) {
-      std::fprintf(stderr, "scrnlib: note: %s: %s is also the name of %s, which the card finds first\n",
-                   file.c_str(), shown(s.name).c_str(), it->second.c_str());
+      say("note: " + file + ": " + shown(s.name) + " is also the name of " + it->second +
+          ", which the card finds first");
     }
     screens.push_back(std::move(s));
   }
@@ -552,7 +558,7 @@ int show_screens(const ShowRequest& request) {
     ScreenShow show(pc, request, input_end_ns, notes);
     return show.Run();
   });
-  for (const std::string& note : notes) std::fprintf(stderr, "scrnlib: %s\n", note.c_str());
+  for (const std::string& note : notes) say(note);
   return status;
 }
 
@@ -576,10 +582,7 @@ int run_show(const Options& o) {
 }
 
 }  // namespace
-}  // namespace scrnlib
-
-int main(int argc, char** argv) {
-  using namespace scrnlib;
+int run_tool(int argc, char** argv) {
   CLI::App app{"The screen library tool of the Quillmere holiday greeting card.", "scrnlib"};
   app.require_subcommand(1);
   app.footer(
@@ -655,7 +658,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
-    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    say(e.what());
     return qmr92::kExitUsage;
   }
   try {
@@ -670,13 +673,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scrnlib: %s\n", e.what());
     return qmr92::kExitUsage;
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    say(e.what());
     return qmr92::kExitUsage;
   } catch (const DirectoryInUse& e) {
-    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    say(e.what());
     return qmr92::kExitAlreadyRunning;
+  } catch (const std::bad_alloc&) {
+    throw;  // not a failure of the command: the one handler's
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    say(e.what());
     return qmr92::kExitFailure;
   }
+}
+
+}  // namespace scrnlib
+
+int main(int argc, char** argv) {
+  return app::end_internal_errors("scrnlib", [&] { return scrnlib::run_tool(argc, argv); });
 }
