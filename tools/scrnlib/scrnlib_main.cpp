@@ -670,7 +670,7 @@ int run_tool(int argc, char** argv) {
     if (*show) return run_show(o);
     return run_crypt(o);
   } catch (const CardError& e) {
-    std::fprintf(stderr, "scrnlib: %s\n", e.what());
+    say(e.what());
     return qmr92::kExitUsage;
   } catch (const UsageError& e) {
     say(e.what());
