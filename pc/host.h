@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "pc/boundary_hooks.h"
@@ -36,6 +37,14 @@ struct Frame {
   // a change of the row count, a resize and a stall. The cursor is told apart, above.
   RowSet damaged = 0;
   bool row_damaged(int row) const { return row >= 0 && row < 64 && (damaged >> row & 1) != 0; }
+  // Nothing shows but black (the cursor aside): every cell a blank on a black background.
+  bool blank() const {
+    for (uint16_t cell : cells) {
+      auto ch = static_cast<uint8_t>(cell & 0xFF);
+      if ((ch != 0x00 && ch != 0x20 && ch != 0xFF) || (cell >> 12 & 7) != 0) return false;
+    }
+    return true;
+  }
 };
 
 // The machine as its host reaches it.
@@ -81,6 +90,34 @@ class Frontend {
   virtual void idle(HostPort& port, int64_t wall_ns) = 0;
   // The clock re-anchored after a stall (suspend, slow host): repaint everything next time.
   virtual void resumed() {}
+};
+
+// The frames a recording keeps: it opens on the first that shows anything, from time 0, and a
+// black frame is held back until something follows it, so that it ends on its last picture
+// (the card clears the screen as it leaves).
+class RecordedFrames {
+ public:
+  // Calls show(frame, t_ns) for each frame to record now: none, this one, or the black one
+  // held back and then this one.
+  template <class Show>
+  void take(const Frame& frame, int64_t t_ns, Show&& show) {
+    if (frame.blank()) {
+      black_ = frame;
+      black_ns_ = t_ns;
+      return;
+    }
+    if (black_ && started_) show(*black_, black_ns_);
+    black_.reset();
+    show(frame, started_ ? t_ns : 0);
+    started_ = true;
+  }
+  // A picture has been recorded: a black screen at the end is then no part of the recording.
+  bool started() const { return started_; }
+
+ private:
+  bool started_ = false;
+  std::optional<Frame> black_;
+  int64_t black_ns_ = 0;
 };
 
 // A recording (a video, a cast): beside the display or with none, it takes the frames at

@@ -15,7 +15,9 @@ namespace frontends::record {
 
 class VideoRecorder final : public pc::FrameSink {
  public:
-  // The video starts at time 0 on a black screen.
+  // The video opens on the first frame that shows anything, from time 0, and ends on the last
+  // such one: a black screen after it (the card clears the screen as it leaves) is no part of
+  // it.
   VideoRecorder(std::unique_ptr<VideoWriter> writer, const raster::Rasteriser& raster);
 
   void frame(const pc::Frame& frame, int64_t t_ns) override;
@@ -26,6 +28,7 @@ class VideoRecorder final : public pc::FrameSink {
   VideoWriter& writer() { return *writer_; }
 
  private:
+  void show(const pc::Frame& frame, int64_t t_ns);
   void picture_at(int64_t t_ns);
   void cursor_blinks_until(int64_t t_ns);
   bool cursor_phase(int64_t t_ns) const;
@@ -36,6 +39,7 @@ class VideoRecorder final : public pc::FrameSink {
   bool have_frame_ = false;
   int64_t frame_ns_ = 14'268'000;  // one VGA refresh, until a frame says otherwise
   int64_t last_ns_ = 0;
+  pc::RecordedFrames kept_;
   raster::Image image_;
 };
 

@@ -129,6 +129,8 @@ struct Format {
 };
 const Format kFormats[] = {{"mp4", "h264", "aac"}, {"webm", "vp9", "opus"}};
 
+// The video opens on its first picture and ends on its last: a black screen shows only between
+// two pictures.
 TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
   Rasteriser raster;
   ASSERT_TRUE(raster.ok()) << raster.error();
@@ -141,15 +143,20 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     frontends::record::VideoRecorder rec(std::move(*writer), raster);
     frontends::audio::SampleSink speaker(48000, 80,
                                          [&](const int16_t* s, size_t n) { rec.writer().sound(s, n); });
-    pc::Frame a = text_frame(1), b = text_frame(2);
-    now = 200'000'000;
-    rec.frame(a, now);
+    pc::Frame a = text_frame(1), b = text_frame(2), black = text_frame(0);
+    black.cells.assign(black.cells.size(), 0x0720);
+    rec.frame(black, 0);
+    rec.frame(a, 200'000'000);
     speaker.tone(500'000'000, 440);
     speaker.tone(2'000'000'000, 0);
-    for (now = 0; now < 1'500'000'000; now += 1'000'000) speaker.advance_to(now);
-    rec.frame(b, now);
+    for (const auto& [shown, at] :
+         {std::pair{&b, int64_t{1'500'000'000}}, std::pair{&black, int64_t{2'000'000'000}},
+          std::pair{&a, int64_t{2'400'000'000}}, std::pair{&black, int64_t{2'800'000'000}}}) {
+      for (; now < at; now += 1'000'000) speaker.advance_to(now);
+      rec.frame(*shown, now);
+    }
     for (; now < 3'200'000'000; now += 1'000'000) speaker.advance_to(now);
-    auto finished = rec.finish(b, now);
+    auto finished = rec.finish(black, now);
     ASSERT_TRUE(finished.ok()) << finished.error();
     EXPECT_EQ(d.files(), std::vector<std::string>{std::string("card.") + f.extension})
         << "no temporary file left";
@@ -172,8 +179,15 @@ TEST(Video, PicturesAtTheirInstantsTheSoundInStepAndTheRunsLength) {
     EXPECT_LT(psnr(p, pb), 25) << f.extension << ": the later picture is not shown early";
     ASSERT_TRUE(picture_at(path, 1.52, got, &p));
     EXPECT_GE(psnr(p, pb), 40) << f.extension;
-    ASSERT_TRUE(picture_at(path, 0.1, got, &p));
-    EXPECT_LT(psnr(p, pa), 25) << f.extension << ": black before the first frame";
+    Image rblack;
+    raster.render(black, rblack);
+    Planes pblack = planes_of(scaled(rblack, 960, 720));
+    for (const auto& [t, want, why] :
+         {std::tuple{0.02, &pa, "opens on the first picture"}, std::tuple{2.2, &pblack, "black between two"},
+          std::tuple{2.5, &pa, "and after"}, std::tuple{3.15, &pa, "no black tail"}}) {
+      ASSERT_TRUE(picture_at(path, t, got, &p)) << f.extension << " " << t;
+      EXPECT_GE(psnr(p, *want), 40) << f.extension << ": " << why;
+    }
 
     std::vector<float> sound = sound_of(path, 48000);
     EXPECT_NEAR(pitch_hz(sound, 48000 * 6 / 10, 48000 * 19 / 10, 48000), 440, 2) << f.extension;
@@ -412,6 +426,7 @@ struct Cast {
   std::string header;
   std::vector<double> times;
   std::string output;  // everything written, in order
+  std::string first;   // the first event's
 };
 
 // Reads an asciicast v2 file, failing the test at the first line that is not one.
@@ -436,25 +451,61 @@ Cast read_cast(const std::string& path) {
     auto text = json_text(line, pos);
     EXPECT_TRUE(text && pos == line.size() - 1) << line;
     if (text) c.output += *text;
+    if (text && c.times.size() == 1) c.first = *text;
   }
   return c;
 }
 
-TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
-  if (!terminal_test::tmux_available()) GTEST_SKIP() << "no tmux";
-  Dir d;
-  std::ofstream(d / "s") << "2 key Down\n3 key Enter\n4.2 dump " + (d / "page.bin") + "\n";
-  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--cast=" + (d / "page.cast")});
-  EXPECT_EQ(r.status, 9) << r.err;
-  Cast c = read_cast(d / "page.cast");
-  ASSERT_FALSE(c.times.empty());
-  EXPECT_LE(c.times.back(), 4.3);
+// Each cell's colours (0xRRGGBB; -1 the terminal's own) in a pane captured with its escapes.
+struct PaneColours {
+  int fg = -1, bg = -1;
+};
+std::vector<PaneColours> pane_colours(const std::string& escaped) {
+  std::vector<PaneColours> cells(2000);
+  PaneColours pen;
+  int row = 0, column = 0;
+  for (size_t i = 0; i < escaped.size();) {
+    if (escaped[i] == '\n') {
+      ++row, column = 0, ++i;
+    } else if (escaped.compare(i, 2, "\x1b[") == 0) {
+      size_t end = escaped.find_first_of("ABCDEFGHJKSTfhlm", i + 2);
+      if (end == std::string::npos) break;
+      if (escaped[end] == 'm') {
+        std::vector<int> p;
+        std::stringstream params(escaped.substr(i + 2, end - i - 2));
+        for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+        if (p.empty()) p.push_back(0);
+        for (size_t k = 0; k < p.size(); ++k) {
+          if (p[k] == 0) pen = {};
+          if (p[k] == 39) pen.fg = -1;
+          if (p[k] == 49) pen.bg = -1;
+          if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() + 0 && p[k + 1] == 2) {
+            (p[k] == 38 ? pen.fg : pen.bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
+            k += 4;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      size_t at = i;
+      pc::next_utf8(escaped, i);
+      if (i == at) ++i;
+      if (row < 25 && column < 80) cells[static_cast<size_t>(row * 80 + column)] = pen;
+      ++column;
+    }
+  }
+  return cells;
+}
+
+// The cast's output written into an 80 x 25 tmux pane, as a terminal would get it: the screen it
+// leaves shows the glyphs of the dumped cells. Returns the pane with its colours.
+std::string replayed_screen(const Dir& d, const Cast& c, const std::vector<uint16_t>& cells) {
   std::ofstream(d / "out.bin", std::ios::binary) << c.output;
   setenv("LC_ALL", "C.UTF-8", 1);
   terminal_test::TmuxSession tmux("cat " + terminal_test::quoted(d / "out.bin") + "; sleep 30", 80, 25);
-  ASSERT_TRUE(tmux.started());
-  std::vector<uint16_t> cells = read_dump(d / "page.bin");
-  ASSERT_EQ(cells.size(), 2000u);
+  EXPECT_TRUE(tmux.started());
+  EXPECT_EQ(cells.size(), 2000u);
+  if (!tmux.started() || cells.size() != 2000u) return {};
   std::vector<std::string> want;
   for (int row = 0; row < 25; ++row) {
     std::string line;
@@ -475,9 +526,52 @@ TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
   };
   tmux.wait_for([&](const std::string&) { return replayed() == want; });
   EXPECT_EQ(replayed(), want);
+  // Every cell in its PC colours, as far as it shows them: a blank shows no foreground, a full
+  // block no background; black may be the terminal's own.
+  std::string escaped = tmux.tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}).output;  // blanks kept
+  std::vector<PaneColours> got = pane_colours(escaped);
+  auto same = [](int got_rgb, uint32_t want_rgb) {
+    return got_rgb == static_cast<int>(want_rgb) || (want_rgb == 0 && got_rgb == -1);
+  };
+  int wrong = 0;
+  for (size_t i = 0; i < 2000; ++i) {
+    uint8_t ch = static_cast<uint8_t>(cells[i] & 0xFF);
+    uint32_t fg = frontends::terminal::pc_rgb(cells[i] >> 8 & 15),
+             bg = frontends::terminal::pc_rgb(cells[i] >> 12 & 7);
+    bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
+    if ((!blank && !same(got[i].fg, fg)) || (ch != 219 && !same(got[i].bg, bg))) {
+      if (wrong++ == 0)
+        ADD_FAILURE() << "row " << i / 80 + 1 << " column " << i % 80 + 1 << " colours " << std::hex
+                      << got[i].fg << "/" << got[i].bg << " for " << fg << "/" << bg;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  return escaped;
+}
+
+TEST(Cast, ValidAndReplayedItLeavesTheDumpedScreen) {
+  if (!terminal_test::tmux_available()) GTEST_SKIP() << "no tmux";
+  Dir d;
+  // Mid-show, after pictures come in by curtains, pushes and the growing box: each cell
+  // overwritten many times, pen by pen.
+  std::ofstream(d / "show") << "2 key R\n2 key Enter\n6 key Space\n95 dump " + (d / "show.bin") +
+                                   "\n95 quit\n";
+  Outcome r = qmr92(d, {"--script=" + (d / "show"), "--cast=" + (d / "show.cast")});
+  Cast shown = read_cast(d / "show.cast");
+  EXPECT_GT(shown.times.size(), 100u) << r.err;
+  EXPECT_FALSE(replayed_screen(d, shown, read_dump(d / "show.bin")).empty());
+
+  std::ofstream(d / "s") << "2 key Down\n3 key Enter\n4.2 dump " + (d / "page.bin") + "\n";
+  r = qmr92(d, {"--script=" + (d / "s"), "--cast=" + (d / "page.cast")});
+  EXPECT_EQ(r.status, 9) << r.err;
+  Cast c = read_cast(d / "page.cast");
+  ASSERT_FALSE(c.times.empty());
+  EXPECT_LE(c.times.back(), 4.3);
+  std::vector<uint16_t> cells = read_dump(d / "page.bin");
+  std::string coloured = replayed_screen(d, c, cells);
+  ASSERT_FALSE(coloured.empty());
   // And in the PC's colours: every background and every colour of a glyph on the page comes
   // back as 24-bit colour (black may come back as the terminal's default).
-  std::string coloured = tmux.screen(true);
   auto sgr = [](const char* kind, uint32_t rgb) {
     return std::string(kind) + std::to_string(rgb >> 16) + ";" + std::to_string(rgb >> 8 & 0xFF) + ";" +
            std::to_string(rgb & 0xFF);
@@ -517,6 +611,9 @@ TEST(Recording, TheSameBytesAtAnyHourUnlessTheTimeOfDaySaysOtherwise) {
       fs::remove(path);
     }
     EXPECT_FALSE(made[0].empty());
+    if (path.ends_with(".cast")) {
+      EXPECT_LE(made[0].size(), 3'000'000u) << "the whole card's cast";
+    }
     EXPECT_EQ(made[0], made[1]) << c.file << ": the host's hour shows";
     EXPECT_NE(made[0], made[2]) << c.file << ": --time-of-day is not taken";
   }
@@ -525,6 +622,47 @@ TEST(Recording, TheSameBytesAtAnyHourUnlessTheTimeOfDaySaysOtherwise) {
   Cast c = read_cast(d / "card.cast");
   EXPECT_GT(c.times.back(), 420) << "the show through to the goodbye";
   EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "card.cast"}));
+}
+
+// A recording opens on a picture of the card (the menu by 0.2 s) and ends holding the goodbye
+// picture, not the black screen the card leaves; the cast gives the terminal back at its end.
+TEST(Recording, OpensOnThePicturesAndEndsHoldingTheGoodbye) {
+  if (!terminal_test::tmux_available()) GTEST_SKIP() << "no tmux";
+  Dir d;
+  std::ofstream(d / "s") << "0.02 dump " + (d / "first.bin") + "\n0.2 dump " + (d / "menu.bin") +
+                                "\n2 key Esc\n3 dump " + (d / "bye.bin") + "\n";
+  Rasteriser raster;
+  ASSERT_TRUE(raster.ok()) << raster.error();
+  auto planes = [&raster](const std::string& dump) {
+    Image image;
+    raster.render_cells(read_dump(dump), 25, 80, pc::DisplayKind::colour, false, image);
+    return planes_of(scaled(image, 320, 240));
+  };
+
+  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--video=" + (d / "card.mp4"), "--video-size=320x240"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint16_t> menu = read_dump(d / "menu.bin");
+  ASSERT_EQ(menu.size(), 2000u);
+  EXPECT_EQ(menu[11 * 80 + 22] & 0xFF, 201) << "the menu's box by 0.2 s";
+  Media m = probe(d / "card.mp4");
+  Image got;
+  Planes p;
+  EXPECT_EQ(read_dump(d / "first.bin").at(0) & 0xFF, 176) << "the card's backdrop";
+  ASSERT_TRUE(picture_at(d / "card.mp4", 0, got, &p));
+  EXPECT_GE(psnr(p, planes(d / "first.bin")), 40) << "the first frame is a picture of the card";
+  ASSERT_TRUE(picture_at(d / "card.mp4", 0.2, got, &p));
+  EXPECT_GE(psnr(p, planes(d / "menu.bin")), 40);
+  ASSERT_TRUE(picture_at(d / "card.mp4", m.video.duration_s, got, &p));
+  EXPECT_GE(psnr(p, planes(d / "bye.bin")), 40) << "the last frame is the goodbye";
+
+  r = qmr92(d, {"--script=" + (d / "s"), "--cast=" + (d / "card.cast")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Cast c = read_cast(d / "card.cast");
+  ASSERT_FALSE(c.times.empty());
+  EXPECT_EQ(c.times.front(), 0);
+  EXPECT_NE(c.first.find("\u2591"), std::string::npos) << "the first event draws the card's backdrop";
+  EXPECT_TRUE(c.output.ends_with("\x1b[0m\x1b[?25h")) << "colours reset and the cursor shown at the end";
+  EXPECT_FALSE(replayed_screen(d, c, read_dump(d / "bye.bin")).empty());
 }
 
 TEST(Greeting, TheTickerStripShowsOnesOwn) {
