@@ -54,8 +54,9 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // The picture shown from t_ns on (instants non-decreasing; a later one within the same
-  // millisecond replaces it). Any size: it is scaled to the file's.
+  // The picture shown from t_ns on (instants non-decreasing), from the first frame of the
+  // file's 60 Hz grid at or after t_ns; a later one for the same frame replaces it. The first
+  // picture is shown from the start. Any size: it is scaled to the file's.
   void picture(const raster::Image& image, int64_t t_ns);
   // The next n mono samples of the sound, at the options' rate, continuing from time 0.
   void sound(const int16_t* samples, size_t n);

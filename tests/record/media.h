@@ -260,6 +260,57 @@ inline frontends::raster::Image scaled(const frontends::raster::Image& in, int w
   return out;
 }
 
+// Every picture of the video in order, each as a small grey thumbnail (area-averaged): what
+// survives a re-encode, whatever the size or the codec.
+inline std::vector<std::vector<uint8_t>> thumbnails(const std::string& path, int w = 32, int h = 24) {
+  std::vector<std::vector<uint8_t>> out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVStream* st = fmt->streams[vi];
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(dec, st->codecpar);
+  avcodec_open2(dec, codec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(dec, frame) == 0) {
+      SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       w, h, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
+      std::vector<uint8_t> thumb(static_cast<size_t>(w) * h);
+      uint8_t* dst[1] = {thumb.data()};
+      int stride[1] = {w};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+      sws_freeContext(sws);
+      out.push_back(std::move(thumb));
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vi) {
+      avcodec_send_packet(dec, pkt);
+      take();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(dec, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+// Mean absolute difference of two thumbnails, in grey levels.
+inline double thumb_distance(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  return sum / static_cast<double>(a.size());
+}
+
 // The ffmpeg command-line tool, as a receiver's converter or a video editor runs it: whether
 // it is installed (scripts/install-deps.sh installs it), and what it prints when run on args.
 inline bool have_ffmpeg_tool() {
@@ -279,7 +330,7 @@ inline std::string ffmpeg_tool(const std::string& args) {
 }
 
 // A path for a shell command line.
-inline std::string quoted(const std::string& path) {
+inline std::string shell_quoted(const std::string& path) {
   std::string q = "'";
   for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
@@ -291,7 +342,7 @@ struct Loudness {
   double lufs = 0, true_peak_db = 0;
 };
 inline std::optional<Loudness> loudness_of(const std::string& path) {
-  std::string out = ffmpeg_tool("-nostats -i " + quoted(path) + " -vn -af ebur128=peak=true -f null -");
+  std::string out = ffmpeg_tool("-nostats -i " + shell_quoted(path) + " -vn -af ebur128=peak=true -f null -");
   size_t summary = out.rfind("Summary:");
   if (summary == std::string::npos) return std::nullopt;
   size_t i = out.find("I:", summary), peak = out.find("Peak:", summary);

@@ -314,6 +314,39 @@ TEST(VideoRun, TheWholeShowByDefaultAtAListeningLevel) {
   if (!have_ffmpeg_tool()) GTEST_SKIP() << "no ffmpeg tool: the level is not measured";
 }
 
+// What upload services and editors do to a video: decode it and encode it again with the
+// ffmpeg tool's defaults. The decode says nothing, and the new file keeps every picture of
+// the first minute (its menu, pages and effects) in order.
+TEST(VideoRun, AConverterKeepsEveryPicture) {
+  if (!have_ffmpeg_tool()) GTEST_SKIP() << "no ffmpeg tool";
+  for (const Format& f : kFormats) {
+    Dir d;
+    std::string video = d / (std::string("minute.") + f.extension), again = d / "again.mp4";
+    Outcome r = qmr92(d, {"--video=" + video, "--video-size=320x240", "--max-time=60"});
+    ASSERT_TRUE(fs::exists(video)) << f.extension << r.err;
+    EXPECT_NEAR(probe(video).video.duration_s, 60, 0.1) << f.extension;
+    EXPECT_EQ(ffmpeg_tool("-v error -i " + shell_quoted(video) + " -f null -"), "") << f.extension;
+    ffmpeg_tool("-v error -i " + shell_quoted(video) + " " + shell_quoted(again));
+    Media m = probe(again);
+    ASSERT_TRUE(m.ok) << f.extension;
+    EXPECT_NEAR(m.video.duration_s, 60, 0.1) << f.extension;
+    // The distinct pictures, each looked for in the new file after the one before it.
+    std::vector<std::vector<uint8_t>> ours = thumbnails(video), theirs = thumbnails(again), distinct;
+    for (const auto& t : ours)
+      if (distinct.empty() || thumb_distance(t, distinct.back()) > 1) distinct.push_back(t);
+    EXPECT_GT(distinct.size(), 30u) << f.extension << ": the first minute has its effects";
+    size_t at = 0, kept = 0;
+    for (const auto& t : distinct) {
+      size_t i = at;
+      while (i < theirs.size() && thumb_distance(t, theirs[i]) > 2) ++i;
+      if (i == theirs.size()) continue;
+      ++kept;
+      at = i;
+    }
+    EXPECT_EQ(kept, distinct.size()) << f.extension << ": pictures lost in the re-encode";
+  }
+}
+
 TEST(VideoRun, UsageAndHostErrors) {
   struct Case {
     std::vector<std::string> args;

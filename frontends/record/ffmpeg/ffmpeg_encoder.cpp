@@ -27,8 +27,20 @@ namespace frontends::record {
 
 namespace {
 
-constexpr AVRational kVideoTimeBase{1, 1000};  // milliseconds: frames come only on changes
-constexpr int64_t kKeyframeEveryMs = 5000;     // so that players can seek in long stills
+// Pictures on a grid of 60 frames a second, each frame stamped with its number: a picture
+// at the first frame at or after its instant, lasting until the next. The stream declares
+// 60 frames a second, so a converter makes every frame of the grid and keeps every picture
+// (stamps in milliseconds made it guess 1000 or 2.3 a second). 60 is the highest rate every
+// phone and upload service takes whole; the refresh's 70 pictures a second are sampled as a
+// 60 Hz display shows them.
+constexpr int kFramesPerSecond = 60;
+// A picture that comes this long after the last key frame is one (so that players can seek).
+constexpr int64_t kKeyframeEverySeconds = 30;
+
+// The first frame whose instant is at or after t_ns: the frame that shows a picture first.
+int64_t frame_at(int64_t t_ns) {
+  return (std::max<int64_t>(t_ns, 0) * kFramesPerSecond + 999'999'999) / 1'000'000'000;
+}
 
 std::string av_text(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -40,11 +52,27 @@ struct Codecs {
   const char* muxer;
   const char* video;
   const char* audio;
+  const char* video_options;  // key=value:key=value, for the encoder
+  int audio_rate_hz;
+  int audio_bit_rate;
+  const char* audio_options;
 };
 
+// What keeps the text sharp (40 dB and more at a still) at the least size and time: x264's
+// veryfast with the animation tune; VP9's realtime speed with its screen-content tools. The
+// speaker's wave, low-passed at 4 kHz, loses nothing at 24 kHz; AAC's fast coder costs a
+// quarter of its default's time.
 const Codecs* codecs_for(const std::string& format) {
-  static const Codecs mp4{"mp4", "libx264", "aac"};
-  static const Codecs webm{"webm", "libvpx-vp9", "libopus"};
+  static const Codecs mp4{
+      "mp4", "libx264", "aac",           "preset=veryfast:tune=animation:crf=18:profile=high",
+      24000, 32000,     "aac_coder=fast"};
+  static const Codecs webm{"webm",
+                           "libvpx-vp9",
+                           "libopus",
+                           "deadline=realtime:cpu-used=8:row-mt=1:crf=16:b=0:tune-content=screen",
+                           48000,
+                           48000,
+                           "vbr=constrained"};
   if (format == "mp4") return &mp4;
   if (format == "webm") return &webm;
   return nullptr;
@@ -69,12 +97,14 @@ struct State {
   AVFrame* aframe = nullptr;
   AVPacket* packet = nullptr;
 
-  // The picture waiting to be encoded: the last one given for its millisecond.
+  // The picture waiting to be encoded: the last one given for its frame.
   raster::Image pending, sized, last;
-  int64_t pending_ms = -1;
-  int64_t last_key_ms = -kKeyframeEveryMs;
-  std::deque<int64_t> sent_ms;  // video instants sent, for each packet's duration
-  int64_t end_ms = -1;
+  int64_t pending_frame = -1;
+  bool have_last = false;  // vframe holds last, converted
+  int64_t last_key = -kKeyframeEverySeconds * kFramesPerSecond;
+  std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
+  int64_t last_sent = -1;
+  int64_t end_frame = 0;
   int64_t audio_samples = 0;  // sent to the encoder
   uint64_t pictures = 0;
 
@@ -97,41 +127,32 @@ struct State {
     if (error.empty()) error = what;
   }
 
-  bool open_video(const AVCodec* codec, const std::string& format) {
+  bool open_video(const AVCodec* codec, const Codecs& codecs) {
     venc = avcodec_alloc_context3(codec);
     venc->width = options.width;
     venc->height = options.height;
     venc->pix_fmt = AV_PIX_FMT_YUV420P;  // what every player takes
-    venc->time_base = kVideoTimeBase;
-    venc->framerate = AVRational{70, 1};
+    venc->time_base = AVRational{1, kFramesPerSecond};
+    venc->framerate = AVRational{kFramesPerSecond, 1};
     venc->sample_aspect_ratio = AVRational{1, 1};
-    venc->gop_size = 600;
+    venc->gop_size = 600;    // frames given, not frames of the grid: key frames are chosen below
     venc->max_b_frames = 0;  // packets in picture order: each one's duration is known
-    venc->thread_count = 0;
+    venc->thread_count = 4;
     venc->color_range = AVCOL_RANGE_MPEG;
     venc->colorspace = AVCOL_SPC_BT709;
     venc->color_primaries = AVCOL_PRI_BT709;
     venc->color_trc = AVCOL_TRC_BT709;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
-    if (format == "mp4") {
-      av_dict_set(&opts, "preset", "veryfast", 0);
-      av_dict_set(&opts, "tune", "animation", 0);
-      av_dict_set(&opts, "crf", "18", 0);
-      av_dict_set(&opts, "profile", "high", 0);
-    } else {
-      av_dict_set(&opts, "deadline", "realtime", 0);
-      av_dict_set(&opts, "cpu-used", "8", 0);
-      av_dict_set(&opts, "row-mt", "1", 0);
-      av_dict_set(&opts, "crf", "16", 0);
-      av_dict_set(&opts, "b", "0", 0);
-    }
+    av_dict_parse_string(&opts, codecs.video_options, "=", ":", 0);
     int r = avcodec_open2(venc, codec, &opts);
     av_dict_free(&opts);
     if (r < 0)
       return fail("the video encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
     vstream = avformat_new_stream(fmt, nullptr);
-    vstream->time_base = kVideoTimeBase;
+    vstream->time_base = venc->time_base;
+    vstream->avg_frame_rate = venc->framerate;
+    vstream->r_frame_rate = venc->framerate;
     vstream->sample_aspect_ratio = venc->sample_aspect_ratio;
     avcodec_parameters_from_context(vstream->codecpar, venc);
     vframe = av_frame_alloc();
@@ -142,15 +163,18 @@ struct State {
     return true;
   }
 
-  bool open_audio(const AVCodec* codec) {
+  bool open_audio(const AVCodec* codec, const Codecs& codecs) {
     aenc = avcodec_alloc_context3(codec);
-    aenc->sample_rate = options.sample_rate_hz;
+    aenc->sample_rate = codecs.audio_rate_hz;
     av_channel_layout_default(&aenc->ch_layout, 1);
     aenc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    aenc->bit_rate = 96000;
-    aenc->time_base = AVRational{1, options.sample_rate_hz};
+    aenc->bit_rate = codecs.audio_bit_rate;
+    aenc->time_base = AVRational{1, aenc->sample_rate};
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(aenc, codec, nullptr);
+    AVDictionary* opts = nullptr;
+    av_dict_parse_string(&opts, codecs.audio_options, "=", ":", 0);
+    int r = avcodec_open2(aenc, codec, &opts);
+    av_dict_free(&opts);
     if (r < 0)
       return fail("the audio encoder " + std::string(codec->name) + " would not start: " + av_text(r)), false;
     astream = avformat_new_stream(fmt, nullptr);
@@ -171,21 +195,17 @@ struct State {
     return true;
   }
 
-  // Hands the encoder's packets to the muxer; flush drains it completely.
-  void drain(AVCodecContext* enc, AVStream* stream, bool flush) {
+  // Hands the encoder's packets to the muxer.
+  void drain(AVCodecContext* enc, AVStream* stream) {
     for (;;) {
       int r = avcodec_receive_packet(enc, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
       if (r < 0) return fail("the encoder failed: " + av_text(r));
       if (enc == venc) {
         // A picture lasts until the next one (or the end of the run).
-        while (!sent_ms.empty() && sent_ms.front() < packet->pts) sent_ms.pop_front();
-        if (!sent_ms.empty()) sent_ms.pop_front();
-        int64_t next = !sent_ms.empty() ? sent_ms.front() : end_ms;
-        if (next > packet->pts)
-          packet->duration = next - packet->pts;
-        else if (flush)
-          packet->duration = 1;
+        while (!sent.empty() && sent.front() < packet->pts) sent.pop_front();
+        if (!sent.empty()) sent.pop_front();
+        packet->duration = (!sent.empty() ? sent.front() : end_frame) - packet->pts;
       }
       av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -195,35 +215,56 @@ struct State {
     }
   }
 
-  // closing: the last picture, sent whatever it is so that every container sees the end.
+  // The pending picture at its frame, unless it is the one before (which then simply lasts
+  // longer): closing, it is sent whatever it is.
   void encode_pending(bool closing = false) {
-    if (pending_ms < 0 || !error.empty()) return;
-    // A picture like the one before adds nothing: that one simply lasts longer.
-    bool key_due = pending_ms - last_key_ms >= kKeyframeEveryMs;
-    if (!key_due && !closing && pending.width == last.width && pending.height == last.height &&
-        pending.pixels == last.pixels)
-      return;
-    last = pending;
-    scale_nearest(pending, venc->width, venc->height, sized);
+    if (pending_frame < 0 || !error.empty()) return;
+    bool changed = !have_last || pending.width != last.width || pending.height != last.height ||
+                   pending.pixels != last.pixels;
+    bool key_due = pending_frame - last_key >= kKeyframeEverySeconds * kFramesPerSecond;
+    if (!changed && !key_due && !closing) return;
+    if (changed) {
+      std::swap(last, pending);
+      if (!convert(last)) return;
+      have_last = true;
+    }
+    if (key_due) last_key = pending_frame;
+    send(pending_frame, key_due);
+  }
+
+  // The last picture once more at frame f, if that lies after the last frame sent.
+  void repeat_last(int64_t f) {
+    if (have_last && f > last_sent) send(f, false);
+  }
+
+  void send(int64_t f, bool key) {
+    if (!error.empty()) return;
+    vframe->pts = f;
+    vframe->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    sent.push_back(f);
+    last_sent = f;
+    int r = avcodec_send_frame(venc, vframe);
+    if (r < 0) return fail("the video encoder failed: " + av_text(r));
+    drain(venc, vstream);
+  }
+
+  // The picture into vframe, scaled and converted to the encoder's format.
+  bool convert(const raster::Image& image) {
+    scale_nearest(image, venc->width, venc->height, sized);
     if (!sws) {
       sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height,
                            AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-      if (!sws) return fail("the picture could not be converted");
+      if (!sws) return fail("the picture could not be converted"), false;
       const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
       sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     }
-    if (av_frame_make_writable(vframe) < 0) return fail("out of memory for the video");
+    // The encoder may still hold the last picture: then this one gets buffers of its own.
+    if (av_frame_make_writable(vframe) < 0) return fail("out of memory for the video"), false;
     const uint8_t* src[1] = {sized.bytes()};
     int stride[1] = {sized.width * 4};
     sws_scale(sws, src, stride, 0, sized.height, vframe->data, vframe->linesize);
-    vframe->pts = pending_ms;
-    vframe->pict_type = key_due ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key_due) last_key_ms = pending_ms;
-    sent_ms.push_back(pending_ms);
-    int r = avcodec_send_frame(venc, vframe);
-    if (r < 0) return fail("the video encoder failed: " + av_text(r));
     ++pictures;
-    drain(venc, vstream, false);
+    return true;
   }
 
   void send_audio(int n) {
@@ -234,7 +275,7 @@ struct State {
     audio_samples += got;
     int r = avcodec_send_frame(aenc, aframe);
     if (r < 0) return fail("the audio encoder failed: " + av_text(r));
-    drain(aenc, astream, false);
+    drain(aenc, astream);
   }
 };
 
@@ -277,7 +318,7 @@ host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
       !impl->fmt) {
     return host::fail(path + ": the FFmpeg libraries have no " + codecs->muxer + " writer");
   }
-  if (!impl->open_video(vcodec, format) || !impl->open_audio(acodec)) {
+  if (!impl->open_video(vcodec, *codecs) || !impl->open_audio(acodec, *codecs)) {
     return host::fail(path + ": " + impl->error);
   }
   int r = avio_open(&impl->fmt->pb, temp.c_str(), AVIO_FLAG_WRITE);
@@ -295,10 +336,11 @@ host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
 void FfmpegEncoder::picture(const raster::Image& image, int64_t t_ns) {
   State& s = *impl_;
   if (s.finished || !s.error.empty()) return;
-  int64_t ms = std::max<int64_t>(t_ns / 1'000'000, 0);
-  if (ms > s.pending_ms) s.encode_pending();
+  // The first picture is shown from the start.
+  int64_t frame = s.pending_frame < 0 ? 0 : std::max(frame_at(t_ns), s.pending_frame);
+  if (frame > s.pending_frame && s.pending_frame >= 0) s.encode_pending();
   s.pending = image;
-  s.pending_ms = std::max(ms, s.pending_ms);
+  s.pending_frame = frame;
 }
 
 void FfmpegEncoder::sound(const int16_t* samples, size_t n) {
@@ -320,8 +362,20 @@ void FfmpegEncoder::sound(const int16_t* samples, size_t n) {
 host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   State& s = *impl_;
   if (s.finished) return {};
-  s.end_ms = std::max<int64_t>(end_ns / 1'000'000, s.pending_ms + 1);
-  s.encode_pending(true);
+  // The frames up to the end, rounded to the nearest. The screen as it is at the end is the
+  // last frame's; the last few frames are one apart, so that even a converter that holds the
+  // last frame as long as the gaps before it (the ffmpeg tool takes the median of three) ends
+  // where the run ended.
+  constexpr int64_t kTail = 3;
+  int64_t end_frame = std::max(
+      (std::max<int64_t>(end_ns, 0) * kFramesPerSecond + 500'000'000) / 1'000'000'000, s.last_sent + 2);
+  s.end_frame = end_frame;
+  if (s.pending_frame >= 0) {
+    s.pending_frame = std::min(s.pending_frame, end_frame - 1);
+    for (int64_t f = end_frame - kTail; f < s.pending_frame; ++f) s.repeat_last(f);
+    s.encode_pending(true);
+    for (int64_t f = end_frame - kTail; f < end_frame; ++f) s.repeat_last(f);
+  }
   if (s.error.empty()) {
     int left = av_audio_fifo_size(s.fifo);
     if (left > 0) {
@@ -339,9 +393,9 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   }
   if (s.error.empty()) {
     avcodec_send_frame(s.venc, nullptr);
-    s.drain(s.venc, s.vstream, true);
+    s.drain(s.venc, s.vstream);
     avcodec_send_frame(s.aenc, nullptr);
-    s.drain(s.aenc, s.astream, true);
+    s.drain(s.aenc, s.astream);
   }
   if (s.error.empty()) {
     int r = av_write_trailer(s.fmt);
