@@ -333,7 +333,7 @@ var Module = (function () {
     try {
       return decodeURIComponent(startingGreeting);
     } catch {
-      showNotice("This link's greeting is not valid URL-encoded UTF-8; the card's own line is shown.");
+      showNotice("The link's greeting is not used: it is not valid URL-encoded UTF-8.");
       return null;
     }
   }
@@ -510,7 +510,7 @@ var Module = (function () {
       soundLevel(peak, lowpassHz) { sound.level(peak, lowpassHz); },
       linkGreeting,
       linkGreetingRefused(why) {
-        showNotice("This link's greeting cannot be shown (" + why + "); the card's own line is shown.");
+        showNotice("The link's greeting is not used: " + why + ".");
       },
       greeting(bytes) { announcer.greeting = Array.from(bytes, (b) => cp437[b]).join(""); },
       started() {

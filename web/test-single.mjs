@@ -113,7 +113,7 @@ test("from disk: the menu, a page, the show's first picture and the ticker, as t
 
 // The largest 4:3 box the stage allows, in whole device pixels, and the font's dots scaled
 // to the nearest: the canvas holds the palette's colours only, no blends.
-describe("the canvas's backing store at the displayed size times the pixel ratio", { concurrency: true }, () => {
+describe("the canvas's backing store at the displayed size times the pixel ratio", { concurrency: 8 }, () => {
   for (const scale of [1, 2, 3]) {
     test(`at a device pixel ratio of ${scale}`, async () => {
       const { context, page, problems, screenHas } =
@@ -145,17 +145,18 @@ const phones = [
   ["390 px portrait", { width: 390, height: 844 }],
   ["844x390 landscape", { width: 844, height: 390 }],
 ];
-describe("on phones: nothing overflows or is cut, the keys are large enough", { concurrency: true }, () => {
+describe("on phones: nothing overflows or is cut, the keys are large enough", { concurrency: 8 }, () => {
   for (const [name, viewport] of phones) {
     test(name, async () => {
+      // With a refused greeting's notice too: the most the page shows beside the picture.
       const { context, page, problems, screenHas } =
-          await open({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+          await open({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 }, "#greeting=%E2%82%AC");
       await screenHas("Read This First");
       await page.waitForTimeout(100);
       const m = await page.evaluate(() => {
         const rect = (e) => { const r = e.getBoundingClientRect(); return { l: r.left, r: r.right, t: r.top, b: r.bottom, w: r.width, h: r.height }; };
         return { scrollWidth: document.documentElement.scrollWidth, width: innerWidth, height: innerHeight,
-                 parts: [...document.querySelectorAll("#screen, #keys button, #hint, #share summary")]
+                 parts: [...document.querySelectorAll("#screen, #keys button, #hint, #notice, #share summary")]
                      .map((e) => ({ what: e.id || e.textContent, ...rect(e) })) };
       });
       assert.ok(m.scrollWidth <= m.width, `page ${m.scrollWidth} px wide in ${m.width}`);
@@ -228,7 +229,7 @@ const links = [
   ["over 60", "#greeting=" + "x".repeat(61), builtIn, /61 characters; it takes 1 to 60/],
   ["not URL-encoded UTF-8", "#greeting=%E2%82", builtIn, /not valid URL-encoded UTF-8/],
 ];
-describe("the greeting of the page's link", { concurrency: true }, () => {
+describe("the greeting of the page's link", { concurrency: 8 }, () => {
   for (const [name, fragment, ticker, refused] of links) {
     test(name, async () => {
       const { context, page, problems, toTicker } = await open({ viewport: { width: 800, height: 600 } }, fragment);
