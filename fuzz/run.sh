@@ -8,7 +8,7 @@ set -eu
 
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-targets=${*:-"ans library art source reader mml script cli"}
+targets=${*:-"ans library art source reader mml script cli photo"}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${FUZZ_DIR:-$root/build-fuzz}
@@ -26,11 +26,14 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -f
 # library tool, and the emulated PC with the card's toolkit, display and run-time routines.
 formats="$root/pc/cp437.cpp"
 for src in "$root"/tools/scrnlib/*.cpp; do
-  case "$src" in */scrnlib_main.cpp | */file_io.cpp) ;; *) formats="$formats $src" ;; esac
+  case "$src" in
+    */scrnlib_main.cpp | */file_io.cpp | */photo.cpp | */image_decode.cpp | */card_folder.cpp) ;;
+    *) formats="$formats $src" ;;
+  esac
 done
 card=$(ls "$root"/pc/*.cpp "$root"/pc/*/*.cpp "$root"/toolkit/*.cpp "$root"/SCRNDISP/*.cpp "$root"/runtime/*.cpp)
 
-compile() {  # set sources...
+compile() {  # set sources... (extra flags in $extra)
   set_name=$1
   shift
   mkdir -p "$out/obj/$set_name"
@@ -39,7 +42,7 @@ compile() {  # set sources...
   for src in "$@"; do
     obj="$out/obj/$set_name/$(echo "$src" | sed "s|^$root/||; s|/|_|g; s|\.cpp$|.o|")"
     # shellcheck disable=SC2086
-    "$cxx" $flags -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+    "$cxx" $flags ${extra:-} -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
     pids="$pids $!"
     n=$((n + 1))
     if [ "$n" -ge "$jobs" ]; then  # $jobs at a time
@@ -57,6 +60,9 @@ compile card $card
 compile app "$root/frontends/headless/script.cpp" "$root/app/options.cpp" "$root/app/version.cpp" \
   "$root/tests/support/temp_dir.cpp" \
   "$root/QMR92/greeting.cpp" "$root/frontends/record/video_format.cpp"
+# Photos: the decoders and libchafa, and the VGA's palette from the rasteriser.
+extra=$(pkg-config --cflags chafa) compile photo "$root/tools/scrnlib/photo.cpp" "$root/tools/scrnlib/image_decode.cpp" \
+  "$root/frontends/raster/raster.cpp" "$root/frontends/raster/font.cpp" "$root/frontends/raster/gunzip.cpp"
 
 objects_for() {
   case "$1" in
@@ -65,6 +71,7 @@ objects_for() {
     mml) ls "$out"/obj/card/*.o ;;
     script) ls "$out"/obj/card/*.o "$out/obj/app/frontends_headless_script.o" ;;
     cli) ls "$out"/obj/card/*.o "$out"/obj/app/app_*.o "$out"/obj/app/QMR92_*.o "$out"/obj/app/frontends_record_*.o ;;
+    photo) ls "$out"/obj/photo/*.o "$out"/obj/formats/tools_scrnlib_screen.o "$out"/obj/card/*.o ;;
   esac
 }
 
@@ -73,7 +80,9 @@ run_target() {
   bin="$out/fuzz_$target"
   # shellcheck disable=SC2046
   # shellcheck disable=SC2086
-  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") -o "$bin"
+  libs=""
+  [ "$target" = photo ] && libs="$(pkg-config --libs chafa) -ljpeg -lpng -lz"
+  "$cxx" $flags -fsanitize=fuzzer "$here/fuzz_$target.cpp" $(objects_for "$target") $libs -o "$bin"
   corpus="$out/corpus-$target"
   findings="$out/findings-$target"
   mkdir -p "$corpus" "$findings"

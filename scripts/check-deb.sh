@@ -49,6 +49,14 @@ grep -q '"name":"qmrend2","code":0' "$work/trace.jsonl" || fail "the show did no
 ! grep '"event":"screen"' "$work/trace.jsonl" | grep -qv '"code":0,' || fail "a screen was not shown"
 [ -z "$(ls -A "$work/empty")" ] || fail "files left in the folder"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the private folder was left in TMPDIR"
+# A card of one's own (photo, ANSI art, greeting), made from the installed library: its
+# libraries (chafa, libjpeg, toml++) come with the package.
+cp -r "$src/examples/own-card" "$work/card"
+before=$(cd "$work/card" && ls -l && md5sum ./*)
+(cd "$work/empty" && env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" qmr92 --card="$work/card" --display=headless \
+   --audio=none --script="$work/card.script" </dev/null) || fail "the card of one's own ended with status $?"
+[ "$before" = "$(cd "$work/card" && ls -l && md5sum ./*)" ] || fail "--card changed its folder"
+[ -z "$(ls -A "$work/empty")" ] && [ -z "$(ls -A "$work/tmp")" ] || fail "--card left files behind"
 # A video from an empty folder: without the module a clear refusal naming its package; with
 # it (from /usr/lib/qmr92, FFmpeg with its package) the file.
 mkdir "$work/video"

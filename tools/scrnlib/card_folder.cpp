@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "QMR92/greeting.h"
 #include "pc/cp437.h"
@@ -128,50 +129,82 @@ std::string unknown_place(const std::string& where, const std::string& key,
 
 std::string size_of(const Rect& r) { return std::to_string(r.width()) + " x " + std::to_string(r.height()); }
 
+// The picture read as its kind is, under its place's name, effect and rows.
+Screen read_picture(const std::string& ext, const std::vector<uint8_t>& bytes, const std::string& file,
+                    const Screen& place) {
+  const ImportOptions options{place.name, place.effect, place.rows};
+  if (ext == ".scr") {
+    Screen s =
+        parse_source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
+    s.name = place.name;
+    return s;
+  }
+  if (ext == ".ans") return import_ans(bytes, options);
+  if (ext == ".xb") return import_xb(bytes, options);
+  if (ext == ".bin") return import_bin(bytes, options);
+  return import_photo(bytes, {options, Fit::pad, place.rect});
+}
+
 // One picture of the folder for the place `place`.
 Screen picture_for(const fs::path& dir, const std::string& file, const Screen& place,
                    const std::string& where) {
   const std::string ext = lower_extension(file);
-  const bool photo = ext == ".png" || ext == ".jpg" || ext == ".jpeg";
-  if (!photo && ext != ".scr" && ext != ".ans" && ext != ".xb" && ext != ".bin")
-    throw CardError(where + "\"" + file + "\" is not .scr .ans .xb .bin .png or .jpg");
+  static const std::set<std::string> kinds = {".scr", ".ans", ".xb", ".bin", ".png", ".jpg", ".jpeg"};
+  if (!kinds.count(ext)) throw CardError(where + "\"" + file + "\" is not .scr .ans .xb .bin .png or .jpg");
   const fs::path path = fs::path(file).is_absolute() ? fs::path(file) : dir / file;
   const std::vector<uint8_t> bytes = read_bounded(path, file, kMaxFileBytes, where);
-  const ImportOptions options{place.name, place.effect, place.rows};
   Screen s;
   try {
-    if (photo) {
-      s = import_photo(bytes, {options, Fit::pad, place.rect});
-    } else if (ext == ".scr") {
-      s = parse_source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
-      s.name = place.name;
-    } else if (ext == ".ans") {
-      s = import_ans(bytes, options);
-    } else if (ext == ".xb") {
-      s = import_xb(bytes, options);
-    } else {
-      s = import_bin(bytes, options);
-    }
-  } catch (const CardError&) {
-    throw;
+    s = read_picture(ext, bytes, file, place);
   } catch (const Error& e) {
     throw CardError(where + file + ": " + e.what());
   }
   if (s.rect.height() > place.rect.height() || s.rect.width() > place.rect.width())
     throw CardError(where + file + " is " + size_of(s.rect) + ", larger than its place's " +
                     size_of(place.rect));
-  if (ext != ".scr") {
-    // Imported art lands at row 1, column 1: it goes where its place starts instead.
+  // Imported art and photos land at row 1, column 1: they go where their place starts.
+  if (ext != ".scr")
     s.rect = {place.rect.top, place.rect.left, place.rect.top + s.rect.height() - 1,
               place.rect.left + s.rect.width() - 1};
-    if (s.rect.bottom > s.rows) s.rows = place.rows;
-  }
   try {
     check_screen(s);
   } catch (const Error& e) {
     throw CardError(where + file + ": " + e.what());
   }
   return s;
+}
+
+// The greeting's value in code page 437.
+std::string greeting_of(const toml::node& node) {
+  const auto* value = node.as_string();
+  if (!value) throw CardError(at(node.source()) + "greeting is text in quotes");
+  auto bytes = qmr92::GreetingToCp437(value->get());
+  if (!bytes) {
+    std::string why = bytes.error();
+    if (why.rfind("--greeting: ", 0) == 0) why = why.substr(12);
+    const std::string named = at(node.source()) + "greeting: " + why;
+    throw CardError(columns(named) <= kMaxColumns ? named : at(node.source()) + why);
+  }
+  return *bytes;
+}
+
+// Each picture of [pictures] into its place among the entries; the number put.
+int put_pictures(const fs::path& dir, const toml::table& pictures, std::vector<Entry>& entries) {
+  std::map<std::string, std::string> seen;  // place -> the key that filled it
+  for (auto&& [place_key, file_node] : pictures) {
+    const std::string place_name(place_key.str());
+    const std::string where = at(place_key.source());
+    const Entry* place = find_entry(entries, place_name);
+    if (!place) throw CardError(unknown_place(where, place_name, entries));
+    const auto* file = file_node.as_string();
+    if (!file) throw CardError(at(file_node.source()) + place_name + ": the picture's file name, in quotes");
+    auto [it, fresh] = seen.emplace(normal_name(place_name), place_name);
+    if (!fresh) throw CardError(where + place_name + " is " + it->second + "'s place, given twice");
+    Screen picture = picture_for(dir, file->get(), place->screen, at(file_node.source()));
+    for (Entry& e : entries)
+      if (&e == place) e.screen = std::move(picture);
+  }
+  return static_cast<int>(seen.size());
 }
 
 }  // namespace
@@ -189,39 +222,15 @@ OwnCard make_own_card(const fs::path& dir, std::span<const uint8_t> base) {
   }
   std::vector<Entry> entries = read_library(base);
   OwnCard out;
-  std::map<std::string, std::string> seen;  // place -> the key that filled it
   for (auto&& [key, node] : card) {
     const std::string name(key.str());
     if (name == "greeting") {
-      const auto* value = node.as_string();
-      if (!value) throw CardError(at(node.source()) + "greeting is text in quotes");
-      auto bytes = qmr92::GreetingToCp437(value->get());
-      if (!bytes) {
-        std::string why = bytes.error();
-        if (why.rfind("--greeting: ", 0) == 0) why = why.substr(12);
-        const std::string named = at(node.source()) + "greeting: " + why;
-        throw CardError(columns(named) <= kMaxColumns ? named : at(node.source()) + why);
-      }
-      out.greeting = *bytes;
+      out.greeting = greeting_of(node);
     } else if (name == "pictures") {
       const toml::table* pictures = node.as_table();
       if (!pictures)
         throw CardError(at(node.source()) + "pictures is a table: [pictures], then NAME = \"file\"");
-      for (auto&& [place_key, file_node] : *pictures) {
-        const std::string place_name(place_key.str());
-        const std::string where = at(place_key.source());
-        const Entry* place = find_entry(entries, place_name);
-        if (!place) throw CardError(unknown_place(where, place_name, entries));
-        const auto* file = file_node.as_string();
-        if (!file)
-          throw CardError(at(file_node.source()) + place_name + ": the picture's file name, in quotes");
-        auto [it, fresh] = seen.emplace(normal_name(place_name), place_name);
-        if (!fresh) throw CardError(where + place_name + " is " + it->second + "'s place, given twice");
-        Screen picture = picture_for(dir, file->get(), place->screen, at(file_node.source()));
-        for (Entry& e : entries)
-          if (&e == place) e.screen = std::move(picture);
-        ++out.replaced;
-      }
+      out.replaced = put_pictures(dir, *pictures, entries);
     } else {
       throw CardError(at(key.source()) + "unknown key \"" + name + "\" (greeting, [pictures])");
     }
