@@ -37,7 +37,7 @@ class VideoRecorder final : public pc::FrameSink {
   const raster::Rasteriser& raster_;
   pc::Frame frame_;
   bool have_frame_ = false;
-  int64_t frame_ns_ = 14'268'000;  // one VGA refresh, until a frame says otherwise
+  int64_t frame_ns_ = pc::default_adapter().frame_ns();  // until a frame says otherwise
   int64_t last_ns_ = 0;
   pc::RecordedFrames kept_;
   raster::Image image_;
