@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,7 +63,11 @@ Result<OutputTarget> resolve_output(const std::string& path) {
     if (links > kMaxLinks) return fail(reason(ELOOP));
     if (int fd = own_descriptor(p); fd >= 0) {
       struct stat st {};
-      if (::fstat(fd, &st) != 0) return fail("descriptor " + std::to_string(fd) + " is not open");
+      int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fstat(fd, &st) != 0)
+        return fail("descriptor " + std::to_string(fd) + " is not open");
+      if ((flags & O_ACCMODE) == O_RDONLY)
+        return fail("descriptor " + std::to_string(fd) + " is open for reading only");
       t.kind = OutputTarget::Kind::descriptor;
       t.fd = fd;
       t.path = p;
@@ -121,6 +127,8 @@ Result<void> check_output(const std::string& path, OutputAccess access) {
 OutputFile::OutputFile(OutputFile&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
       stream_(o.stream_),
+      seekable_(o.seekable_),
+      start_(o.start_),
       final_(std::move(o.final_)),
       temp_(std::exchange(o.temp_, {})),
       temp_dev_(o.temp_dev_),
@@ -133,6 +141,8 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     abandon();
     fd_ = std::exchange(o.fd_, -1);
     stream_ = o.stream_;
+    seekable_ = o.seekable_;
+    start_ = o.start_;
     final_ = std::move(o.final_);
     temp_ = std::exchange(o.temp_, {});
     temp_dev_ = o.temp_dev_;
@@ -155,16 +165,40 @@ Result<OutputFile> OutputFile::open(const std::string& path, OutputAccess access
     out.stream_ = true;
     if (target->kind == K::descriptor) {
       out.fd_ = ::fcntl(target->fd, F_DUPFD_CLOEXEC, 3);
+      // A file given as the descriptor (`> out.wav`) can be gone back into from where this
+      // began, unless it is appended to.
+      struct stat st {};
+      const int flags = out.fd_ >= 0 ? ::fcntl(out.fd_, F_GETFL) : -1;
+      if (flags >= 0 && !(flags & O_APPEND) && ::fstat(out.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        off_t at = ::lseek(out.fd_, 0, SEEK_CUR);
+        if (at >= 0) {
+          out.start_ = static_cast<uint64_t>(at);
+          out.seekable_ = true;
+        }
+      }
     } else {
-      if (target->what == "a socket") return fail("it is a socket, which cannot be opened as a file");
-      // A FIFO waits here for its reader, as every writer of one does.
-      do {
-        out.fd_ = ::open(target->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      } while (out.fd_ < 0 && errno == EINTR);
+      if (target->what == "a socket") {
+        // A socket is not opened but connected to, as a stream.
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (target->path.size() >= sizeof addr.sun_path) return fail(reason(ENAMETOOLONG));
+        std::memcpy(addr.sun_path, target->path.c_str(), target->path.size() + 1);
+        out.fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (out.fd_ >= 0 && ::connect(out.fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+          int err = errno;
+          ::close(std::exchange(out.fd_, -1));
+          return fail(reason(err));
+        }
+      } else {
+        // A FIFO waits here for its reader, as every writer of one does.
+        do {
+          out.fd_ = ::open(target->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        } while (out.fd_ < 0 && errno == EINTR);
+      }
     }
     if (out.fd_ < 0) return fail(reason(errno));
     struct stat st {};
-    if (target->kind == K::node && (::fstat(out.fd_, &st) != 0 || S_ISREG(st.st_mode)))
+    if (target->kind == K::node && (::fstat(out.fd_, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
       return fail("it changed while it was being opened");
     return out;
   }
@@ -250,14 +284,14 @@ bool OutputFile::flush() {
 }
 
 bool OutputFile::write_at(uint64_t offset, const void* data, size_t n) {
-  if (stream_) {
+  if (!can_seek()) {
     errno = ESPIPE;  // the caller's mistake, not the output's failure
     return false;
   }
   if (!flush()) return false;
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t done = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    ssize_t done = ::pwrite(fd_, p, n, static_cast<off_t>(start_ + offset));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       note_error(done < 0 ? errno : EIO);

@@ -3,8 +3,9 @@
 // - a new name, a regular file or a symbolic link to one: written under a temporary name
 //   beside the file and renamed over it once complete (through a link, the file it names is
 //   replaced and the link stays), so that a failure leaves the old file, or nothing;
-// - a device, a FIFO, a socket, or a descriptor of the process (/dev/stdout): written into
-//   as a stream, never replaced and never removed; a format that must seek is refused there.
+// - a device, a FIFO, a socket (connected to), or a descriptor of the process (/dev/stdout):
+//   written into as a stream, never replaced and never removed; a format that must seek is
+//   refused there.
 #pragma once
 
 #include <sys/types.h>
@@ -57,7 +58,10 @@ class OutputFile {
   ~OutputFile();  // abandons what was not committed
 
   bool is_open() const { return fd_ >= 0; }
+  // Written into as it is: nothing renamed or removed.
   bool is_stream() const { return stream_; }
+  // write_at works: a file, or a descriptor of a file that is not appended to.
+  bool can_seek() const { return !stream_ || seekable_; }
   // The temporary's name, for a writer that opens it by name; empty for a stream.
   const std::string& temp_path() const { return temp_; }
 
@@ -65,7 +69,7 @@ class OutputFile {
   bool write(const void* data, size_t n);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
   bool flush();
-  // Writes bytes at an offset from the start, after flushing (a file only).
+  // Writes bytes at an offset from the start, after flushing (where can_seek()).
   bool write_at(uint64_t offset, const void* data, size_t n);
 
   // Completes the output: flushed, on the disk, then under its name (a stream is flushed and
@@ -80,6 +84,8 @@ class OutputFile {
 
   int fd_ = -1;
   bool stream_ = false;
+  bool seekable_ = false;  // a stream that is a file, from start_ on
+  uint64_t start_ = 0;
   std::string final_, temp_;
   dev_t temp_dev_ = 0;
   ino_t temp_ino_ = 0;

@@ -39,7 +39,7 @@ host::Result<std::unique_ptr<WavSink>> WavSink::create(const std::string& path, 
   if (!opened) return host::fail("cannot create WAV file '" + path + "': " + opened.error());
   sink->file_ = std::move(*opened);
   // The largest sizes stand for "unknown" where the header cannot be rewritten at the end.
-  std::vector<uint8_t> h = sink->header(sink->file_.is_stream() ? 0xFFFFFFFFu : 0);
+  std::vector<uint8_t> h = sink->header(sink->file_.can_seek() ? 0 : 0xFFFFFFFFu);
   if (!sink->file_.write(h.data(), h.size())) {
     std::string error = "cannot write WAV file '" + path + "': " + errno_text(errno);
     sink->file_.abandon();
@@ -122,7 +122,7 @@ void WavSink::finish(int64_t now_ns) {
   if (!file_.is_open()) return;  // a write failed: nothing is left to finish
   // Past the format's limit the sound stops, and the file holds what its header says.
   std::vector<uint8_t> h = header(static_cast<uint32_t>(data_bytes_));
-  if (!file_.is_stream() && !file_.write_at(0, h.data(), h.size())) {
+  if (file_.can_seek() && !file_.write_at(0, h.data(), h.size())) {
     fail("cannot finish WAV file '" + path_ + "': " + errno_text(errno));
     file_.abandon();
     return;

@@ -1,6 +1,7 @@
 // host::OutputFile: where a name leads, and that a file changes only when its output is whole.
 #include "pc/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -85,12 +86,30 @@ TEST(OutputFile, EachNameLeadsWhereItShould) {
   ASSERT_TRUE(own.ok()) << own.error();
   EXPECT_EQ(own->kind, Kind::descriptor);
   EXPECT_EQ(own->fd, pipe_fds[1]);
+  auto reading = host::resolve_output("/dev/fd/" + std::to_string(pipe_fds[0]));
+  ASSERT_FALSE(reading.ok());
+  EXPECT_NE(reading.error().find("reading only"), std::string::npos) << reading.error();
 
-  // A stream cannot take a format that seeks; a socket cannot be opened at all.
-  for (const std::string& stream : {(dir / "fifo").string(), fd_path})
+  // A stream cannot take a format that seeks.
+  for (const std::string& stream : {(dir / "fifo").string(), fd_path, sock_path})
     EXPECT_FALSE(host::check_output(stream, OutputAccess::seek).ok()) << stream;
   EXPECT_TRUE(host::check_output((dir / "link").string(), OutputAccess::seek).ok());
-  EXPECT_FALSE(OutputFile::open(sock_path).ok());
+
+  // A socket is connected to: refused while nobody listens, a stream once someone does.
+  auto refused = OutputFile::open(sock_path);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("refused"), std::string::npos) << refused.error();
+  ASSERT_EQ(::listen(sock, 1), 0);
+  auto sent = OutputFile::open(sock_path);
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  ASSERT_TRUE(sent->write("sent"));
+  ASSERT_TRUE(sent->commit().ok());
+  int peer = ::accept(sock, nullptr, nullptr);
+  char heard[8] = {};
+  EXPECT_EQ(::read(peer, heard, sizeof heard), 4);
+  EXPECT_STREQ(heard, "sent");
+  ::close(peer);
+  EXPECT_TRUE(fs::is_socket(dir / "sock"));
 
   // Through our own descriptor the bytes go into what it is, here a pipe.
   auto out = OutputFile::open(fd_path);
@@ -106,6 +125,26 @@ TEST(OutputFile, EachNameLeadsWhereItShould) {
   ::close(pipe_fds[0]);
   ::close(sock);
   EXPECT_EQ(read_file(dir / "file"), "old");  // nothing above wrote it
+}
+
+// A file given as a descriptor is written where the descriptor stands, and gone back into
+// from there (a WAV's header) unless it is appended to.
+TEST(OutputFile, AFileGivenAsADescriptorIsWrittenFromWhereItStands) {
+  test_support::TempDir dir("output_file");
+  for (int append : {0, O_APPEND}) {
+    SCOPED_TRACE(append ? "appended" : "at its place");
+    int fd = ::open((dir / "given").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | append, 0644);
+    ASSERT_EQ(::write(fd, "lead:", 5), 5);
+    auto out = OutputFile::open("/dev/fd/" + std::to_string(fd));
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_TRUE(out->is_stream());
+    EXPECT_EQ(out->can_seek(), append == 0);
+    ASSERT_TRUE(out->write("data"));
+    EXPECT_EQ(out->write_at(0, "DA", 2), append == 0);
+    ASSERT_TRUE(out->commit().ok());
+    ::close(fd);
+    EXPECT_EQ(read_file(dir / "given"), append ? "lead:data" : "lead:DAta");
+  }
 }
 
 // Until the commit the old file stands; an output abandoned, or dropped, leaves no trace.
