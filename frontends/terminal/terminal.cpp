@@ -324,7 +324,13 @@ void TerminalFrontend::take_signals() {
     endwin();  // the handler put the terminal back; ncurses must know to take it again
     s.force = true;
   }
-  if (tty_guard::take_continued()) s.force = true;
+  if (tty_guard::take_continued()) {
+    // Stopped from outside (SIGSTOP) and continued (fg): the shell had the terminal meanwhile
+    // and left it in its own mode. Taken over again as after Ctrl-Z: the next paint brings
+    // back the card's mode (no echo, keys one by one, keypad), then draws everything.
+    if (!isendwin()) endwin();
+    s.force = true;
+  }
   if (s.force) paint();
 }
 
