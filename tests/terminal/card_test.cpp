@@ -210,6 +210,29 @@ TEST_F(CardInTerminal, SignalsDuringTheShowRestoreAndClean) {
   }
 }
 
+// Stopped from outside and brought back by the shell's fg, the card takes its keys again one
+// by one: an arrow moves the bar at once, with nothing echoed over the picture. Meanwhile the
+// shell puts back its own mode (stty sane), as an interactive one does.
+TEST_F(CardInTerminal, StoppedFromOutsideAndContinuedByFgItTakesItsKeysAgain) {
+  std::string script = "set -m; " + command().substr(0, command().find("; echo \"EXIT")) +
+                       "; s=$?; stty sane; echo; echo \"STOPPED $s\"; read go; fg; echo \"EXIT $?\"; sleep 60";
+  TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(bar_on(t, "Read This First")) << t.screen();
+  int pid = card_pid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(t.wait_for_text("STOPPED 147")) << t.screen();
+  t.keys({"go", "Enter"});
+  ASSERT_TRUE(t.wait_for(menu_shown)) << "repainted after fg\n" << t.screen();
+  t.keys({"Down"});
+  EXPECT_TRUE(bar_on(t, "About This Greeting Card")) << "the arrow taken at once\n" << t.screen(true);
+  EXPECT_EQ(t.screen().find("^["), std::string::npos) << "echoed\n" << t.screen();
+  t.keys({"Escape"});
+  EXPECT_TRUE(t.wait_for_text("EXIT 0")) << t.screen();
+  EXPECT_FALSE(working_copy_left());
+}
+
 TEST_F(CardInTerminal, At80x24ThePressAKeyLineIsReadWhileTheCardWaits) {
   TmuxSession t(command(), 80, 24);
   ASSERT_TRUE(t.started());
@@ -287,6 +310,10 @@ TEST_F(CardInTerminal, NoColourIsTheMonochromeDisplayTheCardRefusesUnlessTold) {
   EXPECT_TRUE(refused.wait_for_text("Sorry, You Must Have A Color Monitor")) << refused.screen();
   refused.keys({"Space"});
   EXPECT_TRUE(refused.wait_for_text("EXIT 3")) << refused.screen();
+  // The box went with the alternate screen: the reason stays on the terminal after it.
+  EXPECT_NE(refused.screen().find("qmr92: needs a colour display; NO_COLOR is set; --adapter=vga overrides"),
+            std::string::npos)
+      << refused.screen();
 
   TmuxSession told(command("LC_ALL=C.UTF-8 TERM=tmux-256color NO_COLOR=1", "--adapter=vga"), 80, 25);
   ASSERT_TRUE(told.started());
