@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,7 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--time-of-day", t.time_of_day,
                  "time of day at power-on, HH:MM:SS[.cc] (default: the host's; "
                  "12:00:00.00 headless or recording)");
-  cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
-      ->check(CLI::PositiveNumber);
+  cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds");
   cli.add_flag("--ascii", o.ascii,
                "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
 }
@@ -92,12 +92,17 @@ host::Result<void> finish_run_options(const RunOptionText& t, RunOptions& o) {
       return host::fail("--time-of-day: \"" + t.time_of_day + "\" is not HH:MM:SS[.cc]");
     }
   }
-  if (!std::isfinite(t.max_time)) {
-    return host::fail("--max-time: a finite number of seconds is needed");
+  if (!t.max_time.empty()) {
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(t.max_time.c_str(), &end);
+    if (end == t.max_time.c_str() || *end != '\0')
+      return host::fail("--max-time: \"" + t.max_time + "\" is not a number of seconds");
+    if (!std::isfinite(seconds) || seconds <= 0)
+      return host::fail("--max-time: must be a number of seconds above 0");
+    // Beyond what the clock can count, a limit is no limit.
+    if (seconds * 1e9 < 9.2e18) o.max_time_ns = static_cast<int64_t>(std::llround(seconds * 1e9));
   }
-  // Beyond what the clock can count, a limit is no limit.
-  if (t.max_time > 0 && t.max_time * 1e9 < 9.2e18)
-    o.max_time_ns = static_cast<int64_t>(std::llround(t.max_time * 1e9));
   return {};
 }
 

@@ -52,7 +52,7 @@ struct RunOptions {
 // The options of a run as typed, before they are checked: shared by qmr92 and scrnlib show.
 struct RunOptionText {
   std::string display, adapter, clock, audio = "auto", time_of_day;
-  double max_time = 0;
+  std::string max_time;
 };
 
 // Adds --display, --adapter, --clock, --machine, --script, --trace, --wav, --audio, --volume,

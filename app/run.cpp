@@ -248,8 +248,7 @@ int finish_run(int status, const RunEnd& end, const Say& say) {
   if (!end.host_error.empty()) say(end.host_error);
   if (!end.notice.empty()) say(end.notice);
   for (const auto& problem : end.runner.problems()) say(problem);
-  if (status == kInputEndedStatus)
-    say("the script has no more actions and the card waits for a key; the run ends here");
+  if (status == kInputEndedStatus) say("the script has run out while the card waits for a key");
   // A recording that is not whole is a failure, unless a signal ended the run first.
   if ((!whole || !end.host_error.empty() || !end.runner.problems().empty()) && g_pending_signal.load() == 0)
     status = qmr92::kExitHostError;
@@ -329,9 +328,7 @@ int run_card(const RunOptions& options) {
   RunOptions o = options;
   if (!o.display && o.script.empty() && o.video.empty() && o.cast.empty() &&
       choose_display(o) == Display::headless) {
-    std::fprintf(stderr,
-                 "qmr92: no terminal to show the card on; use --display=window, or record a run "
-                 "with --display=headless --script=FILE\n");
+    std::fprintf(stderr, "qmr92: no terminal to show the card on; try --display=window or --script=FILE\n");
     return qmr92::kExitUsage;
   }
   o.end_when_input_ends = true;

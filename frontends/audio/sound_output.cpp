@@ -59,9 +59,12 @@ host::Result<std::unique_ptr<SoundOutput>> open_sound(pc::HostPort& pc, const So
     if (opened) {
       device = std::move(*opened);
     } else {
-      const std::string& why = opened.error();
-      notice =
-          why.empty() ? "no audio device, running silent" : "no audio device (" + why + "), running silent";
+      // One line of a terminal's width with the program's name before it: the sound
+      // library's reason, which can be long, is cut to fit.
+      std::string why = opened.error();
+      constexpr size_t kWhyRoom = 61;
+      if (why.size() > kWhyRoom) why = why.substr(0, kWhyRoom - 3) + "...";
+      notice = why.empty() ? "no sound card; running silent" : "no sound: " + why;
     }
   }
   return std::make_unique<SoundOutput>(pc, std::move(wav), std::move(device));

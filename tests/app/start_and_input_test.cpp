@@ -282,4 +282,68 @@ TEST(Printable, ControlsAndInvisibleMarksAreEscapedTheRestKept) {
   for (const Case& c : cases) EXPECT_EQ(host::printable(c.in), c.out) << c.out;
 }
 
+// --- Messages fit a line -----------------------------------------------------------------------
+
+// Columns of a line of UTF-8 text: one a character.
+size_t columns(const std::string& line) {
+  return static_cast<size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+TEST(Messages, EveryMessageOverBadInputsFitsEightyColumns) {
+  test_support::TempDir d("qmr92_faults");
+  fs::copy_file(kShipped, d / "Qmr.Qmr");
+  d.write("bad.script", std::string("1 key Enter\n2 jump over the moon\n"));
+  d.write("time.script", std::string("1x key Enter\n"));
+  d.write("not.lib", std::string("no library"));
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* says;  // the line holds this
+  } cases[] = {
+      {QMR92_BIN, {"--max-time=0"}, "qmr92: --max-time: must be a number of seconds above 0"},
+      {QMR92_BIN, {"--max-time=-5"}, "qmr92: --max-time: must be a number of seconds above 0"},
+      {QMR92_BIN, {"--max-time=inf"}, "qmr92: --max-time: must be a number of seconds above 0"},
+      {QMR92_BIN, {"--max-time=3s"}, "qmr92: --max-time: \"3s\" is not a number of seconds"},
+      {QMR92_BIN, {"--volume=300"}, "--volume"},
+      {QMR92_BIN, {"--adapter=zz"}, "zz"},
+      {QMR92_BIN, {"--clock=slow"}, "--clock"},
+      {QMR92_BIN, {"--machine=486"}, "--machine"},
+      {QMR92_BIN, {"--time-of-day=25:00:00"}, "--time-of-day"},
+      {QMR92_BIN, {"--frobnicate"}, "frobnicate"},
+      {QMR92_BIN, {"--greeting=" + std::string(61, 'x')}, "61 characters"},
+      {QMR92_BIN, {"--video-size=12x7"}, "--video-size"},
+      {QMR92_BIN, {"--video=x.mp4", "--display=window"}, "--video"},
+      {QMR92_BIN, {"--script=bad.script"}, "bad.script:2:"},
+      {QMR92_BIN, {"--script=time.script"}, "time.script:1:"},
+      {QMR92_BIN, {"--script=nothere"}, "nothere"},
+      {QMR92_BIN, {"--script=/dev/zero"}, "/dev/zero"},
+      {QMR92_BIN, {}, "no terminal"},
+      {QMR92_BIN, {"--display=x\u202Ey"}, "x\\u202Ey"},
+      {QMR92_BIN, {"--trace=/nonexistent/t.jsonl", "--display=headless", "--max-time=1"}, "t.jsonl"},
+      {QMR92_BIN, {"--wav=/nonexistent/w.wav", "--display=headless", "--max-time=1"}, "w.wav"},
+      {QMR92_BIN, {"--display=headless", "--max-time=1", "--password=x"}, "password"},
+      {SCRNLIB_BIN, {"list", "nothere.lib"}, "nothere.lib"},
+      {SCRNLIB_BIN, {"list", "not.lib"}, "not.lib"},
+      {SCRNLIB_BIN, {"extract", "Qmr.Qmr", "NoSuch", "-o", "x.png"}, "NoSuch"},
+      {SCRNLIB_BIN, {"frobnicate"}, "subcommand"},
+      {SCRNLIB_BIN,
+       {"show", "Qmr.Qmr", "Menu", "--display=headless", "--script=bad.script"},
+       "bad.script:2:"},
+      {SCRNLIB_BIN, {"import", "x\u202E.ans", "-o", "y.scr"}, "\"x\\u202E\""},
+  };
+  for (const Case& c : cases) {
+    std::string label = fs::path(c.program).filename().string();
+    for (const auto& a : c.args) label += " " + a;
+    SCOPED_TRACE(label);
+    Outcome o = run_in(d.path(), c.program, c.args);
+    EXPECT_NE(o.status, 0);
+    EXPECT_FALSE(o.err.empty());
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    std::istringstream lines(o.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(columns(line), 80u) << line;
+  }
+  EXPECT_EQ(read_file(d / "Qmr.Qmr"), read_file(kShipped));
+}
+
 }  // namespace

@@ -257,7 +257,8 @@ TEST_P(NoSoundCard, GivesANoticeAndTheRunGoesOnSilent) {
   auto sound = open_sound(pc, options, notice);
   ASSERT_TRUE(sound.ok()) << sound.error();
   EXPECT_FALSE((*sound)->has_device());
-  EXPECT_EQ(notice.rfind("no audio device", 0), 0u) << notice;
+  EXPECT_EQ(notice.rfind("no sound", 0), 0u) << notice;
+  EXPECT_LE(notice.size(), 71u) << "with scrnlib's name before it, over 80 columns: " << notice;
   EXPECT_EQ(notice.find('\n'), std::string::npos);
   EXPECT_TRUE((*sound)->has_wav());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);

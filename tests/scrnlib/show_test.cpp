@@ -266,7 +266,7 @@ TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
 TEST_F(Show, AWrongPasswordIsRefusedBeforeAnythingRuns) {
   Outcome r = show("Bells --password Wrong-One --trace t.jsonl");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("not a screen library, nor one enciphered with the password given"), std::string::npos)
+  EXPECT_NE(r.err.find("not a screen library, or not with this password"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("Wrong-One"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "t.jsonl"));

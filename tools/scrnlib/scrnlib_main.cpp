@@ -193,7 +193,7 @@ std::vector<uint8_t> plain_library(const fs::path& path, const std::optional<std
   if (deciphered) {
     crypt_buffer(bytes, resolve_password(password));
     if (!has_library_marker(bytes)) {
-      throw Error(path.string() + ": not a screen library, nor one enciphered with the password given");
+      throw Error(path.string() + ": not a screen library, or not with this password");
     }
   }
   return bytes;
