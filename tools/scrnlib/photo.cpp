@@ -168,6 +168,9 @@ class FitGrid {
 
 // Chafa in its 16/8 mode over the grid: the glyph of each cell, in Unicode.
 std::vector<gunichar> chafa_glyphs(const FitGrid& grid, int columns, int rows) {
+  // On the calling thread: a screen is quickly drawn, and a thread pool of chafa's would
+  // outlive the call with the end signals unblocked (qmr92 --card holds them off meanwhile).
+  chafa_set_n_threads(1);
   std::unique_ptr<ChafaSymbolMap, void (*)(ChafaSymbolMap*)> map(chafa_symbol_map_new(),
                                                                  chafa_symbol_map_unref);
   for (const Glyph& g : kGlyphs) chafa_symbol_map_add_by_range(map.get(), g.unicode, g.unicode);
