@@ -46,25 +46,21 @@ void ScreenDisplay::ShowPackedImage(std::span<const uint16_t> array, int16_t sta
   video_.ScreenSave(1, 1, band_rows, 80, fresh);
   video_.DecodeImageToBuffer(image, fresh);
 
+  // Old: a copy of the same rows as they are now, released when its effect is done.
+  auto save_old = [&] {
+    std::vector<uint16_t> old(fresh.size());
+    video_.ScreenSave(1, 1, band_rows, 80, old);
+    return old;
+  };
   switch (static_cast<Effect>(effect)) {
-    case Effect::curtains_open: {
-      std::vector<uint16_t> old(fresh.size());
-      video_.ScreenSave(1, 1, band_rows, 80, old);
-      EffectCurtainsOpen(old, 0, fresh, 0);
-      break;
-    }
+    case Effect::curtains_open: EffectCurtainsOpen(save_old(), 0, fresh, 0); break;
     case Effect::dissolve: EffectDissolve(fresh, 0); break;
     case Effect::box_grow: EffectBoxGrow(top, left, bottom, right, fresh, 0); break;
     case Effect::push_down: EffectPushDown(fresh, 0); break;
     case Effect::push_right: EffectPushRight(fresh, 0); break;
     case Effect::push_left: EffectPushLeft(fresh, 0); break;
     case Effect::push_up: EffectPushUp(fresh, 0); break;
-    case Effect::rolling_wipe: {
-      std::vector<uint16_t> old(fresh.size());
-      video_.ScreenSave(1, 1, band_rows, 80, old);
-      EffectRollingWipe(old, 0, fresh, 0);
-      break;
-    }
+    case Effect::rolling_wipe: EffectRollingWipe(save_old(), 0, fresh, 0); break;
     case Effect::blinds: EffectBlinds(fresh, 0); break;
     case Effect::slide_right: EffectSlideRight(fresh, 0); break;
     default:  // 12 and above: cleared, then drawn at once

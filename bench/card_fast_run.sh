@@ -4,10 +4,8 @@
 # Usage: bench/card_fast_run.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
-run=$(cd "$build/run" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run/Qmr.Qmr" "$work/"
+. "$(dirname "$0")/common.sh"
+card_work "$build"
 cat > "$work/script" <<'SCRIPT'
 1 key Enter
 2 key Space

@@ -5,9 +5,8 @@
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
-run=$(cd "$build/run" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+card_work "$build" --no-library
 # A key due long after the end: without input still to come a headless wait ends at once.
 echo "86400 key Esc" > "$work/script"
 TIMEFORMAT='%R %U %S'

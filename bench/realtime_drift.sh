@@ -4,10 +4,8 @@
 # Usage: bench/realtime_drift.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
-run=$(cd "$build/run" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run/Qmr.Qmr" "$work/"
+. "$(dirname "$0")/common.sh"
+card_work "$build"
 printf '%s\n' "1 key Enter" "2 key Space" "3 key Enter" "4 key Space" "5 key Enter" "6 key Space" \
   "7 key Enter" "12 key Space" "480 key Space" "490 key Space" "500 key Enter" > "$work/script"
 start=$(date +%s.%N)

@@ -5,10 +5,8 @@
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-20}
-run=$(cd "$build/run" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run/Qmr.Qmr" "$work/"
+. "$(dirname "$0")/common.sh"
+card_work "$build"
 TIMEFORMAT='%R %U %S'
 t=$( { time "$run/qmr92" --dir="$work" --display=headless --clock=realtime --audio=none \
         --cast="$work/card.cast" --max-time="$seconds" >/dev/null 2>&1 || true; } 2>&1 | tail -1 )

@@ -6,10 +6,8 @@
 set -euo pipefail
 build=${1:-build}
 shift || true
-run=$(cd "$build/run" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run/Qmr.Qmr" "$work/"
+. "$(dirname "$0")/common.sh"
+card_work "$build"
 measure() {  # name, then the recording's options
   local name=$1 file=$2
   shift 2

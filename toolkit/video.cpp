@@ -123,18 +123,24 @@ void Video::PaintBox(int16_t top, int16_t left, int16_t bottom, int16_t right, i
       if (on_screen(g, row, col)) write_byte(offset(g, row, col) + 1, static_cast<uint8_t>(attribute));
 }
 
+template <typename Visit>
+void Video::visit_cells(int top, int left, int bottom, int right, size_t count, Visit visit) {
+  Geometry g = geometry();
+  size_t i = 0;
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col, ++i) {
+      if (i >= count) return;
+      if (on_screen(g, row, col)) visit(offset(g, row, col), i);
+    }
+}
+
 void Video::ScreenToArray(int16_t top, int16_t left, int16_t bottom, int16_t right,
                           std::span<uint16_t> array) {
   pc::Call call(pc_);
   Rect r = rect8(top, left, bottom, right);
   if (r.empty()) return;
-  Geometry g = geometry();
-  size_t i = 0;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col, ++i) {
-      if (i >= array.size()) return;
-      if (on_screen(g, row, col)) array[i] = read_cell(offset(g, row, col));
-    }
+  visit_cells(r.top, r.left, r.bottom, r.right, array.size(),
+              [&](uint32_t off, size_t i) { array[i] = read_cell(off); });
 }
 
 void Video::ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t right,
@@ -142,13 +148,8 @@ void Video::ScreenRestore(int16_t top, int16_t left, int16_t bottom, int16_t rig
   pc::Call call(pc_);
   Rect r = rect8(top, left, bottom, right);
   if (r.empty()) return;
-  Geometry g = geometry();
-  size_t i = 0;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col, ++i) {
-      if (i >= buffer.size()) return;
-      if (on_screen(g, row, col)) write_cell(offset(g, row, col), buffer[i]);
-    }
+  visit_cells(r.top, r.left, r.bottom, r.right, buffer.size(),
+              [&](uint32_t off, size_t i) { write_cell(off, buffer[i]); });
 }
 
 void Video::BlockToScreen(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t sourceWidth,

@@ -83,6 +83,10 @@ class Video {
   void scroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t n, Scroll way);
   template <typename Put>
   void decode(std::span<const uint16_t> image, Put put);
+  // The cells of rows top..bottom, columns left..right, row by row, up to `count` of them:
+  // visit(offset, i) for the i-th where it lies on the screen.
+  template <typename Visit>
+  void visit_cells(int top, int left, int bottom, int right, size_t count, Visit visit);
   void print_from(const Geometry& g, int row, int column, const std::string& text, uint8_t attr);
 
   pc::Pc& pc_;

@@ -47,11 +47,11 @@ struct AdapterProfile {
   uint8_t ega_cl = 0;                    // switch settings
   std::vector<int> rows_allowed;         // text row counts the BIOS can set
   DisplayKind kind;
-  double line_rate_hz;       // horizontal scan rate
-  int lines_per_frame;       // total scan lines of a frame, retrace included
-  int active_lines;          // lines with display enabled
-  double hretrace_fraction;  // part of each line with display enable off
-  int blink_frames;          // frames per half cycle of the blink attribute
+  double line_rate_hz = 0;       // horizontal scan rate
+  int lines_per_frame = 0;       // total scan lines of a frame, retrace included
+  int active_lines = 0;          // lines with display enabled
+  double hretrace_fraction = 0;  // part of each line with display enable off
+  int blink_frames = 0;          // frames per half cycle of the blink attribute
   bool mono_memory() const { return crtc_base_low == hw::kCrtcBaseLowMono; }
   double refresh_hz() const { return line_rate_hz / lines_per_frame; }
   // One refresh: the period of the frames and of the blink and cursor phases.

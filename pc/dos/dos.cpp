@@ -441,16 +441,23 @@ DosStatus Dos::write(uint16_t handle, std::span<const uint8_t> data, uint16_t& m
 DosStatus Dos::remove(const std::string& name) {
   charge_call();
   if (auto f = take_fault(dos_fn::kDelete)) return injected(*f);
+  std::string host;
+  struct stat st {};
+  if (DosStatus s = stat_existing(name, AT_SYMLINK_NOFOLLOW, host, st); !s.ok()) return s;
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
+  // A file made in this run is deleted only while the name still holds it.
+  if (!still_made(host, st)) return fail(dos_err::kAccessDenied);
+  if (::unlinkat(dir_fd_.get(), host.c_str(), 0) != 0) return from_errno(errno);
+  forget_made(host);
+  return {};
+}
+
+DosStatus Dos::stat_existing(const std::string& name, int flags, std::string& host_name, struct stat& st) {
   Resolved r = resolve(name, false);
   if (r.error) return fail(r.error);
   if (!r.host_name) return fail(dos_err::kFileNotFound);
-  struct stat st {};
-  if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
-  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st))) return fail(dos_err::kAccessDenied);
-  // A file made in this run is deleted only while the name still holds it.
-  if (!still_made(*r.host_name, st)) return fail(dos_err::kAccessDenied);
-  if (::unlinkat(dir_fd_.get(), r.host_name->c_str(), 0) != 0) return from_errno(errno);
-  forget_made(*r.host_name);
+  if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, flags) != 0) return from_errno(errno);
+  host_name = *r.host_name;
   return {};
 }
 
@@ -479,11 +486,9 @@ DosStatus Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& p
 DosStatus Dos::get_attributes(const std::string& name, uint16_t& attributes) {
   charge_call();
   if (auto f = take_fault(dos_fn::kAttributes)) return injected(*f);
-  Resolved r = resolve(name, false);
-  if (r.error) return fail(r.error);
-  if (!r.host_name) return fail(dos_err::kFileNotFound);
+  std::string host;
   struct stat st {};
-  if (::fstatat(dir_fd_.get(), r.host_name->c_str(), &st, 0) != 0) return from_errno(errno);
+  if (DosStatus s = stat_existing(name, 0, host, st); !s.ok()) return s;
   attributes = attributes_of(st);
   return {};
 }

@@ -210,6 +210,8 @@ class Dos {
   // Calls f with the name of every entry of the card's directory; false when it cannot be read.
   bool each_entry(const std::function<void(std::string_view)>& f);
   Resolved resolve(const std::string& name, bool wildcards);
+  // The host name and status (fstatat with flags) of a file that exists.
+  DosStatus stat_existing(const std::string& name, int flags, std::string& host_name, struct stat& st);
   OpenFile* file(uint16_t handle);
   std::optional<uint16_t> free_handle() const;
   bool is_open_elsewhere(dev_t dev, ino_t ino) const;

@@ -338,16 +338,13 @@ TEST_F(DosFiles, FailedCopiesLeaveNoDestination) {
 }
 
 TEST_F(DosFiles, ARunEndingMidCopyLeavesNoDestination) {
-  pc::PcConfig c = config();
-  c.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the copy
-  pc::Pc machine(c);
-  toolkit::DosFiles f(machine);
+  restart_with_time_limit(10'000'000);  // taken at the first timer tick, well inside the copy
   put("Big.Dat", pattern(1 << 20));
   std::string buffer(8192, ' ');
-  EXPECT_THROW(f.FileCopy("Big.Dat", "Copy.Dat", buffer), pc::RunEnded);
+  EXPECT_THROW(files().FileCopy("Big.Dat", "Copy.Dat", buffer), pc::RunEnded);
   EXPECT_FALSE(there("Copy.Dat"));
-  EXPECT_EQ(machine.dos().open_handles(), 0);
-  EXPECT_FALSE(machine.dos().critical_handler());  // the previous (empty) vector is back
+  EXPECT_EQ(dos().open_handles(), 0);
+  EXPECT_FALSE(dos().critical_handler());  // the previous (empty) vector is back
 }
 
 TEST_F(DosFiles, RefusedCreatesSayWhy) {

@@ -122,13 +122,10 @@ TEST_F(FileCrypt, AKeyLongerThanABlockStillRoundTrips) {
 }
 
 TEST_F(FileCrypt, ARunEndingMidwayLeavesNoHandleOpen) {
-  pc::PcConfig c = config();
-  c.max_time_ns = 10'000'000;  // taken at the first timer tick, well inside the file
-  pc::Pc machine(c);
-  toolkit::DosFiles f(machine);
+  restart_with_time_limit(10'000'000);  // taken at the first timer tick, well inside the file
   put("Qmr.Cpt", pattern(1 << 20));
-  EXPECT_THROW(filecrpt::FileCrypt(f, "Qmr.Cpt", kPassword), pc::RunEnded);
-  EXPECT_EQ(machine.dos().open_handles(), 0);
+  EXPECT_THROW(crypt("Qmr.Cpt"), pc::RunEnded);
+  EXPECT_EQ(dos().open_handles(), 0);
 }
 
 TEST(CipherString, CombinesFromKeyByteZeroOnEveryCall) {

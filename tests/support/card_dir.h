@@ -44,6 +44,15 @@ class CardDir : public ::testing::Test {
     return c;
   }
 
+  // The PC made anew with a time limit: the run ends at the first event past it.
+  void restart_with_time_limit(int64_t max_time_ns) {
+    files_.reset();
+    pc::PcConfig c = config();
+    c.max_time_ns = max_time_ns;
+    pc_ = std::make_unique<pc::Pc>(c);
+    files_ = std::make_unique<toolkit::DosFiles>(*pc_);
+  }
+
   static void put_host(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
   }
