@@ -127,6 +127,8 @@ struct JpegReader {
     err.error_exit = on_error;
     err.emit_message = on_message;
     jpeg_create_decompress(&cinfo);
+    // A progressive photo keeps its coefficients whole: 50 megapixels take about 150 MB.
+    cinfo.mem->max_memory_to_use = 256L << 20;
   }
   ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
   JpegReader(const JpegReader&) = delete;
