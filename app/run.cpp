@@ -29,6 +29,7 @@
 #include "frontends/headless/script.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
+#include "pc/output_file.h"
 #include "pc/printable.h"
 #include "runtime/music_player.h"
 
@@ -48,6 +49,7 @@ extern "C" void on_end_signal(int sig, siginfo_t* info, void*) {
   if ((sig == SIGPIPE || sig == SIGXFSZ) && info && info->si_code == SI_USER && info->si_pid == getpid())
     return;
   g_pending_signal.store(sig);
+  host::interrupt_output_waits();  // a FIFO nobody reads holds the run no longer
   if (pc::Pc* p = g_running_pc.load()) p->request_end(qmr92::kExitSignalBase + sig);
 }
 

@@ -19,6 +19,7 @@ namespace host {
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
+std::atomic<bool> g_waits_interrupted{false};
 constexpr int kMaxLinks = 40;  // as the kernel allows
 
 std::string reason(int err) { return std::strerror(err); }
@@ -52,6 +53,8 @@ void set_identity(OutputTarget& t, const struct stat& st) {
 }
 
 }  // namespace
+
+void interrupt_output_waits() { g_waits_interrupted.store(true); }
 
 Result<OutputTarget> resolve_output(const std::string& path) {
   namespace fs = std::filesystem;
@@ -193,7 +196,7 @@ Result<OutputFile> OutputFile::open(const std::string& path, OutputAccess access
         // A FIFO waits here for its reader, as every writer of one does.
         do {
           out.fd_ = ::open(target->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        } while (out.fd_ < 0 && errno == EINTR);
+        } while (out.fd_ < 0 && errno == EINTR && !g_waits_interrupted.load());
       }
     }
     if (out.fd_ < 0) return fail(reason(errno));
@@ -245,12 +248,12 @@ void OutputFile::note_error(int err) {
 bool OutputFile::write_out(const char* data, size_t n) {
   while (n > 0) {
     ssize_t done = ::write(fd_, data, n);
-    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EINTR && !g_waits_interrupted.load()) continue;
     if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A descriptor left non-blocking by whoever shares it: wait until it takes more.
       pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
-      continue;
+      if (::poll(&p, 1, -1) >= 0 || errno != EINTR || !g_waits_interrupted.load()) continue;
+      errno = EINTR;
     }
     if (done <= 0) {
       note_error(done < 0 ? errno : EIO);
@@ -292,7 +295,7 @@ bool OutputFile::write_at(uint64_t offset, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t done = ::pwrite(fd_, p, n, static_cast<off_t>(start_ + offset));
-    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EINTR && !g_waits_interrupted.load()) continue;
     if (done <= 0) {
       note_error(done < 0 ? errno : EIO);
       return false;

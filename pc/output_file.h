@@ -45,6 +45,10 @@ Result<OutputTarget> resolve_output(const std::string& path);
 // Whether an output of that access can go to path; else the reason.
 Result<void> check_output(const std::string& path, OutputAccess access);
 
+// From a signal handler that ends the program (async-signal-safe): an output waiting for a
+// FIFO's reader, or for a full pipe to drain, gives up with EINTR from then on.
+void interrupt_output_waits();
+
 class OutputFile {
  public:
   // Opens the output (a fresh temporary beside a file, the node or a copy of the descriptor);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -189,6 +190,21 @@ TEST(Outputs, AFifoADeviceAndStandardOutputAreWrittenIntoAndStay) {
       fs::remove(card / "node");
     }
   }
+}
+
+// A dump into a FIFO nobody reads waits for its reader, as every writer does, until a signal
+// ends the run: then it gives up, and the run ends with that signal's status.
+TEST(Outputs, AFifoNobodyReadsHoldsTheRunOnlyUntilASignal) {
+  Card card;
+  ASSERT_EQ(::mkfifo((card / "unread").c_str(), 0600), 0);
+  ProcessOptions options;
+  options.signal = SIGTERM;
+  options.signal_after_ms = 1000;
+  options.kill_after_ms = 20000;
+  ProcessOutcome o = card.run("dump", "unread", options);
+  EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+  EXPECT_TRUE(fs::is_fifo(card / "unread"));
+  EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script", "unread"}));
 }
 
 // Through a symbolic link the file it names is replaced, and the link stays a link.

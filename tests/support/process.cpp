@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +37,20 @@ ProcessOutcome run_process(const std::string& program, const std::vector<std::st
   }
   ProcessOutcome outcome;
   int ws = 0;
-  while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  const auto start = std::chrono::steady_clock::now();
+  bool signalled = options.signal == 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid, &ws, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    if (!signalled && ms >= options.signal_after_ms) {
+      ::kill(pid, options.signal);
+      signalled = true;
+    }
+    if (ms >= options.kill_after_ms) ::kill(pid, SIGKILL);
+    ::usleep(5000);
   }
   outcome.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   std::ifstream in(err_name);

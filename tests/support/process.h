@@ -12,6 +12,11 @@ struct ProcessOptions {
   std::filesystem::path cwd;   // empty: the test's own
   int stdout_fd = -1;          // -1: /dev/null
   rlim_t file_size_limit = 0;  // RLIMIT_FSIZE of the program; 0: none set
+  int signal = 0;              // sent once, signal_after_ms after the start
+  int signal_after_ms = 0;
+  // A program still running this long after the start is killed (SIGKILL: 137), so that a
+  // test of something that must not hang fails instead of hanging.
+  int kill_after_ms = 60000;
 };
 
 struct ProcessOutcome {
