@@ -512,7 +512,7 @@ std::vector<PaneColours> pane_colours(const std::string& escaped) {
           if (p[k] == 0) pen = {};
           if (p[k] == 39) pen.fg = -1;
           if (p[k] == 49) pen.bg = -1;
-          if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() + 0 && p[k + 1] == 2) {
+          if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
             (p[k] == 38 ? pen.fg : pen.bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
             k += 4;
           }
