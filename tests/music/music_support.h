@@ -77,10 +77,14 @@ inline Wav read_wav(const std::filesystem::path& path) {
 
 using test_support::TempDir;
 
-// Plays the strings one after another on a fresh fast PC and returns the WAV's samples.
+// Plays the strings one after another on a fresh fast PC and returns the WAV's samples. The PC
+// powers on at noon: at the host's time the tick phase, which the queue's refills follow,
+// would differ from one call to the next.
 inline Wav play_to_wav(const std::vector<std::string_view>& strings, const std::filesystem::path& file,
                        int volume = 80, Recorder* recorder = nullptr) {
-  pc::Pc pc(pc::PcConfig{});
+  pc::PcConfig config;
+  config.time_of_day_ns = 12 * 3600 * pc::kNsPerSecond;
+  pc::Pc pc(config);
   frontends::audio::WavSink::Options options;
   options.volume = volume;
   auto created = frontends::audio::WavSink::create(file.string(), options);
