@@ -698,6 +698,38 @@ TEST(Recording, OpensOnThePicturesAndEndsHoldingTheGoodbye) {
   EXPECT_FALSE(replayed_screen(d, c, read_dump(d / "bye.bin")).empty());
 }
 
+// An end the user asked for is a success: the time limit and a script's quit end with 0,
+// and the recording is whole, playable to the instant the run ended.
+TEST(Recording, AnEndAskedForIsZeroWithTheRecordingWhole) {
+  Dir d;
+  std::ofstream(d / "quit.script") << "2 key R\n2 key Enter\n4.5 quit\n";
+  struct Case {
+    std::vector<std::string> args;
+    double end_s;
+  } cases[] = {{{"--max-time=6"}, 6.0}, {{"--script=" + (d / "quit.script")}, 4.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--video=" + (d / "x.mp4"), "--video-size=320x240"});
+    Outcome video = qmr92(d, args);
+    ASSERT_EQ(video.status, 0) << video.err;
+    Media m = probe(d / "x.mp4");
+    ASSERT_TRUE(m.ok);
+    EXPECT_NEAR(m.video.duration_s, c.end_s, 0.05);
+    EXPECT_NEAR(m.audio.duration_s, c.end_s, 0.05);
+    args = c.args;
+    args.insert(args.end(), {"--cast=" + (d / "x.cast"), "--display=headless"});
+    Outcome cast = qmr92(d, args);
+    ASSERT_EQ(cast.status, 0) << cast.err;
+    Cast k = read_cast(d / "x.cast");
+    ASSERT_FALSE(k.times.empty());
+    EXPECT_LE(k.times.back(), c.end_s + 0.001);
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "quit.script", "x.cast", "x.mp4"}));
+    fs::remove(d / "x.mp4");
+    fs::remove(d / "x.cast");
+  }
+}
+
 TEST(Greeting, TheTickerStripShowsOnesOwn) {
   Dir d;
   // Into the show, past the title, then the strip every tenth of a second for a while.
