@@ -8,7 +8,7 @@ set -eu
 
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-targets=${*:-"ans library art source reader mml script cli photo"}
+targets=${*:-"ans library art source reader mml script cli photo printable"}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${FUZZ_DIR:-$root/build-fuzz}
@@ -68,7 +68,7 @@ objects_for() {
   case "$1" in
     ans | library | art | source) ls "$out"/obj/formats/*.o ;;
     reader) ls "$out"/obj/card/*.o "$out/obj/app/tests_support_temp_dir.o" ;;
-    mml) ls "$out"/obj/card/*.o ;;
+    mml | printable) ls "$out"/obj/card/*.o ;;
     script) ls "$out"/obj/card/*.o "$out/obj/app/frontends_headless_script.o" ;;
     cli) ls "$out"/obj/card/*.o "$out"/obj/app/app_*.o "$out"/obj/app/QMR92_*.o "$out"/obj/app/frontends_record_*.o ;;
     photo) ls "$out"/obj/photo/*.o "$out"/obj/formats/tools_scrnlib_screen.o "$out"/obj/card/*.o ;;
