@@ -11,9 +11,10 @@ constexpr size_t kChunkSamples = 4096;
 }
 
 SampleSink::SampleSink(int sample_rate_hz, int volume, Consumer consumer)
-    : wave_(sample_rate_hz, SquareWave::Peak{listening_peak(volume)}),
-      step_ns_(1e9 / sample_rate_hz),
-      consumer_(std::move(consumer)) {}
+    : SampleSink(SquareWave(sample_rate_hz, SquareWave::Peak{listening_peak(volume)}), std::move(consumer)) {}
+
+SampleSink::SampleSink(SquareWave wave, Consumer consumer)
+    : wave_(std::move(wave)), step_ns_(1e9 / wave_.sample_rate_hz()), consumer_(std::move(consumer)) {}
 
 void SampleSink::advance_to(int64_t now_ns) {
   size_t n = wave_.samples_before(now_ns, step_ns_);

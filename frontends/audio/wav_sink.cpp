@@ -8,7 +8,6 @@ namespace frontends::audio {
 
 namespace {
 
-constexpr size_t kChunkSamples = 8192;
 constexpr int64_t kFadeOutNs = 2'000'000;  // the last ramp down after the end of the run
 
 void put32(uint8_t* p, uint32_t v) {
@@ -27,8 +26,8 @@ WavSink::WavSink(const std::string& path, Options options, ErrorReport report)
     : path_(path),
       options_(options),
       report_(std::move(report)),
-      wave_(options.sample_rate_hz, options.volume),
-      step_ns_(1e9 / wave_.sample_rate_hz()) {
+      sound_(SquareWave(options.sample_rate_hz, options.volume),
+             [this](const int16_t* samples, size_t n) { write(samples, n); }) {
   options_.max_data_bytes = std::min<uint64_t>(options_.max_data_bytes, 0xFFFFFFFFu - 36 - 1) & ~uint64_t{1};
 }
 
@@ -53,7 +52,7 @@ WavSink::~WavSink() = default;
 std::vector<uint8_t> WavSink::header(uint32_t data_bytes) const {
   std::vector<uint8_t> bytes(44);
   uint8_t* h = bytes.data();
-  const uint32_t rate = static_cast<uint32_t>(wave_.sample_rate_hz());
+  const uint32_t rate = static_cast<uint32_t>(sound_.sample_rate_hz());
   std::copy_n("RIFF", 4, h);
   put32(h + 4, data_bytes > 0xFFFFFFFFu - 36 ? 0xFFFFFFFFu : 36 + data_bytes);
   std::copy_n("WAVEfmt ", 8, h + 8);
@@ -75,21 +74,10 @@ void WavSink::fail(const std::string& what) {
   if (report_) report_(error_);
 }
 
-void WavSink::tone(int64_t t_ns, double freq_hz) { wave_.tone(t_ns, freq_hz); }
+void WavSink::tone(int64_t t_ns, double freq_hz) { sound_.tone(t_ns, freq_hz); }
 
 void WavSink::advance_to(int64_t now_ns) {
-  if (writing()) render_until(now_ns);
-}
-
-void WavSink::render_until(int64_t t_ns) {
-  size_t n = wave_.samples_before(t_ns, step_ns_);
-  while (n > 0) {
-    size_t m = std::min(n, kChunkSamples);
-    buffer_.resize(m);
-    wave_.render(buffer_.data(), m, step_ns_);
-    write(buffer_.data(), m);
-    n -= m;
-  }
+  if (writing()) sound_.advance_to(now_ns);
 }
 
 void WavSink::write(const int16_t* samples, size_t n) {
@@ -115,9 +103,9 @@ void WavSink::write(const int16_t* samples, size_t n) {
 void WavSink::finish(int64_t now_ns) {
   if (!file_.is_open()) return;
   if (writing()) {
-    render_until(now_ns);
-    wave_.tone(now_ns, 0);
-    render_until(now_ns + kFadeOutNs);
+    sound_.advance_to(now_ns);
+    sound_.tone(now_ns, 0);
+    sound_.advance_to(now_ns + kFadeOutNs);
   }
   if (!file_.is_open()) return;  // a write failed: nothing is left to finish
   // Past the format's limit the sound stops, and the file holds what its header says.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/audio/square_wave.h"
+#include "frontends/audio/sample_sink.h"
 #include "pc/chips/speaker.h"
 #include "pc/output_file.h"
 #include "pc/result.h"
@@ -46,7 +46,6 @@ class WavSink : public pc::SpeakerSink {
  private:
   WavSink(const std::string& path, Options options, ErrorReport report);
   bool writing() const { return file_.is_open() && error_.empty(); }
-  void render_until(int64_t t_ns);
   void write(const int16_t* samples, size_t n);
   void fail(const std::string& what);
   std::vector<uint8_t> header(uint32_t data_bytes) const;
@@ -55,9 +54,7 @@ class WavSink : public pc::SpeakerSink {
   Options options_;
   ErrorReport report_;
   host::OutputFile file_;
-  SquareWave wave_;
-  double step_ns_;
-  std::vector<int16_t> buffer_;
+  SampleSink sound_;  // the samples, as they come, to write()
   std::vector<uint8_t> bytes_;
   uint64_t data_bytes_ = 0;
   bool full_ = false;
