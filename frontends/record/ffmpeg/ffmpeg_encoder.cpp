@@ -1,16 +1,19 @@
 #include "frontends/record/video_encoder.h"
 
+#include "frontends/record/ffmpeg/job_thread.h"
 #include "pc/output_file.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -78,12 +81,14 @@ const Codecs* codecs_for(const std::string& format) {
   return nullptr;
 }
 
+// The encoder's state. The run's thread decides which pictures go into the file; the
+// pictures are scaled, converted and encoded on one thread of their own, the sound on
+// another, and the muxer takes the packets of both under a lock (it orders them by time
+// whatever their arrival, so the file is the same every time).
 struct State {
   std::string path;
   host::OutputFile file;  // always a file: the format is finished by seeking
   VideoOptions options;
-  std::string error;
-  bool finished = false;
 
   AVFormatContext* fmt = nullptr;
   AVCodecContext* venc = nullptr;
@@ -95,20 +100,38 @@ struct State {
   AVAudioFifo* fifo = nullptr;
   AVFrame* vframe = nullptr;
   AVFrame* aframe = nullptr;
-  AVPacket* packet = nullptr;
+  AVPacket* vpacket = nullptr;
+  AVPacket* apacket = nullptr;
 
-  // The picture waiting to be encoded: the last one given for its frame.
-  raster::Image pending, sized, last;
+  // The run's side: the picture waiting to be encoded (the last one given for its frame),
+  // the last one sent, and the sound not yet handed over.
+  raster::Image pending, last;
   int64_t pending_frame = -1;
-  bool have_last = false;  // vframe holds last, converted
+  bool have_last = false;
   int64_t last_key = -kKeyframeEverySeconds * kFramesPerSecond;
-  std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
   int64_t last_sent = -1;
+  std::vector<int16_t> samples;
+
+  // The pictures' thread: vframe holds the last picture converted.
+  raster::Image sized;
+  std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
   int64_t end_frame = 0;
+  std::atomic<uint64_t> pictures{0};
+  // The sound's thread.
   int64_t audio_samples = 0;  // sent to the encoder
-  uint64_t pictures = 0;
+
+  std::mutex mux_mutex;  // the muxer and the error
+  std::string error;
+  std::atomic<bool> failed{false};
+
+  bool closed = false;  // finish has run
+
+  JobThread picture_jobs{3, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
+  JobThread sound_jobs{8, [this](const char* what) { fail(std::string("the sound failed: ") + what); }};
 
   ~State() {
+    picture_jobs.join();
+    sound_jobs.join();
     avcodec_free_context(&venc);
     avcodec_free_context(&aenc);
     if (fmt) {
@@ -120,11 +143,14 @@ struct State {
     if (fifo) av_audio_fifo_free(fifo);
     av_frame_free(&vframe);
     av_frame_free(&aframe);
-    av_packet_free(&packet);
+    av_packet_free(&vpacket);
+    av_packet_free(&apacket);
   }
 
   void fail(const std::string& what) {
+    std::lock_guard lock(mux_mutex);
     if (error.empty()) error = what;
+    failed = true;
   }
 
   bool open_video(const AVCodec* codec, const Codecs& codecs) {
@@ -196,7 +222,7 @@ struct State {
   }
 
   // Hands the encoder's packets to the muxer.
-  void drain(AVCodecContext* enc, AVStream* stream) {
+  void drain(AVCodecContext* enc, AVStream* stream, AVPacket* packet) {
     for (;;) {
       int r = avcodec_receive_packet(enc, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
@@ -209,43 +235,57 @@ struct State {
       }
       av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
       packet->stream_index = stream->index;
+      std::unique_lock lock(mux_mutex);
       r = av_interleaved_write_frame(fmt, packet);
+      lock.unlock();
       av_packet_unref(packet);
       if (r < 0) return fail("cannot write " + path + ": " + av_text(r));
     }
   }
 
-  // The pending picture at its frame, unless it is the one before (which then simply lasts
-  // longer): closing, it is sent whatever it is.
+  // The run's side. The pending picture at its frame, unless it is the one before (which
+  // then simply lasts longer); closing, it is sent whatever it is.
   void encode_pending(bool closing = false) {
-    if (pending_frame < 0 || !error.empty()) return;
+    if (pending_frame < 0 || failed) return;
     bool changed = !have_last || pending.width != last.width || pending.height != last.height ||
                    pending.pixels != last.pixels;
     bool key_due = pending_frame - last_key >= kKeyframeEverySeconds * kFramesPerSecond;
     if (!changed && !key_due && !closing) return;
     if (changed) {
       std::swap(last, pending);
-      if (!convert(last)) return;
       have_last = true;
     }
     if (key_due) last_key = pending_frame;
-    send(pending_frame, key_due);
+    post_frame(changed, pending_frame, key_due);
   }
 
   // The last picture once more at frame f, if that lies after the last frame sent.
   void repeat_last(int64_t f) {
-    if (have_last && f > last_sent) send(f, false);
+    if (have_last && f > last_sent) post_frame(false, f, false);
   }
 
-  void send(int64_t f, bool key) {
-    if (!error.empty()) return;
+  void post_frame(bool new_picture, int64_t f, bool key) {
+    last_sent = f;
+    if (!new_picture) return picture_jobs.post([this, f, key] { send(nullptr, f, key); });
+    picture_jobs.post([this, image = last, f, key] { send(&image, f, key); });
+  }
+
+  // The sound gathered so far to the sound's thread.
+  void post_samples() {
+    if (samples.empty()) return;
+    sound_jobs.post([this, block = std::move(samples)] { encode_sound(block.data(), block.size()); });
+    samples.clear();
+  }
+
+  // The pictures' thread: a new picture (if any) into vframe, then vframe at frame f.
+  void send(const raster::Image* image, int64_t f, bool key) {
+    if (failed || (image && !convert(*image))) return;
     vframe->pts = f;
     vframe->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     sent.push_back(f);
-    last_sent = f;
     int r = avcodec_send_frame(venc, vframe);
     if (r < 0) return fail("the video encoder failed: " + av_text(r));
-    drain(venc, vstream);
+    drain(venc, vstream, vpacket);
   }
 
   // The picture into vframe, scaled and converted to the encoder's format.
@@ -267,6 +307,36 @@ struct State {
     return true;
   }
 
+  // The sound's thread: samples converted into the encoder's format as they come, then cut
+  // into the encoder's frames.
+  void encode_sound(const int16_t* in_samples, size_t n) {
+    if (failed || n == 0) return;
+    int max_out = swr_get_out_samples(swr, static_cast<int>(n));
+    std::vector<uint8_t> buffer(static_cast<size_t>(max_out) * 8 + 64);
+    uint8_t* out[1] = {buffer.data()};
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(in_samples)};
+    int got = swr_convert(swr, out, max_out, in, static_cast<int>(n));
+    if (got < 0) return fail("the sound could not be converted");
+    av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
+    while (av_audio_fifo_size(fifo) >= aenc->frame_size && !failed) send_audio(aenc->frame_size);
+  }
+
+  // The sound's thread: what is left, padded with silence to a whole frame where the
+  // encoder needs that.
+  void end_sound() {
+    int left = av_audio_fifo_size(fifo);
+    if (failed || left <= 0) return;
+    if (!(aenc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
+      std::vector<int16_t> zeros(static_cast<size_t>(aenc->frame_size - left), 0);
+      std::vector<uint8_t> buffer(zeros.size() * 8 + 64);
+      uint8_t* out[1] = {buffer.data()};
+      const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(zeros.data())};
+      int got = swr_convert(swr, out, static_cast<int>(zeros.size()), in, static_cast<int>(zeros.size()));
+      if (got > 0) av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
+    }
+    send_audio(av_audio_fifo_size(fifo));
+  }
+
   void send_audio(int n) {
     if (av_frame_make_writable(aframe) < 0) return fail("out of memory for the sound");
     int got = av_audio_fifo_read(fifo, reinterpret_cast<void**>(aframe->data), n);
@@ -275,7 +345,7 @@ struct State {
     audio_samples += got;
     int r = avcodec_send_frame(aenc, aframe);
     if (r < 0) return fail("the audio encoder failed: " + av_text(r));
-    drain(aenc, astream);
+    drain(aenc, astream, apacket);
   }
 };
 
@@ -313,14 +383,19 @@ host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
   if (!opened) return host::fail("cannot write " + path + ": " + opened.error());
   impl->file = std::move(*opened);
   const std::string& temp = impl->file.temp_path();
-  impl->packet = av_packet_alloc();
-  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, temp.c_str()) < 0 ||
-      !impl->fmt) {
+  impl->vpacket = av_packet_alloc();
+  impl->apacket = av_packet_alloc();
+  if (avformat_alloc_output_context2(&impl->fmt, nullptr, codecs->muxer, temp.c_str()) < 0 || !impl->fmt) {
     return host::fail(path + ": the FFmpeg libraries have no " + codecs->muxer + " writer");
   }
   if (!impl->open_video(vcodec, *codecs) || !impl->open_audio(acodec, *codecs)) {
     return host::fail(path + ": " + impl->error);
   }
+  // The muxer waits for a packet of each stream before it writes, however far apart they
+  // lie: the packets' order is then their time's, not their arrival's.
+  impl->fmt->max_interleave_delta = 0;
+  // Nor a random segment id or the date in a WebM: the same run makes the same bytes.
+  impl->fmt->flags |= AVFMT_FLAG_BITEXACT;
   int r = avio_open(&impl->fmt->pb, temp.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return host::fail("cannot write " + path + ": " + av_text(r));
   AVDictionary* mux = nullptr;
@@ -335,7 +410,7 @@ host::Result<std::unique_ptr<VideoEncoder>> open_ffmpeg(const std::string& path,
 
 void FfmpegEncoder::picture(const raster::Image& image, int64_t t_ns) {
   State& s = *impl_;
-  if (s.finished || !s.error.empty()) return;
+  if (s.closed || s.failed) return;
   // The first picture is shown from the start.
   int64_t frame = s.pending_frame < 0 ? 0 : std::max(frame_at(t_ns), s.pending_frame);
   if (frame > s.pending_frame && s.pending_frame >= 0) s.encode_pending();
@@ -345,23 +420,17 @@ void FfmpegEncoder::picture(const raster::Image& image, int64_t t_ns) {
 
 void FfmpegEncoder::sound(const int16_t* samples, size_t n) {
   State& s = *impl_;
-  if (s.finished || !s.error.empty() || n == 0) return;
-  // Converted into the encoder's format as it comes, then cut into the encoder's frames.
-  std::vector<uint8_t*> out(1);
-  int max_out = swr_get_out_samples(s.swr, static_cast<int>(n));
-  std::vector<uint8_t> buffer(static_cast<size_t>(max_out) * 8 + 64);
-  out[0] = buffer.data();
-  const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-  int got = swr_convert(s.swr, out.data(), max_out, in, static_cast<int>(n));
-  if (got < 0) return s.fail("the sound could not be converted");
-  av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out.data()), got);
-  while (av_audio_fifo_size(s.fifo) >= s.aenc->frame_size && s.error.empty())
-    s.send_audio(s.aenc->frame_size);
+  if (s.closed || s.failed || n == 0) return;
+  // Handed over in blocks: a job for each few samples would cost more than their encoding.
+  constexpr size_t kBlock = 8192;
+  s.samples.insert(s.samples.end(), samples, samples + n);
+  if (s.samples.size() >= kBlock) s.post_samples();
 }
 
 host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   State& s = *impl_;
-  if (s.finished) return {};
+  if (s.closed) return s.failed ? host::fail(s.error) : host::Result<void>{};
+  s.closed = true;
   // The frames up to the end, rounded to the nearest. The screen as it is at the end is the
   // last frame's; the last few frames are one apart, so that even a converter that holds the
   // last frame as long as the gaps before it (the ffmpeg tool takes the median of three) ends
@@ -369,35 +438,24 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   constexpr int64_t kTail = 3;
   int64_t end_frame = std::max(
       (std::max<int64_t>(end_ns, 0) * kFramesPerSecond + 500'000'000) / 1'000'000'000, s.last_sent + 2);
-  s.end_frame = end_frame;
+  s.picture_jobs.post([&s, end_frame] { s.end_frame = end_frame; });
   if (s.pending_frame >= 0) {
     s.pending_frame = std::min(s.pending_frame, end_frame - 1);
     for (int64_t f = end_frame - kTail; f < s.pending_frame; ++f) s.repeat_last(f);
     s.encode_pending(true);
     for (int64_t f = end_frame - kTail; f < end_frame; ++f) s.repeat_last(f);
   }
-  if (s.error.empty()) {
-    int left = av_audio_fifo_size(s.fifo);
-    if (left > 0) {
-      if (!(s.aenc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
-        // Silence up to a whole frame.
-        std::vector<int16_t> zeros(static_cast<size_t>(s.aenc->frame_size - left), 0);
-        std::vector<uint8_t> buffer(zeros.size() * 8 + 64);
-        uint8_t* out[1] = {buffer.data()};
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(zeros.data())};
-        int got = swr_convert(s.swr, out, static_cast<int>(zeros.size()), in, static_cast<int>(zeros.size()));
-        if (got > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(out), got);
-      }
-      s.send_audio(av_audio_fifo_size(s.fifo));
-    }
-  }
-  if (s.error.empty()) {
+  s.post_samples();
+  s.sound_jobs.post([&s] { s.end_sound(); });
+  s.picture_jobs.join();
+  s.sound_jobs.join();
+  if (!s.failed) {
     avcodec_send_frame(s.venc, nullptr);
-    s.drain(s.venc, s.vstream);
+    s.drain(s.venc, s.vstream, s.vpacket);
     avcodec_send_frame(s.aenc, nullptr);
-    s.drain(s.aenc, s.astream);
+    s.drain(s.aenc, s.astream, s.apacket);
   }
-  if (s.error.empty()) {
+  if (!s.failed) {
     int r = av_write_trailer(s.fmt);
     if (r < 0) s.fail("cannot write " + s.path + ": " + av_text(r));
   }
@@ -405,14 +463,13 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
     if (s.fmt->pb->error < 0) s.fail("cannot write " + s.path + ": " + av_text(s.fmt->pb->error));
     if (avio_closep(&s.fmt->pb) < 0) s.fail("cannot write " + s.path + ": the file could not be completed");
   }
-  if (s.error.empty()) {
+  if (!s.failed) {
     if (auto named = s.file.commit(); !named) s.fail("cannot write " + s.path + ": " + named.error());
   }
-  if (!s.error.empty()) {
+  if (s.failed) {
     s.file.abandon();
     return host::fail(s.error);
   }
-  s.finished = true;
   return {};
 }
 
