@@ -127,8 +127,11 @@ describe("the canvas's backing store at the displayed size times the pixel ratio
         for (let i = 0; i < d.length; i += 4) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
         const box = canvas.getBoundingClientRect();
         return { width: canvas.width, height: canvas.height, shownWidth: box.width,
-                 shownHeight: box.height, colours: colours.size };
+                 shownHeight: box.height, colours: colours.size,
+                 overflow: [document.documentElement.scrollWidth - innerWidth,
+                            document.documentElement.scrollHeight - innerHeight] };
       });
+      assert.deepEqual(c.overflow, [0, 0], "nothing beyond the window on a desktop");
       assert.equal(c.width, Math.round(c.shownWidth * scale), JSON.stringify(c));
       assert.equal(c.height, Math.round(c.shownHeight * scale), JSON.stringify(c));
       assert.ok(Math.abs(c.shownWidth / c.shownHeight - 4 / 3) < 0.01, JSON.stringify(c));
@@ -159,6 +162,9 @@ describe("on phones: nothing overflows or is cut, the keys are large enough", { 
                  parts: [...document.querySelectorAll("#screen, #keys button, #hint, #notice, #share summary")]
                      .map((e) => ({ what: e.id || e.textContent, ...rect(e) })) };
       });
+      // Measured against the phone's own width: a mobile browser widens its viewport to fit.
+      m.width = viewport.width;
+      m.height = viewport.height;
       assert.ok(m.scrollWidth <= m.width, `page ${m.scrollWidth} px wide in ${m.width}`);
       for (const p of m.parts) {
         assert.ok(p.l >= 0 && p.r <= m.width + 0.5 && p.t >= 0 && p.b <= m.height + 0.5,
