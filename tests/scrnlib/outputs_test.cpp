@@ -113,6 +113,34 @@ TEST(ScrnlibOutputs, ALinkIsFollowedAndStandardOutputTakesTheBytesAlone) {
   EXPECT_NE(o.err.find("wrote /dev/stdout"), std::string::npos) << o.err;
 }
 
+// On a full disk each command fails and leaves the file it was to replace as it was, with no
+// temporary beside it.
+TEST(ScrnlibOutputs, AFullDiskLeavesTheOldFile) {
+  Tool tool;
+  test_support::SmallDisk disk(tool / "disk", 64 * 1024);
+  test_support::ProcessOptions options;
+  options.cwd = tool.path();
+  if (!disk.mounted()) options.file_size_limit = 16;  // each output is larger
+  for (const std::string command :
+       {"build a.scr -o disk/out.qmr --force", "extract lib.qmr Angel-01 -o disk/out.bin --force",
+        "extract lib.qmr Angel-01 -o disk/out.png --force"}) {
+    SCOPED_TRACE(command);
+    const std::string out =
+        command.substr(command.find("disk/"), command.find(" --") - command.find("disk/"));
+    tool.write(out, "old");
+    if (disk.mounted()) disk.fill();
+    ProcessOutcome o = test_support::run_process(SCRNLIB_BIN, words(command), options);
+    EXPECT_EQ(o.status, 1) << o.err;
+    if (disk.mounted()) {  // else the limit cuts the message short too
+      EXPECT_NE(o.err.find(out), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(read_file(tool / out), "old");
+    fs::remove(tool / "disk" / "filler");
+    fs::remove(tool / out);
+    EXPECT_EQ(fs::directory_iterator(tool / "disk"), fs::directory_iterator());
+  }
+}
+
 // A show's trace, sound and dumps never write the library it shows, under any name.
 TEST(ScrnlibOutputs, AShowNeverWritesItsLibrary) {
   Tool tool;

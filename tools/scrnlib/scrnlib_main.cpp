@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -689,5 +690,8 @@ int run_tool(int argc, char** argv) {
 }  // namespace scrnlib
 
 int main(int argc, char** argv) {
+  // Past the file size limit a write fails and says so, as on a full disk, instead of the
+  // signal ending the tool with a temporary left behind (show's run takes it as its own).
+  std::signal(SIGXFSZ, SIG_IGN);
   return app::end_internal_errors("scrnlib", [&] { return scrnlib::run_tool(argc, argv); });
 }
