@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 struct Dir : test_support::TempDir {
   Dir() : TempDir("qmr92_app") {}
@@ -157,13 +158,6 @@ TEST(CommandLine, DisplaysThatCannotBeShownOnAreStatusSevenWithOneLine) {
   }
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(ExampleScripts, EachRunsAsWrittenToTheCardsEnd) {
   struct Case {
     const char* script;
@@ -286,11 +280,6 @@ TEST(WayOut, ACrashLeavesAFileThatHasTakenTheWorkingCopysName) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the card's");
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A trace or a recording that cannot even be opened ends with 6 before the card starts,
 // in one line naming the file, and leaves the card's directory as it was.
 TEST(HostFiles, AnUnopenableOutputEndsWithSixBeforeTheCardStarts) {
@@ -389,7 +378,7 @@ TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
   Dir d;
   d.copy_library();
   d.write("s", "0.2 key Esc\n");
-  const std::string library = slurp(d.path() / "Qmr.Qmr");
+  const std::string library = read_file(d.path() / "Qmr.Qmr");
   for (int pair = 0; pair < 20; ++pair) {
     std::vector<Started> both;
     for (int k = 0; k < 2; ++k)
@@ -397,7 +386,7 @@ TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
                             "--trace=" + (d.path() / ("t" + std::to_string(k))).string()}));
     for (int k = 0; k < 2; ++k) {
       Outcome o = both[static_cast<size_t>(k)].finish();
-      std::string trace = slurp(d.path() / ("t" + std::to_string(k)));
+      std::string trace = read_file(d.path() / ("t" + std::to_string(k)));
       EXPECT_TRUE(o.status == 0 || o.status == 8) << pair << ": " << o.status << " " << o.err;
       if (o.status == 0) {
         EXPECT_NE(trace.find("\"name\":\"lastone\",\"code\":0"), std::string::npos) << trace;
@@ -407,7 +396,7 @@ TEST(OneRunPerDirectory, TwoCardsTogetherNeverSpoilEachOther) {
         EXPECT_EQ(trace.find("\"event\":\"file\""), std::string::npos) << trace;
       }
     }
-    EXPECT_EQ(slurp(d.path() / "Qmr.Qmr"), library);
+    EXPECT_EQ(read_file(d.path() / "Qmr.Qmr"), library);
     EXPECT_FALSE(fs::exists(d.path() / "Qmr.Cpt"));
   }
 }
@@ -424,7 +413,7 @@ TEST(OneRunPerDirectory, LeftoverLinksAreReplacedAndWhatTheyPointToKept) {
       fs::create_symlink(outside.path() / "precious", d.path() / "Qmr.Cpt");
     Outcome o = run({"--dir=" + d.path().string(), "--script=" + (d.path() / "s").string()});
     EXPECT_EQ(o.status, 0) << hard << o.err;
-    EXPECT_EQ(slurp(outside.path() / "precious"), "not a library") << hard;
+    EXPECT_EQ(read_file(outside.path() / "precious"), "not a library") << hard;
     EXPECT_EQ(d.files(), (std::vector<std::string>{"Qmr.Qmr", "s"})) << hard;
   }
 }

@@ -21,24 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::names_in;
 using test_support::ProcessOptions;
 using test_support::ProcessOutcome;
+using test_support::read_file;
 
 const char* const kKinds[] = {"trace", "wav", "cast", "video", "dump"};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> listing(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // A card folder with the shipped library, and a script that opens the first page and leaves
 // through the menu (status 0), dumping the page where the output is a dump.
@@ -107,7 +95,7 @@ TEST(Outputs, NoneMayBeTheCardsLibraryOrItsWorkingCopy) {
       EXPECT_NE(o.err.find(name), std::string::npos) << o.err;
       EXPECT_EQ(lines(o.err), 1) << o.err;
       EXPECT_TRUE(card.library_intact());
-      EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script"}));
+      EXPECT_EQ(names_in(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script"}));
     }
   }
   // Playing a card of one's own from a folder of its own, the card's folder keeps its library.
@@ -117,7 +105,7 @@ TEST(Outputs, NoneMayBeTheCardsLibraryOrItsWorkingCopy) {
       QMR92_BIN, {"--dir=" + card.path().string(), "--card=mine", "--display=headless", "--trace=qmr.qmr"},
       {card.path()});
   EXPECT_EQ(own.status, 2) << own.err;
-  EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "mine", "page.script"}));
+  EXPECT_EQ(names_in(card.path()), (std::vector<std::string>{"Qmr.Qmr", "mine", "page.script"}));
   // The library as the standard output the run was given.
   int fd = ::open((card / "Qmr.Qmr").c_str(), O_WRONLY | O_APPEND);
   ProcessOptions to_library;
@@ -144,7 +132,7 @@ TEST(Outputs, TwoNeverNameOneFile) {
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_NE(o.err.find(args[0].substr(0, args[0].find('='))), std::string::npos) << o.err;
     EXPECT_EQ(lines(o.err), 1) << o.err;
-    EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "s"}));
+    EXPECT_EQ(names_in(card.path()), (std::vector<std::string>{"Qmr.Qmr", "s"}));
   }
 }
 
@@ -185,7 +173,7 @@ TEST(Outputs, AFifoADeviceAndStandardOutputAreWrittenIntoAndStay) {
         EXPECT_EQ(o.status, 0) << o.err;
         if (reader) expect_whole(kind, got, true);
       }
-      EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "node", "page.script"}));
+      EXPECT_EQ(names_in(card.path()), (std::vector<std::string>{"Qmr.Qmr", "node", "page.script"}));
       EXPECT_TRUE(card.library_intact());
       fs::remove(card / "node");
     }
@@ -204,7 +192,7 @@ TEST(Outputs, AFifoNobodyReadsHoldsTheRunOnlyUntilASignal) {
   ProcessOutcome o = card.run("dump", "unread", options);
   EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
   EXPECT_TRUE(fs::is_fifo(card / "unread"));
-  EXPECT_EQ(listing(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script", "unread"}));
+  EXPECT_EQ(names_in(card.path()), (std::vector<std::string>{"Qmr.Qmr", "page.script", "unread"}));
 }
 
 // Through a symbolic link the file it names is replaced, and the link stays a link.
@@ -221,8 +209,8 @@ TEST(Outputs, ALinkToAFileIsFollowedAndStaysALink) {
     EXPECT_TRUE(fs::is_symlink(card / ("link-" + name)));
     EXPECT_EQ(fs::read_symlink(card / ("link-" + name)), "real/" + name);
     expect_whole(kind, read_file(card / "real" / name), false);
-    EXPECT_EQ(listing(card / "real"), std::vector<std::string>{name});
-    EXPECT_EQ(listing(card.path()),
+    EXPECT_EQ(names_in(card / "real"), std::vector<std::string>{name});
+    EXPECT_EQ(names_in(card.path()),
               (std::vector<std::string>{"Qmr.Qmr", "link-" + name, "page.script", "real"}));
     fs::remove(card / ("link-" + name));
     fs::remove(card / "real" / name);
@@ -250,7 +238,7 @@ TEST(Outputs, AFullDiskLeavesTheOldFileAndNothingHalfWritten) {
     EXPECT_EQ(o.status, 6) << o.err;
     EXPECT_NE(o.err.find("disk/" + name), std::string::npos) << o.err;
     EXPECT_EQ(read_file(card / "disk" / name), "old");
-    std::vector<std::string> left = listing(card / "disk");
+    std::vector<std::string> left = names_in(card / "disk");
     std::erase(left, "filler");
     EXPECT_EQ(left, std::vector<std::string>{name});
     fs::remove(card / "disk" / "filler");

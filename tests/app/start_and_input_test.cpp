@@ -24,13 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::names_in;
+using test_support::read_file;
 
 struct Outcome {
   int status = -1;
@@ -55,13 +50,6 @@ Outcome run_in(const fs::path& cwd, const std::string& program, const std::vecto
   int ws = 0;
   waitpid(pid, &ws, 0);
   return {WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws), read_file(err_file)};
-}
-
-std::vector<std::string> files_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 size_t lines_of(const std::string& text) {
@@ -125,7 +113,7 @@ TEST(BoundedInputs, ALibraryLargerThanTheFormatCanAddressIsRefusedBeforeTheCopy)
     Outcome o = run_in(d.path(), QMR92_BIN, {"--display=headless", "--audio=none"});
     EXPECT_EQ(o.status, 5) << o.err;
     EXPECT_EQ(o.err, "qmr92: Qmr.Qmr is over 131075 bytes, more than a screen library holds\n");
-    EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"Qmr.Qmr"});
+    EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"Qmr.Qmr"});
     EXPECT_EQ(fs::file_size(d / "Qmr.Qmr"), size);
   }
 }
@@ -205,7 +193,7 @@ TEST(StartFailures, ARecordedRunSaysWhyWithItsStatusAndLeavesNoRecording) {
       SCOPED_TRACE(std::string(c.label) + ", " + recording);
       test_support::TempDir d("qmr92_faults");
       c.prepare(d.path());
-      const std::vector<std::string> before = files_in(d.path());
+      const std::vector<std::string> before = names_in(d.path());
       std::vector<std::string> args = c.args;
       args.push_back(std::string(recording[2] == 'm' ? "--video=" : "--cast=") + recording);
       Outcome o = run_in(d.path(), QMR92_BIN, args);
@@ -213,7 +201,7 @@ TEST(StartFailures, ARecordedRunSaysWhyWithItsStatusAndLeavesNoRecording) {
       EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
       EXPECT_EQ(lines_of(o.err), 1u) << o.err;
       EXPECT_LE(o.err.size(), 81u) << o.err;
-      EXPECT_EQ(files_in(d.path()), before) << "no recording, no working copy";
+      EXPECT_EQ(names_in(d.path()), before) << "no recording, no working copy";
       if (fs::exists(d / "Qmr.Qmr") && fs::file_size(d / "Qmr.Qmr") > 0) {
         EXPECT_EQ(read_file(d / "Qmr.Qmr"), read_file(kShipped));
       }
@@ -234,7 +222,7 @@ TEST(StartFailures, AHeadlessRunEndsAtTheBoxWhateverTheScriptWouldPress) {
   Outcome mono = run_in(d.path(), QMR92_BIN, {"--display=headless", "--script=keys.script", "--adapter=mda"});
   EXPECT_EQ(mono.status, 3) << mono.err;
   EXPECT_EQ(mono.err, "qmr92: needs a colour display; --adapter=mda is a monochrome one\n");
-  EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"keys.script"});
+  EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"keys.script"});
 }
 
 // --- The one handler ---------------------------------------------------------------------------

@@ -24,20 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test_support::names_in;
+using test_support::read_file;
 
 // Menu, the three pages, the whole show, and out through the menu (about 8 emulated minutes).
 const char* kWholeCard =
@@ -106,7 +94,7 @@ class Installed : public testing::Test {
     waitpid(c.pid, &ws, 0);
     Outcome o;
     o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    o.err = read_text(c.err);
+    o.err = read_file(c.err);
     fs::remove(c.err);
     return o;
   }
@@ -146,7 +134,7 @@ TEST_F(Installed, TwoCardsAtOnceFromAnEmptyFolderShowEveryScreenAndLeaveNothing)
   for (int i = 0; i < 2; ++i) {
     Outcome o = finish(children[static_cast<size_t>(i)]);
     EXPECT_EQ(o.status, 0) << o.err;
-    auto screens = screens_of(read_text(root_ / ("trace" + std::to_string(i))));
+    auto screens = screens_of(read_file(root_ / ("trace" + std::to_string(i))));
     EXPECT_GE(screens.size(), 25u);
     EXPECT_TRUE(
         std::any_of(screens.begin(), screens.end(), [](const auto& s) { return s.first == "\"qmrend2\""; }));
@@ -228,7 +216,7 @@ TEST_F(Installed, WhereTheLibraryComesFrom) {
     if (!c.installed) fs::rename(root_ / "share.away", prefix() / "share");
     EXPECT_EQ(o.status, c.status) << c.what << ": " << o.err;
     std::string read_code;
-    for (const auto& [name, code] : screens_of(read_text(trace)))
+    for (const auto& [name, code] : screens_of(read_file(trace)))
       if (name == "\"Read\"") read_code = code;
     EXPECT_EQ(read_code, c.read_code) << c.what;
     EXPECT_TRUE(names_in(runtime()).empty()) << c.what;

@@ -23,24 +23,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 struct Outcome {
   int status;
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Every file under a folder with its bytes: what "unchanged" is compared by.
 std::map<std::string, std::string> contents(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    out[fs::relative(e.path(), root).string()] = e.is_regular_file() ? slurp(e.path()) : "<dir>";
+    out[fs::relative(e.path(), root).string()] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
   return out;
 }
 
@@ -70,7 +64,7 @@ class OwnCard : public testing::Test {
                             "' '" + program + "' " + args + " >'" + out.string() + "' 2>'" + err.string() +
                             "'";
     const int rc = std::system(cmd.c_str());
-    Outcome o{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+    Outcome o{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};
     fs::remove(out);
     fs::remove(err);
     return o;
@@ -86,7 +80,7 @@ class OwnCard : public testing::Test {
   std::pair<double, double> shown(const std::string& name) {
     Outcome r = qmr92(script("2 key R\n2 key Enter\n6 key Space\n400 quit\n") + " --trace=out/t.jsonl");
     EXPECT_EQ(r.status, 0) << r.err;  // the script's quit: an end asked for
-    std::istringstream trace(slurp(temp_ / "out" / "t.jsonl"));
+    std::istringstream trace(read_file(temp_ / "out" / "t.jsonl"));
     double at = 0, next = 0;
     for (std::string line; std::getline(trace, line);) {
       if (line.find("\"event\":\"screen\"") == std::string::npos) continue;
@@ -120,7 +114,7 @@ std::string strip_of(const std::vector<uint16_t>& cells) {
 TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
   card_toml("greeting = \"Happy Holidays from us\"\n[pictures]\nSanta1 = \"tree.png\"\n");
   const auto folder = contents(temp_ / "card");
-  const std::string shipped = slurp(temp_ / "run" / "Qmr.Qmr");
+  const std::string shipped = read_file(temp_ / "run" / "Qmr.Qmr");
   auto [santa, next] = shown("Santa1");
   ASSERT_GT(santa, 0);
   ASSERT_GT(next, santa);
@@ -135,17 +129,18 @@ TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
   // The picture at its place is the photo as scrnlib imports it for that place.
   scrnlib::Screen want = scrnlib::import_photo(
       [&] {
-        std::string b = slurp(temp_ / "card" / "tree.png");
+        std::string b = read_file(temp_ / "card" / "tree.png");
         return std::vector<uint8_t>(b.begin(), b.end());
       }(),
       {{"SANTA1", 6, 25}, scrnlib::Fit::pad, scrnlib::Rect{1, 1, 25, 80}});
   EXPECT_TRUE(
-      test_support::SameScreen(cells_of(slurp(temp_ / "out" / "santa.bin")), scrnlib::full_screen(want)));
+      test_support::SameScreen(cells_of(read_file(temp_ / "out" / "santa.bin")), scrnlib::full_screen(want)));
 
   // The greeting goes round the strip, and after it the gap.
   bool whole = false, gap = false;
   for (int i = 0; i < 150; ++i) {
-    const std::string strip = strip_of(cells_of(slurp(temp_ / "out" / ("d" + std::to_string(i) + ".bin"))));
+    const std::string strip =
+        strip_of(cells_of(read_file(temp_ / "out" / ("d" + std::to_string(i) + ".bin"))));
     whole = whole || strip == std::string(9, ' ') + "Happy Holidays from us";
     gap = gap || strip.find("from us . . . . Happy") != std::string::npos;
   }
@@ -162,7 +157,7 @@ TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
   bool option = false;
   for (int i = 0; i < 40; ++i)
     option = option ||
-             strip_of(cells_of(slurp(temp_ / "out" / ("g" + std::to_string(i) + ".bin")))).find("Noel") !=
+             strip_of(cells_of(read_file(temp_ / "out" / ("g" + std::to_string(i) + ".bin")))).find("Noel") !=
                  std::string::npos;
   EXPECT_TRUE(option);
 
@@ -174,7 +169,7 @@ TEST_F(OwnCard, PlaysItsPictureInItsPlaceAndItsGreetingOnTheTicker) {
   // Nothing of the run is left anywhere: the folder and the shipped library as they were, the
   // run directory with its library alone, the private folders gone.
   EXPECT_EQ(contents(temp_ / "card"), folder);
-  EXPECT_EQ(slurp(temp_ / "run" / "Qmr.Qmr"), shipped);
+  EXPECT_EQ(read_file(temp_ / "run" / "Qmr.Qmr"), shipped);
   EXPECT_EQ(contents(temp_ / "run").size(), 1u);
   EXPECT_TRUE(fs::is_empty(temp_ / "private"));
 }
@@ -183,12 +178,12 @@ TEST_F(OwnCard, ScrnlibBuildsTheCardsLibraryAlone) {
   card_toml("[pictures]\nXMAS90 = \"tree.png\"\n");
   Outcome r = run(SCRNLIB_BIN, "build --card=card --library=run/Qmr.Qmr -o out/My.Qmr");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string bytes = slurp(temp_ / "out" / "My.Qmr");
+  std::string bytes = read_file(temp_ / "out" / "My.Qmr");
   std::vector<uint8_t> library(bytes.begin(), bytes.end());
   ASSERT_FALSE(scrnlib::has_library_marker(library)) << "enciphered, as the card's Qmr.Qmr";
   scrnlib::crypt_buffer(library, std::string(qmr92::kDefaultPassword));
   std::vector<scrnlib::Entry> mine = scrnlib::read_library(library);
-  std::string shipped_bytes = slurp(temp_ / "run" / "Qmr.Qmr");
+  std::string shipped_bytes = read_file(temp_ / "run" / "Qmr.Qmr");
   std::vector<uint8_t> shipped(shipped_bytes.begin(), shipped_bytes.end());
   scrnlib::crypt_buffer(shipped, std::string(qmr92::kDefaultPassword));
   std::vector<scrnlib::Entry> theirs = scrnlib::read_library(shipped);

@@ -21,14 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using host::OutputAccess;
 using host::OutputFile;
+using test_support::read_file;
 using Kind = host::OutputTarget::Kind;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 size_t entries(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));

@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using frontends::raster::Image;
 using frontends::raster::Rasteriser;
+using test_support::read_file;
 using namespace recordtest;
 
 struct Dir : test_support::TempDir {
@@ -44,13 +45,6 @@ struct Dir : test_support::TempDir {
   }
   std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A screen of coloured text: every cell differs from its neighbours, a hard case for a codec.
 pc::Frame text_frame(int seed, bool cursor = false) {

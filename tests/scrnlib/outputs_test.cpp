@@ -17,13 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ProcessOutcome;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);

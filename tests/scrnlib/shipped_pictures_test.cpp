@@ -9,6 +9,7 @@
 
 #include "QMR92/password.h"
 #include "pc/cp437.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
 #include "tools/scrnlib/packed.h"
@@ -18,18 +19,12 @@ namespace scrnlib {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 class Shipped : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string bytes = slurp(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr");
+    const std::string bytes = read_file(fs::path(QMR92_RUN_DIR) / "Qmr.Qmr");
     library_ = std::vector<uint8_t>(bytes.begin(), bytes.end());
     crypt_buffer(library_, qmr92::kDefaultPassword);
     entries_ = read_library(library_);
@@ -64,7 +59,7 @@ TEST_F(Shipped, EverySourceIsInTheLibraryAndEveryImageFillsItsRectangleExactly) 
   for (const auto& f : fs::directory_iterator(fs::path(QMR92_SOURCE_DIR) / "screens")) {
     if (f.path().extension() != ".scr") continue;
     ++sources;
-    const Screen src = parse_source(slurp(f.path()), f.path().string());
+    const Screen src = parse_source(read_file(f.path()), f.path().string());
     const Entry* e = find_entry(entries_, src.name);
     ASSERT_NE(e, nullptr) << src.name;
     EXPECT_EQ(e->screen.cells, src.cells) << src.name;

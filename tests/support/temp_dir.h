@@ -30,6 +30,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole of a file as bytes ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
+
 // Removes a tree a test may have left unreadable or unwritable, ignoring whatever fails.
 void remove_tree(const std::filesystem::path& root);
 
