@@ -51,6 +51,33 @@ const std::vector<std::pair<std::string, Display>>& display_names() {
 
 }  // namespace
 
+std::string fit_lines(const std::string& text, size_t width) {
+  std::string out;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    const bool last = end == std::string::npos;
+    std::string line = text.substr(begin, last ? std::string::npos : end - begin);
+    begin = last ? text.size() : end + 1;
+    const size_t lead = line.find_first_not_of(' ');
+    size_t indent = lead == std::string::npos ? 0 : lead + 2;
+    const size_t gap = lead == std::string::npos ? std::string::npos : line.find("  ", lead);
+    if (gap != std::string::npos) {
+      const size_t column = line.find_first_not_of(' ', gap);
+      if (column != std::string::npos && column + 20 <= width) indent = column;
+    }
+    while (line.size() > width) {
+      const size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut <= indent) break;  // one word wider than the room
+      out += line.substr(0, line.find_last_not_of(' ', cut) + 1) + "\n";
+      line = std::string(indent, ' ') + line.substr(cut + 1);
+    }
+    out += line;
+    if (!last) out += "\n";
+  }
+  return out;
+}
+
 void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   std::string displays;
   for (const auto& [name, display] : display_names()) displays += (displays.empty() ? "" : " | ") + name;
@@ -70,7 +97,8 @@ void add_run_options(CLI::App& cli, RunOptions& o, RunOptionText& t) {
   cli.add_option("--time-of-day", t.time_of_day,
                  "time of day at power-on, HH:MM:SS[.cc] (default: the host's; "
                  "12:00:00.00 headless or recording)");
-  cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds");
+  cli.add_option("--max-time", t.max_time, "end the run after this many emulated seconds")
+      ->type_name("SECONDS");
   cli.add_flag("--ascii", o.ascii,
                "terminal: ASCII stand-ins for block and line glyphs, whatever the locale");
 }
@@ -197,7 +225,7 @@ host::Result<Parsed> parse_options(int argc, char** argv, RunOptions& o, const s
   } catch (const CLI::CallForVersion& e) {
     return Parsed{std::string(e.what()) + "\n"};
   } catch (const CLI::CallForHelp&) {
-    return Parsed{cli.help()};
+    return Parsed{fit_lines(cli.help())};
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }

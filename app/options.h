@@ -40,10 +40,10 @@ struct RunOptions {
   std::string password;  // from --password, QMR92_PASSWORD, or the card's own
   std::string video;     // record the run into this .mp4 or .webm file (headless, fast pacing)
   int video_width = 960, video_height = 720;
-  std::string cast;               // record the run as an asciicast v2 file
-  std::string greeting;           // the ticker's line in code page 437; empty: the card's own
-  std::string card;               // --card: the folder of one's own card (card.toml)
-  std::vector<std::string> tail;  // the DOS command tail, word by word
+  std::string cast;                    // record the run as an asciicast v2 file
+  std::string greeting;                // the ticker's line in code page 437; empty: the card's own
+  std::string card;                    // --card: the folder of one's own card (card.toml)
+  std::vector<std::string> tail;       // the DOS command tail, word by word
   std::vector<std::string> read_only;  // files no output may be (the library scrnlib shows)
   std::vector<std::string> card_dirs;  // folders besides dir whose library no output may be
   bool list_adapters = false;
@@ -58,6 +58,10 @@ struct RunOptionText {
 // Adds --display, --adapter, --clock, --machine, --script, --trace, --wav, --audio, --volume,
 // --time-of-day, --max-time and --ascii to a command line.
 void add_run_options(CLI::App& cli, RunOptions& options, RunOptionText& text);
+
+// Help text with every line cut to fit a terminal's width: a long entry goes on under its own
+// description (the column after the first run of two blanks), anything else two columns in.
+std::string fit_lines(const std::string& text, size_t width = 80);
 // Checks what add_run_options read and completes the options; false with a one-line error.
 host::Result<void> finish_run_options(const RunOptionText& text, RunOptions& options);
 // The adapters, a line each: code, name, description.

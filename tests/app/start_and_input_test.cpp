@@ -17,6 +17,7 @@
 
 #include "QMR92/card.h"
 #include "app/internal_error.h"
+#include "app/options.h"
 #include "pc/printable.h"
 #include "pc/read_bounded.h"
 #include "tests/support/temp_dir.h"
@@ -332,6 +333,47 @@ TEST(Messages, EveryMessageOverBadInputsFitsEightyColumns) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(columns(line), 80u) << line;
   }
   EXPECT_EQ(read_file(d / "Qmr.Qmr"), read_file(kShipped));
+}
+
+// The help of either program and of each of the tool's commands fits a terminal's width,
+// with an entry too long for a line carried on under its own description.
+TEST(Messages, TheHelpFitsEightyColumns) {
+  test_support::TempDir d("qmr92_faults");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {{QMR92_BIN, {"--help"}},
+               {SCRNLIB_BIN, {"--help"}},
+               {SCRNLIB_BIN, {"list", "--help"}},
+               {SCRNLIB_BIN, {"build", "--help"}},
+               {SCRNLIB_BIN, {"extract", "--help"}},
+               {SCRNLIB_BIN, {"import", "--help"}},
+               {SCRNLIB_BIN, {"crypt", "--help"}},
+               {SCRNLIB_BIN, {"show", "--help"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fs::path(c.program).filename().string() + " " + c.args.front());
+    const std::string out_file = (d.path() / "out").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!std::freopen(out_file.c_str(), "w", stdout)) _exit(97);
+      std::vector<char*> argv{const_cast<char*>(c.program)};
+      for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(c.program, argv.data());
+      _exit(98);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    const std::string help = read_file(out_file);
+    EXPECT_GT(lines_of(help), 3u) << help;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(columns(line), 80u) << line;
+  }
+  EXPECT_EQ(app::fit_lines("  --opt TEXT    one two three four five six seven eight", 40),
+            "  --opt TEXT    one two three four five\n                six seven eight");
+  EXPECT_EQ(app::fit_lines("Exit status: 0 done, 1 a failure, 2 usage", 20),
+            "Exit status: 0 done,\n  1 a failure, 2\n  usage");
 }
 
 }  // namespace

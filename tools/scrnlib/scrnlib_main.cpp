@@ -1,9 +1,9 @@
 // scrnlib: builds, lists and unpacks the card's screen libraries, converts screens to and from
 // other text-art formats and shows them as the card does. Exit status: 0 done, 1 a failure,
 // 2 a usage error, 8 the card runs in the file's directory (show: also the run's own statuses).
-#include <CLI/CLI.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cctype>
 #include <csignal>
@@ -310,7 +310,7 @@ int run_build(const Options& o) {
   if (o.encipher) crypt_buffer(bytes, resolve_password(o.password));
   write_file_atomic(o.out, bytes);
   std::fprintf(notes_for(o.out), "wrote %s: %zu screen%s, %zu bytes%s\n", o.out.c_str(), screens.size(),
-              screens.size() == 1 ? "" : "s", bytes.size(), o.encipher ? ", enciphered" : "");
+               screens.size() == 1 ? "" : "s", bytes.size(), o.encipher ? ", enciphered" : "");
   return 0;
 }
 
@@ -587,7 +587,8 @@ int run_tool(int argc, char** argv) {
   CLI::App app{"The screen library tool of the Quillmere holiday greeting card.", "scrnlib"};
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 a failure, 2 a usage error, 8 the card is running in the file's directory.");
+      "Exit status: 0 done, 1 a failure, 2 a usage error, 8 the card is running in the\n"
+      "file's directory.");
   app.set_version_flag("--version", app::version_text("scrnlib"));
   Options o;
   const std::string password_help =
@@ -652,11 +653,18 @@ int run_tool(int argc, char** argv) {
   show->add_option("--password", o.password, password_help);
   show->footer(
       "A headless run goes on from a screen by itself once its script has run out.\n"
-      "Exit status: 0 after the last screen, Esc, the script's quit or --max-time; 1 a failure;\n"
-      "2 a usage error; 6 a trace or WAV that cannot be written; 128+n after signal n.");
+      "Exit status: 0 after the last screen, Esc, the script's quit or --max-time;\n"
+      "1 a failure; 2 a usage error; 6 a trace or WAV that cannot be written;\n"
+      "128+n after signal n.");
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app::fit_lines(app.help()).c_str(), stdout);
+    return qmr92::kExitNormal;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app::fit_lines(app.help("", CLI::AppFormatMode::All)).c_str(), stdout);
+    return qmr92::kExitNormal;
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
     say(e.what());
