@@ -19,6 +19,7 @@ var Module = (function () {
   const maxQueuedKeys = 64;
   let screen = { cells: new Uint16Array(0), rows: 0, columns: 80 };
   let state = "loading";
+  let runtimeReady = false;  // the module's functions can be called
   let exitStatus = null;
 
   // Code page 437 as Unicode, for the test hook's text.
@@ -371,8 +372,10 @@ var Module = (function () {
   function press(word) {
     if (state === "running" && word >= 0 && keys.length < maxQueuedKeys) keys.push(word);
   }
-  const pressNamed = (name, code) =>
-    press(keyWord({ key: name, code: code || name, ctrlKey: false, altKey: false, metaKey: false }));
+  const pressNamed = (name, code) => {
+    if (state === "running")
+      press(keyWord({ key: name, code: code || name, ctrlKey: false, altKey: false, metaKey: false }));
+  };
 
   // A touch screen with no keyboard gets the card's keys as buttons, and a tap on the
   // picture is "any key" (Space); a device with a keyboard never shows them.
@@ -423,7 +426,6 @@ var Module = (function () {
   const shareLink = document.getElementById("share-link");
   const shareStatus = document.getElementById("share-status");
   function greetingError(text) {
-    if (!module._qmr_greeting_error) return "";
     const p = cString(text);
     try {
       return module.UTF8ToString(module._qmr_greeting_error(p));
@@ -432,6 +434,10 @@ var Module = (function () {
     }
   }
   function buildLink() {
+    if (!runtimeReady) {
+      shareStatus.textContent = "The card is still loading; a moment, please.";
+      return null;
+    }
     const text = shareText.value;
     const why = greetingError(text);
     if (why) {
@@ -494,6 +500,7 @@ var Module = (function () {
 
   const module = {
     canvas,
+    onRuntimeInitialized() { runtimeReady = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     qmr: {
