@@ -19,6 +19,7 @@
 #include "frontends/audio/listening_level.h"
 #include "frontends/audio/sample_sink.h"
 #include "frontends/audio/square_wave.h"
+#include "frontends/record/ffmpeg/yuv_picture.h"
 #include "frontends/record/video_encoder.h"
 #include "frontends/record/video_recorder.h"
 #include "frontends/terminal/cast_recorder.h"
@@ -247,21 +248,56 @@ TEST(Video, FailuresAreOneLineAndLeaveNothingBehind) {
   EXPECT_TRUE(d.files().empty());
 }
 
+// At still instants (the menu, the menu one entry down, a page) each format's frame is the
+// rasteriser's picture of the dumped screen, the text sharp.
 TEST(VideoRun, TheDumpedScreenIsTheFrameOfItsInstant) {
-  Dir d;
-  // The script's last line: the run ends there, the card waiting on the page.
-  std::ofstream(d / "s") << "2 key Down\n3 key Enter\n4.5 dump " + (d / "page.bin") + "\n";
-  Outcome r = qmr92(d, {"--script=" + (d / "s"), "--video=" + (d / "page.mp4")});
-  EXPECT_EQ(r.status, 9) << r.err;
-  Media m = probe(d / "page.mp4");
-  EXPECT_NEAR(m.video.duration_s, 4.5, 0.1);
-  EXPECT_NEAR(m.audio.duration_s, 4.5, 0.1);
+  for (const Format& f : kFormats) {
+    Dir d;
+    std::string video = d / (std::string("page.") + f.extension);
+    // The script's last line: the run ends there, the card waiting on the page.
+    std::ofstream(d / "s") << "1.5 dump " + (d / "menu.bin") + "\n2 key Down\n2.5 dump " + (d / "down.bin") +
+                                  "\n3 key Enter\n4.5 dump " + (d / "page.bin") + "\n";
+    Outcome r = qmr92(d, {"--script=" + (d / "s"), "--video=" + video});
+    EXPECT_EQ(r.status, 9) << r.err;
+    Media m = probe(video);
+    EXPECT_NEAR(m.video.duration_s, 4.5, 0.1) << f.extension;
+    EXPECT_NEAR(m.audio.duration_s, 4.5, 0.1) << f.extension;
+    Rasteriser raster;
+    for (auto [t, dump] :
+         {std::pair{1.5, "menu.bin"}, std::pair{2.5, "down.bin"}, std::pair{4.5, "page.bin"}}) {
+      Image want, got;
+      Planes p;
+      raster.render_cells(read_dump(d / dump), 25, 80, pc::DisplayKind::colour, true, want);
+      ASSERT_TRUE(picture_at(video, t, got, &p)) << f.extension << " " << t;
+      EXPECT_GE(psnr(p, planes_of(scaled(want, 960, 720))), 40) << f.extension << " " << t;
+    }
+  }
+}
+
+// The encoder's own conversion gives swscale's samples (the point scaler's, which the
+// players' pictures were made with), to within one step, at sizes that divide the dots
+// unevenly.
+TEST(Video, PicturesConvertAsSwscaleDoes) {
   Rasteriser raster;
-  Image want, got;
-  Planes p;
-  raster.render_cells(read_dump(d / "page.bin"), 25, 80, pc::DisplayKind::colour, true, want);
-  ASSERT_TRUE(picture_at(d / "page.mp4", 4.5, got, &p));
-  EXPECT_GE(psnr(p, planes_of(scaled(want, 960, 720))), 40);
+  Image text;
+  raster.render(text_frame(5, true), text, true);
+  for (auto [w, h] : {std::pair{960, 720}, std::pair{320, 240}, std::pair{1440, 1080}, std::pair{722, 402}}) {
+    Planes want = planes_of(scaled(text, w, h)), got;
+    got.width = w;
+    got.height = h;
+    got.y.resize(static_cast<size_t>(w) * h);
+    got.u.resize(static_cast<size_t>(w / 2) * (h / 2));
+    got.v.resize(got.u.size());
+    uint8_t* planes[3] = {got.y.data(), got.u.data(), got.v.data()};
+    int linesize[3] = {w, w / 2, w / 2};
+    frontends::record::YuvPicture().convert(text, w, h, planes, linesize);
+    for (auto [a, b, name] : {std::tuple{&want.y, &got.y, "Y"}, std::tuple{&want.u, &got.u, "U"},
+                              std::tuple{&want.v, &got.v, "V"}}) {
+      int worst = 0;
+      for (size_t i = 0; i < a->size(); ++i) worst = std::max(worst, std::abs((*a)[i] - (*b)[i]));
+      EXPECT_LE(worst, 1) << name << " at " << w << "x" << h;
+    }
+  }
 }
 
 TEST(VideoRun, TheSoundHasTheWavsPitch) {

@@ -1,6 +1,7 @@
 #include "frontends/record/video_encoder.h"
 
 #include "frontends/record/ffmpeg/job_thread.h"
+#include "frontends/record/ffmpeg/yuv_picture.h"
 #include "pc/output_file.h"
 
 #include <unistd.h>
@@ -23,7 +24,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace frontends::record {
@@ -95,7 +95,6 @@ struct State {
   AVCodecContext* aenc = nullptr;
   AVStream* vstream = nullptr;
   AVStream* astream = nullptr;
-  SwsContext* sws = nullptr;
   SwrContext* swr = nullptr;
   AVAudioFifo* fifo = nullptr;
   AVFrame* vframe = nullptr;
@@ -113,7 +112,7 @@ struct State {
   std::vector<int16_t> samples;
 
   // The pictures' thread: vframe holds the last picture converted.
-  raster::Image sized;
+  YuvPicture yuv;
   std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
   int64_t end_frame = 0;
   std::atomic<uint64_t> pictures{0};
@@ -138,7 +137,6 @@ struct State {
       if (fmt->pb) avio_closep(&fmt->pb);
       avformat_free_context(fmt);
     }
-    sws_freeContext(sws);
     swr_free(&swr);
     if (fifo) av_audio_fifo_free(fifo);
     av_frame_free(&vframe);
@@ -290,19 +288,9 @@ struct State {
 
   // The picture into vframe, scaled and converted to the encoder's format.
   bool convert(const raster::Image& image) {
-    scale_nearest(image, venc->width, venc->height, sized);
-    if (!sws) {
-      sws = sws_getContext(venc->width, venc->height, AV_PIX_FMT_RGBA, venc->width, venc->height,
-                           AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-      if (!sws) return fail("the picture could not be converted"), false;
-      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    }
     // The encoder may still hold the last picture: then this one gets buffers of its own.
     if (av_frame_make_writable(vframe) < 0) return fail("out of memory for the video"), false;
-    const uint8_t* src[1] = {sized.bytes()};
-    int stride[1] = {sized.width * 4};
-    sws_scale(sws, src, stride, 0, sized.height, vframe->data, vframe->linesize);
+    yuv.convert(image, venc->width, venc->height, vframe->data, vframe->linesize);
     ++pictures;
     return true;
   }
