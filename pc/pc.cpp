@@ -50,10 +50,9 @@ Pc::Pc(PcConfig config)
       vram_(config_.adapter.mono_memory() ? 0x0000 : 0x8000),
       crt_(config_.adapter),
       video_bios_(config_.adapter, bda_, vram_),
-      keyboard_(bda_),
-      keyboard_bios_(bda_) {
+      keyboard_bios_(bda_, keyboard_) {
   frame_ns_ = config_.adapter.frame_ns();
-  dos_ = std::make_unique<Dos>(*this, config_.dir);
+  dos_ = std::make_unique<Dos>(*this, config_.machine, bda_, config_.dir);
   power_on();
 }
 
@@ -62,7 +61,7 @@ Pc::~Pc() = default;
 void Pc::power_on() {
   vram_.blank_all();
   video_bios_.power_on();
-  keyboard_.reset_buffer();
+  keyboard_bios_.reset_buffer();
   update_ticks();
   next_refresh_ns_ = kNever;
   next_pace_ns_ = config_.pacing == Pacing::realtime ? kPaceStepNs : kNever;
@@ -310,7 +309,8 @@ void Pc::key_press(uint16_t word) {
   empty_polls_in_a_row_ = 0;
   quiet_ = false;
   trace_event("key", {{"key", key_name(word)}});
-  keyboard_.press(word);
+  keyboard_.receive(word);
+  keyboard_bios_.key_interrupt();
 }
 
 }  // namespace pc

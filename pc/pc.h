@@ -22,6 +22,7 @@
 #include "pc/chips/keyboard.h"
 #include "pc/chips/speaker.h"
 #include "pc/clock.h"
+#include "pc/cost_sink.h"
 #include "pc/host.h"
 #include "pc/machine_profile.h"
 #include "pc/trace.h"
@@ -46,7 +47,7 @@ struct PcConfig {
   WallSource* wall = nullptr;             // realtime pacing's wall clock; default: the host's
 };
 
-class Pc final : public HostPort {
+class Pc final : public HostPort, public CostSink {
  public:
   explicit Pc(PcConfig config = {});
   ~Pc();
@@ -63,7 +64,7 @@ class Pc final : public HostPort {
   int64_t next_tick_ns() const { return next_tick_ns_; }
   int64_t now_ns() const override { return clock_.now_ns(); }
   // Spend emulated time on work of the card (the cost of an access, a call, a loop pass).
-  void spend(int64_t ns) {
+  void spend(int64_t ns) override {
     clock_.advance(ns);
     if (clock_.now_ns() >= next_event_ns_) on_time_event();
   }
@@ -210,12 +211,13 @@ class Pc final : public HostPort {
   int64_t quiet_until() const;
 
   // --- Keyboard -----------------------------------------------------------------------
-  // A key as the keyboard interrupt sees it (see Keyboard::press), logged in the trace.
+  // A key from the keyboard, through the controller to the keyboard interrupt
+  // (KeyboardBios::key_interrupt), logged in the trace.
   void key_press(uint16_t word) override;
-  void set_key_trap(int key_number, bool on) { keyboard_.set_trap(key_number, on); }  // 1..10 = F1..F10
-  bool key_trap_on(int key_number) const { return keyboard_.trap_on(key_number); }
-  bool take_key_trap(int key_number) { return keyboard_.take_trap(key_number); }  // clears it
-  bool any_key_trap_pending() const { return keyboard_.any_trap_pending(); }
+  void set_key_trap(int key_number, bool on) { keyboard_bios_.set_trap(key_number, on); }  // 1..10 = F1..F10
+  bool key_trap_on(int key_number) const { return keyboard_bios_.trap_on(key_number); }
+  bool take_key_trap(int key_number) { return keyboard_bios_.take_trap(key_number); }  // clears it
+  bool any_key_trap_pending() const { return keyboard_bios_.any_trap_pending(); }
 
   // --- Speaker, DOS, trace, frontend ----------------------------------------------------
   Speaker& speaker() override { return speaker_; }

@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pc/pc.h"
-
 namespace pc {
 
 namespace {
@@ -138,16 +136,19 @@ bool disk_full_errno(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 }  // namespace
 
-Dos::Dos(Pc& pc, std::filesystem::path dir) : pc_(pc), dir_(std::move(dir)) { directory_fd(); }
+Dos::Dos(CostSink& costs, const MachineProfile& profile, BiosDataArea& bda, std::filesystem::path dir)
+    : costs_(costs), profile_(profile), bda_(bda), dir_(std::move(dir)) {
+  directory_fd();
+}
 
 Dos::~Dos() = default;
 
 // --- Bookkeeping ----------------------------------------------------------------------------
 
-void Dos::charge_call() { pc_.spend(pc_.profile().dos_call_ns); }
+void Dos::charge_call() { costs_.spend(profile_.dos_call_ns); }
 
 void Dos::charge_bytes(size_t n) {
-  if (n > 0) pc_.spend(static_cast<int64_t>(n) * pc_.profile().dos_byte_ns);
+  if (n > 0) costs_.spend(static_cast<int64_t>(n) * profile_.dos_byte_ns);
 }
 
 void Dos::inject_fault(uint8_t function, int nth, DosFault fault) {
@@ -301,7 +302,7 @@ bool Dos::is_open_elsewhere(dev_t dev, ino_t ino) const {
 void Dos::flush_type_ahead(uint8_t /*then_function*/) {
   // The input function that may follow the flush is not provided; the card asks for none.
   charge_call();
-  pc_.bda().set_word(bda::kKeyboardHead, pc_.bda().word(bda::kKeyboardTail));
+  bda_.set_word(bda::kKeyboardHead, bda_.word(bda::kKeyboardTail));
 }
 
 DosVersion Dos::version() {

@@ -18,11 +18,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "pc/bios/bios_data.h"
+#include "pc/cost_sink.h"
 #include "pc/dos/unique_fd.h"
+#include "pc/machine_profile.h"
 
 namespace pc {
-
-class Pc;
 
 // DOS error codes (AX after a call returned with the carry flag set).
 namespace dos_err {
@@ -128,7 +129,9 @@ class Dos {
   static constexpr uint16_t kFirstHandle = 5;  // 0-4 are the standard devices
   static constexpr uint16_t kHandleCount = 20;
 
-  Dos(Pc& pc, std::filesystem::path dir);
+  // Costs are charged to `costs` at the profile's rates; the BIOS data area holds the
+  // keyboard buffer that function 0Ch empties.
+  Dos(CostSink& costs, const MachineProfile& profile, BiosDataArea& bda, std::filesystem::path dir);
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
@@ -224,7 +227,9 @@ class Dos {
   bool still_made(const std::string& host_name, const struct stat& st) const;
   void forget_made(const std::string& host_name);
 
-  Pc& pc_;
+  CostSink& costs_;
+  const MachineProfile& profile_;
+  BiosDataArea& bda_;
   std::filesystem::path dir_;
   UniqueFd dir_fd_;
   // The last name found only by a directory scan, and the file it matched ("qmr.cpt" for

@@ -30,6 +30,15 @@ std::optional<int> rank_of(const std::string& top) {
 }
 
 std::string first_part(const std::string& path) { return path.substr(0, path.find('/')); }
+// The floors inside the machine: the chips, the BIOS services over them, DOS over those, and
+// the machine (pc.h) that composes them; -1 for the PC's facts beside them (hardware.h...).
+int pc_floor(const std::string& path) {
+  if (path.starts_with("pc/chips/")) return 0;
+  if (path.starts_with("pc/bios/")) return 1;
+  if (path.starts_with("pc/dos/")) return 2;
+  if (path == "pc/pc.h" || path == "pc/pc.cpp") return 3;
+  return -1;
+}
 // The frontend folders any frontend may build on.
 bool shared_kit(const std::string& frontend) {
   return frontend == "frontends/raster" || frontend == "frontends/tty";
@@ -57,9 +66,8 @@ std::string fault(const std::string& path, const std::string& inc) {
   std::optional<int> t = rank_of(to);
   if (!t) return "includes from outside the card's layers";
   if (*t > *r) return "includes from a layer above its own";
-  if (from == "pc" && (path.starts_with("pc/chips/") || path.starts_with("pc/bios/")) &&
-      (inc == "pc/pc.h" || inc.starts_with("pc/dos/")))
-    return "the chips and the BIOS services do not include the machine or DOS";
+  if (from == "pc" && pc_floor(path) >= 0 && pc_floor(inc) > pc_floor(path))
+    return "inside the machine, chips < BIOS < DOS < pc.h: no include from a floor above";
   return "";
 }
 
@@ -116,7 +124,10 @@ TEST(Layering, PlantedUpwardIncludesAreFound) {
   plant("VERTMENU/menu.h", "#include \"QMR92/color_scheme.h\"\n#include \"toolkit/video.h\"\n");
   plant("toolkit/video.cpp", "#include \"pc/pc.h\"\n#include \"frontends/terminal/terminal.h\"\n");
   plant("pc/chips/crt.cpp", "#include \"pc/chips/adapter.h\"\n#include \"pc/pc.h\"\n");
-  plant("pc/dos/dos.cpp", "#include \"pc/pc.h\"\n");
+  plant("pc/chips/keyboard.cpp", "#include \"pc/hardware.h\"\n#include \"pc/bios/bios_data.h\"\n");
+  plant("pc/bios/keyboard_bios.h", "#include \"pc/chips/keyboard.h\"\n#include \"pc/dos/dos.h\"\n");
+  plant("pc/dos/dos.cpp", "#include \"pc/bios/bios_data.h\"\n#include \"pc/pc.h\"\n");
+  plant("pc/pc.cpp", "#include \"pc/dos/dos.h\"\n");
   plant("frontends/window/window.cpp",
         "#include \"pc/host.h\"\n#include \"frontends/raster/raster.h\"\n#include \"QMR92/card.h\"\n"
         "void f(pc::Pc& p);\n");
@@ -132,10 +143,11 @@ TEST(Layering, PlantedUpwardIncludesAreFound) {
   fs::remove_all(root);
   std::vector<std::string> where;
   for (const auto& f : faults) where.push_back(f.substr(0, f.find(':', f.find(':') + 1)));
-  EXPECT_EQ(where, (std::vector<std::string>{"VERTMENU/menu.h:1", "frontends/sixel/sixel.cpp:3",
-                                             "frontends/tty/probe.cpp:2", "frontends/web/web.cpp:1",
-                                             "frontends/window/window.cpp:3", "frontends/window/window.cpp:4",
-                                             "pc/chips/crt.cpp:2", "toolkit/video.cpp:2"}))
+  EXPECT_EQ(where, (std::vector<std::string>{
+                       "VERTMENU/menu.h:1", "frontends/sixel/sixel.cpp:3", "frontends/tty/probe.cpp:2",
+                       "frontends/web/web.cpp:1", "frontends/window/window.cpp:3",
+                       "frontends/window/window.cpp:4", "pc/bios/keyboard_bios.h:2", "pc/chips/crt.cpp:2",
+                       "pc/chips/keyboard.cpp:2", "pc/dos/dos.cpp:2", "toolkit/video.cpp:2"}))
       << joined(faults);
 }
 

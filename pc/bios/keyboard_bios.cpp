@@ -1,4 +1,4 @@
-#include "pc/chips/keyboard.h"
+#include "pc/bios/keyboard_bios.h"
 
 namespace pc {
 
@@ -7,12 +7,14 @@ constexpr uint8_t kScanF1 = 0x3B;
 constexpr uint8_t kScanF10 = 0x44;
 }  // namespace
 
-void Keyboard::reset_buffer() {
+void KeyboardBios::reset_buffer() {
   bda_.set_word(bda::kKeyboardHead, bda::kKeyboardBuffer);
   bda_.set_word(bda::kKeyboardTail, bda::kKeyboardBuffer);
 }
 
-bool Keyboard::press(uint16_t word) {
+bool KeyboardBios::key_interrupt() {
+  if (!keyboard_.output_full()) return false;
+  uint16_t word = keyboard_.read_data();
   uint8_t scan = static_cast<uint8_t>(word >> 8);
   if ((word & 0xFF) == 0 && scan >= kScanF1 && scan <= kScanF10) {
     int n = scan - kScanF1 + 1;
@@ -31,7 +33,17 @@ bool Keyboard::press(uint16_t word) {
   return true;
 }
 
-void Keyboard::set_trap(int key_number, bool on) {
+std::optional<uint16_t> KeyboardBios::read_key() {
+  uint16_t head = bda_.word(bda::kKeyboardHead);
+  if (head == bda_.word(bda::kKeyboardTail)) return std::nullopt;
+  uint16_t word = bda_.word(head);
+  head = static_cast<uint16_t>(head + 2);
+  if (head >= bda::kKeyboardBufferEnd) head = bda::kKeyboardBuffer;
+  bda_.set_word(bda::kKeyboardHead, head);
+  return word;
+}
+
+void KeyboardBios::set_trap(int key_number, bool on) {
   if (!valid(key_number)) return;
   trap_on_[key_number] = on;
   if (!on && trap_pending_[key_number]) {
@@ -40,9 +52,9 @@ void Keyboard::set_trap(int key_number, bool on) {
   }
 }
 
-bool Keyboard::trap_on(int key_number) const { return valid(key_number) && trap_on_[key_number]; }
+bool KeyboardBios::trap_on(int key_number) const { return valid(key_number) && trap_on_[key_number]; }
 
-bool Keyboard::take_trap(int key_number) {
+bool KeyboardBios::take_trap(int key_number) {
   if (!valid(key_number) || !trap_pending_[key_number]) return false;
   trap_pending_[key_number] = false;
   --traps_pending_;
