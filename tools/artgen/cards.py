@@ -124,6 +124,10 @@ def lastone():
     a.center(15, "Merry Christmas, and a Happy", LCYAN, left=3, right=63)
     a.center(16, "New Year from Quillmere!", LCYAN, left=3, right=63)
     a.center(18, "Returning you to DOS ...", GREY, left=3, right=63)
+    # snow falling over the valley, clear of the words
+    m.snowflakes(a, 16, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
+    m.snowflakes(a, 22, 11, 21, 52, 79, seed=82, only_on=(BLUE,))
+    m.snowflakes(a, 6, 19, 21, 13, 50, seed=83, only_on=(BLUE,), chars="∙·")
     return a
 
 

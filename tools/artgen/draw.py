@@ -32,6 +32,12 @@ FRAMES = {
 }
 
 
+def ragged(col):
+    """A column's offset, in rows, of the steps of a shaded gradient: a fixed irregular run
+    between -1 and 1 that wanders along the row, so that the steps do not meet in ruler-straight lines."""
+    return 0.6 * math.sin(col * 0.29) + 0.4 * math.sin(col * 0.71 + 1.7)
+
+
 def code(ch):
     c = cp437.from_char(ch)
     if c is None:
@@ -224,8 +230,13 @@ class Art(scrfile.Screen):
             self.cell(row, col, ch, fg, self.ground(row, col))
 
     def text(self, row, col, s, fg, bg=None):
+        """Text; with no bg, on the colour each cell mostly shows."""
         for i, ch in enumerate(s):
-            self.cell(row, col + i, ch, fg, bg)
+            under = bg
+            if under is None and self.inside(row - 1, col + i - 1) \
+                    and self.ch[row - 1][col + i - 1] in (LIGHT, MEDIUM, DARK):
+                under = self.ground(row, col + i)
+            self.cell(row, col + i, ch, fg, under)
 
     def rich(self, row, col, s, fg, hi, bg=None):
         """Text whose [bracketed] parts are shown in the colour hi, brackets dropped."""
@@ -289,21 +300,24 @@ class Art(scrfile.Screen):
         so that what is drawn there already stays."""
         n = r1 - r0
         for r in range(r0, r1 + 1):
-            k = round((r - r0) * 4 / n) if n else 4
-            ch, fg, bg = [(" ", top, top), ("░", bottom, top), ("▒", bottom, top),
-                          ("▓", bottom, top), ("█", bottom, BLACK)][k]
-            if (k == 4 and bottom < 8) or top == bottom:
-                ch, fg, bg = " ", bottom, bottom
             for c in range(c0, c1 + 1):
+                # each step's edge is ragged: a column's steps start up to a row early or late
+                k = round((r - r0 + ragged(c)) * 4 / n) if n else 4
+                k = 0 if r == r0 and n else min(4, max(0, k))
+                ch, fg, bg = [(" ", top, top), ("░", bottom, top), ("▒", bottom, top),
+                              ("▓", bottom, top), ("█", bottom, BLACK)][k]
+                if (k == 4 and bottom < 8) or top == bottom:
+                    ch, fg, bg = " ", bottom, bottom
                 rr, cc = r - 1, c - 1
                 if only is not None and self.ch[rr][cc] in (UPPER, LOWER):
-                    # an object's edge: its half of the old ground takes the row's main colour
+                    # an object's edge: its half of the old ground takes the cell's main colour
                     t, b = self._cell_pixels(rr, cc)
                     main = top if k <= 1 else bottom
                     self._set_cell_pixels(rr, cc, main if t == only else t,
                                           main if b == only else b)
                     continue
-                if only is not None and not (self.ch[rr][cc] in BLANKS and self.bg[rr][cc] == only):
+                if only is not None and not (self.ch[rr][cc] in BLANKS
+                                             and self.bg[rr][cc] == only):
                     continue
                 self.cell(r, c, ch, fg, bg)
 

@@ -44,8 +44,9 @@ def twinkle(art, row, col, fg=WHITE, big=False):
 
 
 def snow_ground(art, base_y, amp=2.0, waves=((0.08, 0.0), (0.19, 1.3)), color=WHITE,
-                shade=GREY, x0=0, x1=79):
-    """Snow up to the bottom of the canvas below a wavy line; its hollows shaded grey."""
+                shade=None, x0=0, x1=79):
+    """Snow up to the bottom of the canvas below a wavy line; with shade, the rising edges of
+    its drifts in that colour."""
     rows = 2 * art.rows
 
     def h(x):
@@ -54,7 +55,8 @@ def snow_ground(art, base_y, amp=2.0, waves=((0.08, 0.0), (0.19, 1.3)), color=WH
         top = h(x)
         slope = h(x + 1) - h(x - 1)
         for y in range(int(math.ceil(top)), rows):
-            art.px(x, y, shade if (y - top < 1.0 and slope > 0.35) else color)
+            art.px(x, y, shade if (shade is not None and y - top < 1.0 and slope > 0.35)
+                   else color)
     return h
 
 
@@ -176,10 +178,11 @@ def candle(art, x, y_top, y_bottom, width=4, wax=LRED, wax_shade=RED, flame_size
 
 
 def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, mouth=BLACK,
-         clapper=DGREY):
-    """A hand bell hanging from (cx, top), swung by tilt radians: a round crown, a waist that
-    flares to a thick rolled lip, the dark mouth under the lip and the clapper's ball hanging
-    out of it. Lit from the left."""
+         clapper=GREY):
+    """A hand bell hanging from (cx, top), swung by tilt radians: a round crown, a waist, and
+    a lip flaring out on both sides alike, the dark mouth inside the lip's rim and the
+    clapper's ball hanging from its middle. Lit from the left: a white gleam, the yellow
+    body, a shaded (yellow on brown) step, then brown at the right edge."""
     ca, sa = math.cos(tilt), math.sin(tilt)
 
     def local(px, py):
@@ -189,44 +192,63 @@ def bell(art, cx, top, height, tilt=0.0, body=YELLOW, shade=BROWN, light=WHITE, 
         return u / height, v / height
 
     def half(v):
-        if v < 0 or v > 0.96:
+        if v < 0 or v > 0.95:
             return -1
-        if v < 0.22:
-            return 0.22 * math.sqrt(max(0.0, 1 - ((0.22 - v) / 0.22) ** 2))
-        if v < 0.68:
-            return 0.22 + 0.02 * (v - 0.22) / 0.46
-        if v < 0.86:
-            return 0.24 + 0.2 * ((v - 0.68) / 0.18) ** 1.7
+        if v < 0.24:
+            return 0.04 + 0.2 * math.sqrt(max(0.0, 1 - ((0.24 - v) / 0.24) ** 2))
+        if v < 0.6:
+            return 0.24 + 0.03 * (v - 0.24) / 0.36
+        if v < 0.84:
+            return 0.27 + 0.19 * ((v - 0.6) / 0.24) ** 2
         return 0.46
 
     def in_mouth(u, v):
-        return ((u / 0.42) ** 2 + ((v - 0.96) / 0.09) ** 2) <= 1 and v >= 0.96
+        return abs(u) <= 0.34 and v > 0.9
 
     def in_clapper(u, v):
-        return math.hypot(u, v - 1.08) <= 0.11
+        return math.hypot(u * 1.2, v - 1.03) <= 0.075 or (abs(u) < 0.03 and 0.9 < v < 1.0)
+
+    def in_body(u, v):
+        return abs(u) <= half(v)
+
+    def tone(u, v):
+        """0 gleam, 1 body, 2 the shaded step, 3 shade."""
+        h = half(v)
+        k = u / h if h > 0 else 0
+        if v > 0.84:
+            return 1 if k < 0.55 else 3
+        if -0.62 < k < -0.34 and 0.06 < v < 0.82:
+            return 0
+        if k > 0.72:
+            return 3
+        if k > 0.38:
+            return 2
+        return 1
 
     def colour(px, py):
         u, v = local(px, py)
-        if in_clapper(u, v) and not (abs(u) <= half(v)):
-            return light if u < -0.03 and v < 1.06 else clapper
+        if in_clapper(u, v) and (v > 0.95 or in_mouth(u, v)):
+            return clapper
         if in_mouth(u, v):
             return mouth
-        h = half(v)
-        k = u / h if h > 0 else 0
-        if v > 0.86:
-            # the rolled lip: lit on top, its underside in shade
-            return shade if v > 0.93 or k > 0.55 else body
-        if -0.7 < k < -0.42 and 0.08 < v < 0.84:
-            return light
-        if k > 0.5:
-            return shade
-        return body
+        return (light, body, body, shade)[tone(u, v)]
 
     def inside(px, py):
         u, v = local(px, py)
-        return abs(u) <= half(v) or in_mouth(u, v) or in_clapper(u, v)
+        return in_body(u, v) or in_clapper(u, v)
     r = height * 1.3
-    art.fill_px(inside, colour, (cx - r, top - 2, cx + r, top + r))
+    box = (cx - r, top - 2, cx + r, top + r)
+    art.fill_px(inside, colour, box)
+    # the shaded step between the lit body and its dark edge: whole cells of yellow on brown
+    for row in range(max(0, int(top) // 2 - 1), min(art.rows, int(top + r) // 2 + 1)):
+        for col in range(max(0, int(cx - r)), min(80, int(cx + r) + 1)):
+            ok = True
+            for py in (2 * row + 0.5, 2 * row + 1.5):
+                u, v = local(col + 0.5, py)
+                if not in_body(u, v) or in_mouth(u, v) or tone(u, v) != 2:
+                    ok = False
+            if ok:
+                art.ch[row][col], art.fg[row][col], art.bg[row][col] = 0xB1, body, shade
     # the loop it hangs by
     art.px(round(cx), top - 1, shade)
 

@@ -112,6 +112,9 @@ def menu_backdrop():
     m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
     a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
+    # a little snow falling beside the menu's place
+    m.snowflakes(a, 8, 12, 19, 15, 21, seed=23, only_on=(BLUE,))
+    m.snowflakes(a, 8, 12, 19, 64, 79, seed=24, only_on=(BLUE,))
     a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, left=22, right=64)
     return a
 

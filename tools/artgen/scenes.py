@@ -19,15 +19,16 @@ def xbells2():
     # the ribbons from the bow to each bell's loop
     a.line(39, 8, 32, 12, LRED)
     a.line(41, 8, 48, 12, LRED)
-    m.bell(a, 31, 13, 20, tilt=0.25)
-    m.bell(a, 49, 13, 20, tilt=-0.25)
+    m.bell(a, 31, 13, 20, tilt=0.12)
+    m.bell(a, 49, 13, 20, tilt=-0.12)
     m.bow(a, 40, 7, size=4)
     m.centred_banner(a, 38, "JINGLE BELLS", lambda x, y: WHITE if y < 2 else YELLOW, shadow=BROWN)
-    m.night_sky(a, 6, 19, BLACK, BLUE, base=BLUE, stars=45, seed=11)
-    for r, c, ch, fg in ((10, 8, "♪", LCYAN), (13, 14, "♫", WHITE), (17, 6, "♪", WHITE),
-                         (11, 70, "♫", LCYAN), (14, 66, "♪", WHITE), (18, 74, "♫", LCYAN)):
+    m.night_sky(a, 3, 14, BLACK, BLUE, base=BLUE, stars=45, seed=11, stars_to=5)
+    # notes and sparkles on the plain blue below the shaded band, clear of the bells
+    for r, c, ch, fg in ((15, 9, "♪", LCYAN), (17, 15, "♫", WHITE), (18, 5, "♪", WHITE),
+                         (15, 69, "♫", LCYAN), (17, 64, "♪", WHITE), (18, 75, "♫", LCYAN)):
         a.mark(r, c, ch, fg)
-    for r, c in ((17, 10), (17, 66), (15, 16)):
+    for r, c in ((16, 11, ), (16, 71)):
         m.twinkle(a, r, c, WHITE, big=True)
     return a
 
@@ -223,7 +224,7 @@ def angel_scene(name, effect):
     a.px(cx + 24, 6, WHITE)
     a.rect_px(cx + 10, 13, cx + 11, 14, face)
     a.px(cx + 12, 13, face)
-    m.night_sky(a, 11, 22, BLACK, BLUE, base=BLUE, stars=40, seed=17,
+    m.night_sky(a, 10, 19, BLACK, BLUE, base=BLUE, stars=40, seed=17,
                 avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
     m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
     a.center(21, "Hark! the herald angels sing", YELLOW, left=50, right=80)
