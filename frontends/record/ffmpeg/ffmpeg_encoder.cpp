@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -69,13 +71,14 @@ const Codecs* codecs_for(const std::string& format) {
   static const Codecs mp4{
       "mp4", "libx264", "aac",           "preset=veryfast:tune=animation:crf=18:profile=high",
       24000, 32000,     "aac_coder=fast"};
-  static const Codecs webm{"webm",
-                           "libvpx-vp9",
-                           "libopus",
-                           "deadline=realtime:cpu-used=8:row-mt=1:crf=16:b=0:tune-content=screen",
-                           48000,
-                           48000,
-                           "vbr=constrained"};
+  static const Codecs webm{
+      "webm",
+      "libvpx-vp9",
+      "libopus",
+      "deadline=realtime:cpu-used=8:row-mt=1:lag-in-frames=0:crf=16:b=0:tune-content=screen",
+      48000,
+      48000,
+      "vbr=constrained"};
   if (format == "mp4") return &mp4;
   if (format == "webm") return &webm;
   return nullptr;
@@ -97,7 +100,6 @@ struct State {
   AVStream* astream = nullptr;
   SwrContext* swr = nullptr;
   AVAudioFifo* fifo = nullptr;
-  AVFrame* vframe = nullptr;
   AVFrame* aframe = nullptr;
   AVPacket* vpacket = nullptr;
   AVPacket* apacket = nullptr;
@@ -111,8 +113,10 @@ struct State {
   int64_t last_sent = -1;
   std::vector<int16_t> samples;
 
-  // The pictures' thread: vframe holds the last picture converted.
+  // The conversion's thread.
   YuvPicture yuv;
+  // The encoder's thread: the last picture converted.
+  std::shared_ptr<AVFrame> shown;
   std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
   int64_t end_frame = 0;
   std::atomic<uint64_t> pictures{0};
@@ -125,12 +129,13 @@ struct State {
 
   bool closed = false;  // finish has run
 
+  JobThread convert_jobs{3, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
   JobThread picture_jobs{3, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
   JobThread sound_jobs{8, [this](const char* what) { fail(std::string("the sound failed: ") + what); }};
 
   ~State() {
-    picture_jobs.join();
-    sound_jobs.join();
+    join();
+    shown.reset();
     avcodec_free_context(&venc);
     avcodec_free_context(&aenc);
     if (fmt) {
@@ -139,7 +144,6 @@ struct State {
     }
     swr_free(&swr);
     if (fifo) av_audio_fifo_free(fifo);
-    av_frame_free(&vframe);
     av_frame_free(&aframe);
     av_packet_free(&vpacket);
     av_packet_free(&apacket);
@@ -179,11 +183,6 @@ struct State {
     vstream->r_frame_rate = venc->framerate;
     vstream->sample_aspect_ratio = venc->sample_aspect_ratio;
     avcodec_parameters_from_context(vstream->codecpar, venc);
-    vframe = av_frame_alloc();
-    vframe->format = venc->pix_fmt;
-    vframe->width = venc->width;
-    vframe->height = venc->height;
-    if (av_frame_get_buffer(vframe, 0) < 0) return fail("out of memory for the video"), false;
     return true;
   }
 
@@ -262,10 +261,25 @@ struct State {
     if (have_last && f > last_sent) post_frame(false, f, false);
   }
 
+  // A picture goes through two threads, converted on one and encoded on the other, in order.
   void post_frame(bool new_picture, int64_t f, bool key) {
     last_sent = f;
-    if (!new_picture) return picture_jobs.post([this, f, key] { send(nullptr, f, key); });
-    picture_jobs.post([this, image = last, f, key] { send(&image, f, key); });
+    if (!new_picture) return post_encoder([this, f, key] { send(nullptr, f, key); });
+    convert_jobs.post([this, image = last, f, key] {
+      if (std::shared_ptr<AVFrame> frame = converted(image))
+        picture_jobs.post([this, frame, f, key] { send(frame, f, key); });
+    });
+  }
+
+  // A job for the encoder's thread after what the conversion's holds.
+  void post_encoder(std::function<void()> job) {
+    convert_jobs.post([this, job = std::move(job)] { picture_jobs.post(job); });
+  }
+
+  void join() {
+    convert_jobs.join();
+    picture_jobs.join();
+    sound_jobs.join();
   }
 
   // The sound gathered so far to the sound's thread.
@@ -275,24 +289,30 @@ struct State {
     samples.clear();
   }
 
-  // The pictures' thread: a new picture (if any) into vframe, then vframe at frame f.
-  void send(const raster::Image* image, int64_t f, bool key) {
-    if (failed || (image && !convert(*image))) return;
-    vframe->pts = f;
-    vframe->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  // The encoder's thread: a new picture (if any) or the last one again, at frame f.
+  void send(const std::shared_ptr<AVFrame>& picture, int64_t f, bool key) {
+    if (picture) shown = picture;
+    if (failed || !shown) return;
+    shown->pts = f;
+    shown->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     sent.push_back(f);
-    int r = avcodec_send_frame(venc, vframe);
+    int r = avcodec_send_frame(venc, shown.get());
     if (r < 0) return fail("the video encoder failed: " + av_text(r));
     drain(venc, vstream, vpacket);
   }
 
-  // The picture into vframe, scaled and converted to the encoder's format.
-  bool convert(const raster::Image& image) {
-    // The encoder may still hold the last picture: then this one gets buffers of its own.
-    if (av_frame_make_writable(vframe) < 0) return fail("out of memory for the video"), false;
-    yuv.convert(image, venc->width, venc->height, vframe->data, vframe->linesize);
+  // The conversion's thread: the picture scaled and converted to the encoder's format, in
+  // a frame of its own (the encoder may still hold the one before); nullptr on a failure.
+  std::shared_ptr<AVFrame> converted(const raster::Image& image) {
+    std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (failed || !frame) return nullptr;
+    frame->format = venc->pix_fmt;
+    frame->width = venc->width;
+    frame->height = venc->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory for the video"), nullptr;
+    yuv.convert(image, venc->width, venc->height, frame->data, frame->linesize);
     ++pictures;
-    return true;
+    return frame;
   }
 
   // The sound's thread: samples converted into the encoder's format as they come, then cut
@@ -426,7 +446,7 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   constexpr int64_t kTail = 3;
   int64_t end_frame = std::max(
       (std::max<int64_t>(end_ns, 0) * kFramesPerSecond + 500'000'000) / 1'000'000'000, s.last_sent + 2);
-  s.picture_jobs.post([&s, end_frame] { s.end_frame = end_frame; });
+  s.post_encoder([&s, end_frame] { s.end_frame = end_frame; });
   if (s.pending_frame >= 0) {
     s.pending_frame = std::min(s.pending_frame, end_frame - 1);
     for (int64_t f = end_frame - kTail; f < s.pending_frame; ++f) s.repeat_last(f);
@@ -435,8 +455,7 @@ host::Result<void> FfmpegEncoder::finish(int64_t end_ns) {
   }
   s.post_samples();
   s.sound_jobs.post([&s] { s.end_sound(); });
-  s.picture_jobs.join();
-  s.sound_jobs.join();
+  s.join();
   if (!s.failed) {
     avcodec_send_frame(s.venc, nullptr);
     s.drain(s.venc, s.vstream, s.vpacket);
