@@ -160,10 +160,10 @@ void Pc::pace() {
   // before its wall instant, though the PC falls behind meanwhile, and race through the rest
   // of the wait after; sleep again only once caught up. A key wakes the sleep and is taken
   // at once, the PC being behind.
-  if ((quiet_ || spin_end_ns_ >= 0) && ahead >= 0) {
+  if ((waits_.quiet() || spin_end_ns_ >= 0) && ahead >= 0) {
     auto wake = std::min(clock_.wall_time_of(quiet_until()) - std::chrono::nanoseconds(kRaceNs),
                          wall + std::chrono::nanoseconds(kQuietMaxNs));
-    while (wake - wall > std::chrono::nanoseconds(kMinSleepNs) && (quiet_ || spin_end_ns_ >= 0)) {
+    while (wake - wall > std::chrono::nanoseconds(kMinSleepNs) && (waits_.quiet() || spin_end_ns_ >= 0)) {
       sleep_wall(std::chrono::duration_cast<std::chrono::nanoseconds>(wake - wall).count());
       if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
       wall = clock_.wall_now();
@@ -194,7 +194,7 @@ void Pc::sleep_wall(int64_t ns) {
 int64_t Pc::quiet_until() const {
   int64_t now = clock_.now_ns();
   if (speaker_.has_sinks()) return now;  // sound is rendered as emulated time passes
-  int64_t until = spin_end_ns_ >= 0 ? spin_end_ns_ : quiet_ ? quiet_poll_until_ : now;
+  int64_t until = spin_end_ns_ >= 0 ? spin_end_ns_ : waits_.quiet() ? waits_.quiet_until_ns() : now;
   until = std::min({until, next_input_ns_, config_.max_time_ns.value_or(kNever)});
   if (frontend_) {
     // A frame still to be shown is shown on time, and so is a turn of the blink phase.
@@ -237,8 +237,7 @@ void Pc::take_end() { throw RunEnded{pending_end_.load(std::memory_order_relaxed
 // --- Step boundaries ------------------------------------------------------------------------
 
 void Pc::boundary(bool poll) {
-  ++boundary_serial_;
-  if (!poll) quiet_ = false;
+  waits_.boundary(poll);
   if (in_boundary_ || ending_) return;
   in_boundary_ = true;
   struct Reset {
@@ -306,8 +305,7 @@ void Pc::spin_port_until(uint16_t port, uint8_t mask, uint8_t want) {
 // --- Keyboard ---------------------------------------------------------------------------------
 
 void Pc::key_press(uint16_t word) {
-  empty_polls_in_a_row_ = 0;
-  quiet_ = false;
+  waits_.key_came();
   trace_event("key", {{"key", key_name(word)}});
   keyboard_.receive(word);
   keyboard_bios_.key_interrupt();

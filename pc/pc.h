@@ -26,6 +26,7 @@
 #include "pc/host.h"
 #include "pc/machine_profile.h"
 #include "pc/trace.h"
+#include "pc/waits.h"
 
 namespace pc {
 
@@ -175,36 +176,22 @@ class Pc final : public HostPort, public CostSink {
   std::optional<uint16_t> bios_read_key() {
     spend(config_.machine.bios_call_ns);
     auto word = keyboard_bios_.read_key();
-    if (word) {
-      empty_polls_in_a_row_ = 0;
-    } else {
-      empty_polls_in_a_row_ = last_empty_poll_ + 1 == boundary_serial_ ? empty_polls_in_a_row_ + 1 : 1;
-      last_empty_poll_ = boundary_serial_;
-    }
+    waits_.key_read(word.has_value());
     return word;
   }
   bool bios_key_waiting() const { return keyboard_bios_.key_waiting(); }
   // True while the card waits for a key: the keyboard was found empty by two key polls with
   // no other step between them, and no key has come since (a poll among other work, like
   // the ticker's, is no wait).
-  bool waiting_for_key() const { return empty_polls_in_a_row_ >= 2 && !bios_key_waiting(); }
+  bool waiting_for_key() const { return waits_.key_polls_found_none() && !bios_key_waiting(); }
 
-  // --- Waits of the card's code -------------------------------------------------------
-  // A poll of the card's own loops (TimerSeconds, ReadKey) and what it read. Two like polls
-  // in a row that read the same are a wait: until the reading can change (the next tick for
-  // the clock, a key for the keyboard) the card shows nothing new, so realtime pacing may
-  // sleep through it and race after.
-  enum class PollKind : uint8_t { clock, keyboard };
+  // --- Waits of the card's code (waits.h) ----------------------------------------------
+  // A poll of the card's own loops (TimerSeconds, ReadKey) and what it read: realtime pacing
+  // may sleep through a wait and race after.
+  using PollKind = Waits::PollKind;
   void note_poll(PollKind kind, uint32_t reading) {
     if (config_.pacing != Pacing::realtime) return;  // only realtime pacing sleeps
-    // A key waiting is no wait: the next poll takes it.
-    quiet_ = call_depth_ == 1 && last_poll_serial_ + 1 == boundary_serial_ && kind == last_poll_kind_ &&
-             reading == last_poll_reading_ && !(kind == PollKind::keyboard && reading != 0);
-    if (quiet_)
-      quiet_poll_until_ = kind == PollKind::clock ? next_tick_ns_ : std::numeric_limits<int64_t>::max();
-    last_poll_serial_ = boundary_serial_;
-    last_poll_kind_ = kind;
-    last_poll_reading_ = reading;
+    waits_.poll(kind, reading, call_depth_ == 1, next_tick_ns_);
   }
   // Realtime pacing: the emulated instant up to which nothing shown or heard can change
   // unless a key comes (now when the card is not waiting or the speaker has a sink to feed).
@@ -283,14 +270,7 @@ class Pc final : public HostPort, public CostSink {
   std::vector<FrameSink*> frame_sinks_;
   std::shared_ptr<BoundaryHooks> boundary_hooks_ = std::make_shared<BoundaryHooks>();
   bool in_boundary_ = false;
-  uint64_t boundary_serial_ = 0;  // counts the steps of the card's code
-  uint64_t last_empty_poll_ = 0;  // the step of the last poll that found no key
-  int empty_polls_in_a_row_ = 0;
-  bool quiet_ = false;  // the card is in a wait (note_poll) that no other step has ended
-  int64_t quiet_poll_until_ = 0;
-  PollKind last_poll_kind_ = PollKind::clock;
-  uint32_t last_poll_reading_ = 0;
-  uint64_t last_poll_serial_ = 0;
+  Waits waits_;
   int call_depth_ = 0;
   std::atomic<int> pending_end_{0};  // the status asked for + 1; 0: none
   bool ending_ = false;
