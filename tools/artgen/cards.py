@@ -62,6 +62,15 @@ def curtains(a, tie_y=34, reach=18, opening=24):
         a.rect_px(x - 2, y, x + 2, y + 1, YELLOW)
         a.px(x, y + 2, BROWN)
         a.px(x, y + 3, YELLOW)
+    # the deep folds (drawn in magenta as a marker): red shaded with black, whole cells
+    for r in range(a.rect[2]):
+        for c in range(80):
+            top, bottom = a._cell_pixels(r, c)
+            if top == MAGENTA and bottom == MAGENTA:
+                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB1, BLACK, RED
+            elif MAGENTA in (top, bottom):
+                a._set_cell_pixels(r, c, RED if top == MAGENTA else top,
+                                   RED if bottom == MAGENTA else bottom)
     a.rect_px(0, 0, 79, 3, RED)
     for x in range(80):
         a.px(x, 4, YELLOW if x % 2 == 0 else BROWN)

@@ -277,13 +277,13 @@ class Art(scrfile.Screen):
         self.cell(r1, c0, bl, fg, bg)
         self.cell(r1, c1, br, fg, bg)
 
-    def shadow(self, r0, c0, r1, c1):
-        """The drop shadow of a box: two columns at the right, one row below, dark grey on
-        black over whatever is there, as the card's own boxes do."""
+    def shadow(self, r0, c0, r1, c1, cols=2):
+        """The drop shadow of a box: two columns at the right (or cols), one row below, dark
+        grey on black over whatever is there, as the card's own boxes do."""
         for r in range(r0 + 1, r1 + 2):
-            for c in (c1 + 1, c1 + 2):
+            for c in range(c1 + 1, c1 + cols + 1):
                 self._shade_cell(r, c)
-        for c in range(c0 + 2, c1 + 3):
+        for c in range(c0 + cols, c1 + cols + 1):
             self._shade_cell(r1 + 1, c)
 
     def _shade_cell(self, row, col):

@@ -81,10 +81,12 @@ def holly_leaf(art, x, y, length, angle, color=GREEN, edge=LGREEN, vein=None):
 
 
 def berries(art, x, y, n=3, color=LRED, shade=RED):
-    """A cluster of holly berries, each two pixels square, round (x, y)."""
-    for dx, dy in ((-1, -1), (1, -1), (0, 1), (-2, 1), (2, 1))[:n]:
-        art.rect_px(x + dx - 1 + 1, y + dy - 1 + 1, x + dx + 1, y + dy + 1, color)
-        art.px(x + dx + 1, y + dy + 1, shade)
+    """A cluster of holly berries round (x, y), each two pixels square and lit at its top
+    left, set a little apart so that each reads as one berry."""
+    for dx, dy in ((-3, -1), (1, -1), (-1, 1), (-5, 1), (3, 1))[:n]:
+        art.rect_px(x + dx, y + dy, x + dx + 1, y + dy + 1, shade)
+        art.px(x + dx, y + dy, color)
+        art.px(x + dx + 1, y + dy, color)
 
 
 def holly(art, x, y, size=6, n_berries=3, leaf=GREEN, edge=LGREEN, berry=LRED, spread=0.0):
@@ -121,15 +123,9 @@ def flame(art, x, y, size=1.0):
     heart, narrowing to a tip; taller when size is above 1. The wick is charred brown, so that
     the flame sits on the candle and does not float over a dark gap."""
     art.px(x, y, BROWN)
-    art.px(x, y - 1, YELLOW)
-    art.px(x + 1, y - 1, YELLOW)
-    art.px(x, y - 2, WHITE)
-    art.px(x + 1, y - 2, YELLOW)
-    art.px(x, y - 3, YELLOW)
-    art.px(x + 1, y - 3, YELLOW)
-    art.px(x, y - 4, YELLOW)
-    if size > 1.0:
-        art.px(x, y - 5, YELLOW)
+    for dy, c in ((1, YELLOW), (2, WHITE), (3, YELLOW)) + (((4, YELLOW),) if size > 1.0 else ()):
+        art.px(x, y - dy, c)
+        art.px(x + 1, y - dy, c)
 
 
 def glow(art, row, col, on, rx=6.0, ry=3.0, inner=BROWN, outer=None, rays=False):

@@ -16,7 +16,7 @@ def page(name, effect, title):
     a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
     a.center(3, title, WHITE, RED)
     a.shadow(2, left, 4, left + w - 1)
-    for x in (left - 12, left + w + 10):
+    for x in (left - 13, left + w + 11):
         m.holly(a, x, 6, size=11, n_berries=3, spread=-0.15)
     # a string of fairy lights along the foot of the page
     bulbs = [LRED, YELLOW, LGREEN, LCYAN, LMAGENTA]
@@ -41,10 +41,7 @@ def keys(a, row, table, col=9, desc=21):
 @screen("Read")
 def read():
     a = page("Read", 11, "Read This First")
-    body(a, 6, [
-        "Welcome to the [Quillmere Holiday Greeting for 1992]! A Christmas card",
-        "for your PC: a show of pictures, with carols on the PC's own speaker.",
-    ])
+    body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
     a.fill(8, 19, 8, 74, "─", CYAN)
     keys(a, 9, [
@@ -59,10 +56,9 @@ def read():
     a.text(17, 7, "DURING THE GREETING", LCYAN)
     a.fill(17, 27, 17, 74, "─", CYAN)
     keys(a, 18, [
-        ("F10", "return to the menu when the tune now playing ends"),
-        ("F12", "the same, in a terminal that keeps F10 for itself"),
+        ("F10 F12", "return to the menu when the tune now playing ends"),
         ("Any key", "go on when the card asks you to"),
-        ("Ctrl-C", "end the card at once, in a terminal"),
+        ("Ctrl-C", "stop the card at once and go back to DOS"),
     ], desc=22)
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
@@ -90,7 +86,7 @@ def this_card():
         "[•] A little room on the disk: the card keeps a working copy of its",
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
-    body(a, 21, ["Copy it, share it, pass it on - it is our gift to you."], fg=LCYAN, hi=WHITE)
+    body(a, 21, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
     return a
 
 
@@ -152,7 +148,7 @@ def wanted():
     a.fill(top + 1, left + 1, top + 1, right - 1, " ", BLACK, BROWN)
     a.cell(top + 1, left + 2, "■", GREY, BROWN)
     a.cell(top + 1, right - 2, "■", GREY, BROWN)
-    a.center(top + 9, "FOR SPREADING GOOD CHEER", RED, left=left, right=right)
+    a.center(top + 9, "FOR SPREADING GOOD CHEER", BLACK, left=left, right=right)
     a.fill(top + 10, left + 3, top + 10, right - 3, "─", BLACK)
     # the likeness: a quill in its inkwell
     pl, pt = left + 3, top + 11

@@ -40,14 +40,11 @@ def flower():
     m.poinsettia(a, 40, 25, 22, turn=0.2)
     m.poinsettia(a, 8, 5, 12, turn=0.9)
     m.poinsettia(a, 73, 45, 12, turn=0.5)
-    for r in range(1, 26):
-        for c in range(1, 81):
-            if (r * 3 + c * 7) % 13 == 0 and a.ch[r - 1][c - 1] == 0x20 \
-                    and a.bg[r - 1][c - 1] == BLACK:
-                a.cell(r, c, "∙", GREEN)
-    a.frame(22, 52, 24, 78, YELLOW, RED, "double", fill=RED)
-    a.center(23, "The Christmas Star Flower", WHITE, RED, left=52, right=78)
-    a.shadow(22, 52, 24, 78)
+    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.", fgs=(GREEN, GREEN, DGREY, LGREEN),
+                 only_on=(BLACK,))
+    a.frame(2, 51, 4, 77, YELLOW, RED, "double", fill=RED)
+    a.center(3, "The Christmas Star Flower", WHITE, RED, left=51, right=77)
+    a.shadow(2, 51, 4, 77)
     return a
 
 
@@ -61,28 +58,30 @@ def xmas2():
     for x in range(0, 80):
         a.px(x, 40, YELLOW if x % 3 else BROWN)
     # the plant, then the pot in gold foil over its stems
-    m.poinsettia(a, 22, 17, 15, turn=0.1)
+    m.poinsettia(a, 22, 21, 13, turn=0.1)
     pot = [(11, 29), (33, 29), (30, 41), (14, 41)]
     a.polygon(pot, YELLOW)
     a.polygon([(27, 29), (33, 29), (30, 41), (25, 41)], BROWN)
     a.rect_px(10, 28, 34, 30, BROWN)
     a.rect_px(10, 28, 34, 28, YELLOW)
     a.rect_px(12, 34, 32, 35, RED)
+    # the wallpaper: a thin stripe and a row of small sprigs between
     for r in range(1, 21):
         for c in range(1, 81):
-            if (r % 2 == 0 and c % 6 == (r // 2 % 2) * 3) and a.ch[r - 1][c - 1] == 0x20 \
-                    and a.bg[r - 1][c - 1] == BLUE:
-                a.cell(r, c, "·", CYAN)
+            if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] != BLUE:
+                continue
+            if c % 8 == 0:
+                a.cell(r, c, "│", CYAN)
+            elif c % 8 == 4 and r % 4 == 2:
+                a.cell(r, c, "♣", CYAN)
     # the blessing
     candles = ((51, 31), (59, 28), (67, 32))
     for x, top in candles:
         m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY)
-    for x, top in candles:
-        m.glow(a, (top - 3) // 2 + 1, x + 2, BLUE, rx=2.2, ry=1.2, inner=YELLOW)
     m.holly(a, 57, 39, size=8)
     m.holly(a, 66, 39, size=7)
     a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
-    a.shadow(2, 44, 10, 76)
+    a.shadow(2, 44, 10, 76, cols=1)
     a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
     a.center(4, "─" * 20, BROWN, left=44, right=76)
     for i, line in enumerate(["May the joy and peace", "of Christmas be with", "you today and all",
@@ -98,17 +97,22 @@ def xmas2():
     return a
 
 
-def stocking(a, x, y, color=LRED, shade=RED, cuff=WHITE):
-    """A Christmas stocking hung by its loop at (x, y), its toe to the right."""
-    a.rect_px(x, y, x + 4, y + 1, cuff)
-    a.rect_px(x, y + 2, x + 4, y + 8, color)
-    a.rect_px(x + 4, y + 2, x + 4, y + 8, shade)
-    a.rect_px(x, y + 9, x + 7, y + 11, color)
-    a.rect_px(x + 5, y + 9, x + 7, y + 11, cuff)     # the toe
-    a.px(x + 1, y + 12, shade)
-    a.rect_px(x + 2, y + 12, x + 6, y + 12, color)
+def stocking(a, x, y, color=LRED, shade=RED, cuff=WHITE, toe=1):
+    """A Christmas stocking hung by its loop at (x, y), its toe to the right (toe=-1: to the
+    left, the stocking eight pixels wide either way)."""
+    def rect(x0, y0, x1, y1, c):
+        if toe < 0:
+            x0, x1 = 7 - x1, 7 - x0
+        a.rect_px(x + x0, y0, x + x1, y1, c)
+    rect(0, y, 4, y + 1, cuff)
+    rect(0, y + 2, 4, y + 8, color)
+    rect(4, y + 2, 4, y + 8, shade)
+    rect(0, y + 9, 7, y + 11, color)
+    rect(5, y + 9, 7, y + 11, cuff)     # the toe
+    rect(1, y + 12, 1, y + 12, shade)
+    rect(2, y + 12, 6, y + 12, color)
     for i in range(3):
-        a.px(x + 1 + i, y + 4 + 2 * i, cuff)          # a stripe or two
+        rect(1 + i, y + 4 + 2 * i, 1 + i, y + 4 + 2 * i, cuff)      # a stripe or two
 
 
 @screen("XMAS0016")
@@ -117,10 +121,10 @@ def xmas0016():
     a = Art("XMAS0016", 2, ground=BLACK)
     # the chimney breast: brick, three courses to a cell row pair
     for y in range(26, 50):
-        for x in range(2, 78):
+        for x in range(0, 80):
             course = (y - 26) // 3
             mortar = (y - 26) % 3 == 2 or (x + (course % 2) * 4) % 8 == 0
-            a.px(x, y, GREY if mortar and (x + y) % 2 else (RED if not mortar else BROWN))
+            a.px(x, y, GREY if mortar else RED)
     # the opening and the fire in it
     a.rect_px(22, 34, 57, 49, BLACK)
     a.rect_px(22, 33, 57, 33, DGREY)
@@ -132,6 +136,17 @@ def xmas0016():
         mid = (x0 + x1) / 2
         a.polygon([(x0, 47), (mid, 47 - h), (x1, 47)], YELLOW)
     a.polygon([(37, 47), (39, 40), (41, 47)], WHITE)
+    # a shaded step where the red flames meet the yellow heart, and embers glowing round it
+    for r in range(17, 25):
+        for c in range(23, 58):
+            rr, cc = r - 1, c - 1
+            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != RED:
+                continue
+            near = [a.getpx(cc + dx, 2 * rr + dy) for dx, dy in ((0, 2), (-1, 1), (1, 1), (0, 3))]
+            if YELLOW in near or WHITE in near:
+                a.cell(r, c, "▒", YELLOW, RED)
+            elif a.getpx(cc, 2 * rr + 2) == LRED:
+                a.cell(r, c, "░", LRED, RED)
     a.rect_px(25, 47, 55, 48, BROWN)
     a.rect_px(29, 46, 50, 46, BROWN)
     a.rect_px(22, 49, 57, 49, DGREY)
@@ -141,7 +156,7 @@ def xmas0016():
     a.rect_px(0, 24, 79, 25, BROWN)
     a.rect_px(0, 23, 79, 23, YELLOW)
     stocking(a, 8, 26)
-    stocking(a, 64, 26, color=LGREEN, shade=GREEN)
+    stocking(a, 64, 26, color=LGREEN, shade=GREEN, toe=-1)
     # candles on the shelf, holly round their feet
     for x, top in ((16, 14), (37, 11), (58, 13)):
         m.candle(a, x, top, 22, width=6, wax=LRED, wax_shade=RED, flame_size=1.3)
@@ -149,9 +164,6 @@ def xmas0016():
         m.holly(a, x - 5, 22, size=8, n_berries=0)
         m.holly(a, x + 5, 22, size=8, n_berries=0)
         m.berries(a, x, 21, 3)
-    for x, top in ((16, 14), (37, 11), (58, 13)):
-        m.glow(a, (top - 3) // 2 + 1, x + 3, BLACK, rx=6, ry=3, inner=BROWN, outer=YELLOW,
-               rays=True)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
 
@@ -263,8 +275,9 @@ def santa1():
     m.snow_ground(a, 46, amp=0.8)
     for x0, w, h, wall in ((1, 12, 6, RED), (15, 10, 8, BROWN), (28, 14, 5, RED),
                            (45, 11, 7, GREY), (59, 12, 9, RED), (73, 9, 6, BROWN)):
-        m.house(a, x0, 47, w, h, wall=wall, roof=DGREY, smoke=GREY if x0 in (15, 45) else None,
-                windows=2)
+        # no chimney under the sleigh's runners
+        m.house(a, x0, 47, w, h, wall=wall, roof=DGREY, smoke=GREY if x0 in (28, 45) else None,
+                windows=2, chimney=x0 != 15)
     # the team, climbing to the right, reined to the sleigh
     team = [(35, 25), (50, 18), (65, 11)]
     sx, sy = 12, 34
@@ -378,10 +391,13 @@ def xmas0006():
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
     a = Art("XMAS10", 8, ground=BLUE)
+    # striped wallpaper
     for r in range(1, 22):
         for c in range(1, 81):
-            if r % 2 == 1 and c % 8 == (r // 2 % 2) * 4:
-                a.cell(r, c, "♦", CYAN)
+            if c % 6 == 0:
+                a.cell(r, c, "░", MAGENTA, BLUE)
+            elif c % 6 == 3 and r % 3 == 2:
+                a.cell(r, c, "·", MAGENTA, BLUE)
     # the floor
     a.rect_px(0, 42, 79, 49, BROWN)
     for y in (44, 47):
@@ -420,7 +436,7 @@ def xmas10():
     m.present(a, 51, 41, 58, 46, YELLOW, BROWN, RED, RED, depth=2)
     m.present(a, 24, 41, 30, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
     a.frame(2, 2, 7, 20, YELLOW, BLUE, "single", fill=BLUE)
-    a.shadow(2, 2, 7, 20)
+    a.shadow(2, 2, 7, 20, cols=1)
     a.center(3, "O Christmas Tree,", WHITE, left=2, right=20)
     a.center(4, "O Christmas Tree,", WHITE, left=2, right=20)
     a.center(5, "how lovely are", LCYAN, left=2, right=20)
@@ -449,7 +465,8 @@ def xmas0018():
                    (peak - 1, 40 - height * 0.68), (peak - 3, 40 - height * 0.62)], WHITE)
     ground = m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
     # a cabin in the clearing, smoke going up, its windows lit
-    m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2)
+    m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2, door=BLACK,
+            roof_h=5)
     # firs of every size, two stands framing the field
     for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (17, 29, 15, 8, 3, None),
                                        (25, 31, 11, 7, 3, WHITE), (29, 35, 8, 5, 2, None),
@@ -475,22 +492,16 @@ def xmas0018():
                     continue
                 ridge = abs(x - peak - reach * 0.3) < 0.8
                 a.cell(r, c, "▒" if ridge else "░", BLUE, CYAN)
-    # drifts, a grey hollow under each crest, and footprints from the cabin's door
-    for r, c0, c1, phase in ((21, 2, 12, 0.0), (22, 44, 58, 1.0), (23, 8, 26, 2.0),
-                             (24, 60, 77, 0.5), (25, 30, 38, 1.5)):
-        for c in range(c0, c1 + 1):
-            rr = r - (1 if math.sin((c - c0) / (c1 - c0 + 1) * math.pi + phase) > 0.9 else 0)
-            if a.ch[rr - 1][c - 1] == 0xDB and a.fg[rr - 1][c - 1] == WHITE:
-                a.cell(rr, c, "▀", WHITE, GREY)
-    for i, r in enumerate(range(23, 26)):
-        for c, ch in ((41 - i, "▐"), (43 - i, "▌")):
-            if a.ch[r - 1][c - 1] == 0xDB:
-                a.cell(r, c, ch, WHITE, GREY)
+    # the cabin's logs: a dark seam along each plain stretch of its brown wall
+    for r in range(20, 23):
+        for c in range(36, 48):
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN:
+                a.cell(r, c, "─", BLACK, BROWN)
     # the snow falling: big flakes and small ones, over sky, mountains and field alike
     rng = random.Random(18)
-    for _ in range(150):
+    for _ in range(240):
         r, c = rng.randint(5, 24), rng.randint(1, 80)
-        if a.ch[r - 1][c - 1] not in (0x20, 0xB0):
+        if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE, CYAN):
             continue
         if r >= 19 and a.ground(r, c) == WHITE:
             continue
@@ -508,13 +519,14 @@ def xmas0007():
     """A snowman in the field at dusk, broom in hand, and a sign of greeting."""
     a = Art("XMAS0007", 10, ground=BLUE)
     m.snow_ground(a, 40, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
-    # the broom, behind his right arm
-    a.line(44, 12, 41, 40, BROWN)
-    a.polygon([(43, 5), (47, 5), (46, 13), (43, 13)], YELLOW)
-    for x in (44, 45):
-        a.line(x, 6, x, 12, BROWN)
+    # the broom in his right hand, its straw on the snow
+    a.line(45, 14, 44, 39, BROWN)
+    a.polygon([(42, 39), (46.5, 39), (49, 46), (39.5, 46)], YELLOW)
+    a.rect_px(42, 39, 46, 39, RED)
+    for x0, x1 in ((42, 41), (44, 44), (46, 47)):
+        a.line(x0, 40, x1, 45, BROWN)
     m.snowman(a, 30, 27, k=1.15)
-    for cx, top, h, w in ((7, 22, 20, 11), (76, 30, 13, 7)):
+    for cx, top, h, w in ((7, 22, 20, 11), (73, 30, 13, 7)):
         m.fir(a, cx, top, h, w, snow=WHITE, tiers=3)
     # snow piled at his foot
     a.ellipse(30, 48, 14, 2, WHITE)
@@ -526,7 +538,7 @@ def xmas0007():
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
     for c in range(53, 76):
         a.cell(5, c, "▄", WHITE, a.bg[4][c - 1])
-    m.night_sky(a, 4, 19, BLACK, BLUE, base=BLUE, stars=25, seed=51, avoid=[(4, 50, 13, 80)])
+    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=25, seed=51, avoid=[(4, 50, 13, 80)])
     m.snowflakes(a, 60, 1, 25, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
     return a
 
@@ -572,12 +584,8 @@ def xmas0013():
         m.house(a, x0, 44, w, h, wall=wall, roof=DGREY, windows=2, roof_h=rh)
     for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8), (79, 31, 13, 7)):
         m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
-    # the lane with footprints
-    for x in range(0, 80):
-        if x % 3 == 0:
-            a.px(x, 47 + (x // 3) % 2, GREY)
     m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=50, seed=61, stars_to=12,
-                avoid=[(2, 34, 6, 62)])
+                avoid=[(1, 31, 6, 65)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(5, "how still we see thee lie!", GREY, left=34, right=62)
     return a
