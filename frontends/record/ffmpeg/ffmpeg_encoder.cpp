@@ -23,6 +23,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -113,8 +114,10 @@ struct State {
   int64_t last_sent = -1;
   std::vector<int16_t> samples;
 
-  // The conversion's thread.
+  // The conversion's thread: frames' buffers come from a pool, since a megabyte taken on
+  // one thread and given back on another each time grows the heap.
   YuvPicture yuv;
+  AVBufferPool* frame_pool = nullptr;
   // The encoder's thread: the last picture converted.
   std::shared_ptr<AVFrame> shown;
   std::deque<int64_t> sent;  // frames sent and not yet out of the encoder, for their durations
@@ -129,14 +132,15 @@ struct State {
 
   bool closed = false;  // finish has run
 
-  JobThread convert_jobs{3, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
-  JobThread picture_jobs{3, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
+  JobThread convert_jobs{4, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
+  JobThread picture_jobs{6, [this](const char* what) { fail(std::string("the video failed: ") + what); }};
   JobThread sound_jobs{8, [this](const char* what) { fail(std::string("the sound failed: ") + what); }};
 
   ~State() {
     join();
     shown.reset();
     avcodec_free_context(&venc);
+    av_buffer_pool_uninit(&frame_pool);  // freed once the last buffer is back
     avcodec_free_context(&aenc);
     if (fmt) {
       if (fmt->pb) avio_closep(&fmt->pb);
@@ -306,11 +310,21 @@ struct State {
   std::shared_ptr<AVFrame> converted(const raster::Image& image) {
     std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (failed || !frame) return nullptr;
+    const int w = venc->width, h = venc->height;
+    const int luma = (w + 63) / 64 * 64, chroma = (w / 2 + 63) / 64 * 64;  // strides, aligned
+    const size_t bytes = static_cast<size_t>(luma) * h + static_cast<size_t>(chroma) * h + 64;
+    if (!frame_pool) frame_pool = av_buffer_pool_init(bytes, nullptr);
+    frame->buf[0] = frame_pool ? av_buffer_pool_get(frame_pool) : nullptr;
+    if (!frame->buf[0]) return fail("out of memory for the video"), nullptr;
     frame->format = venc->pix_fmt;
-    frame->width = venc->width;
-    frame->height = venc->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory for the video"), nullptr;
-    yuv.convert(image, venc->width, venc->height, frame->data, frame->linesize);
+    frame->width = w;
+    frame->height = h;
+    frame->data[0] = frame->buf[0]->data;
+    frame->data[1] = frame->data[0] + static_cast<ptrdiff_t>(luma) * h;
+    frame->data[2] = frame->data[1] + static_cast<ptrdiff_t>(chroma) * (h / 2);
+    frame->linesize[0] = luma;
+    frame->linesize[1] = frame->linesize[2] = chroma;
+    yuv.convert(image, w, h, frame->data, frame->linesize);
     ++pictures;
     return frame;
   }
