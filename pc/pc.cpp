@@ -17,13 +17,6 @@ namespace pc {
 namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-constexpr int64_t kPaceStepNs = 1'000'000;        // realtime: look at the wall clock each 1 ms
-constexpr int64_t kSleepThresholdNs = 8'000'000;  // sleep once this far ahead: ~100 wake-ups a second
-constexpr int64_t kStallNs = 250'000'000;         // this far behind: re-anchor, do not race
-constexpr int64_t kInputPollNs = 20'000'000;      // input is read at least this often (wall time)
-constexpr int64_t kQuietMaxNs = 100'000'000;      // the longest sleep through a wait of the card
-constexpr int64_t kRaceNs = 1'000'000;            // woken this long before a wait's end, to race through it
-constexpr int64_t kMinSleepNs = 2'000'000;        // shorter sleeps through a wait are not worth a wake-up
 
 int64_t host_time_of_day_ns() {
   std::time_t now = std::time(nullptr);
@@ -64,7 +57,7 @@ void Pc::power_on() {
   keyboard_bios_.reset_buffer();
   update_ticks();
   next_refresh_ns_ = kNever;
-  next_pace_ns_ = config_.pacing == Pacing::realtime ? kPaceStepNs : kNever;
+  next_pace_ns_ = config_.pacing == Pacing::realtime ? Pacer::kStepNs : kNever;
   schedule_next_event();
 }
 
@@ -146,49 +139,25 @@ Frame Pc::current_frame() const {
 }
 
 void Pc::pace() {
-  next_pace_ns_ = clock_.now_ns() + kPaceStepNs;
+  next_pace_ns_ = clock_.now_ns() + Pacer::kStepNs;
   speaker_.advance_to(clock_.now_ns());
-  auto wall = clock_.wall_now();
-  int64_t ahead = clock_.ahead_ns();
-  if (ahead < -kStallNs) {
-    clock_.anchor();
-    repaint_ = true;
-    if (frontend_) frontend_->resumed();
-    return;
-  }
-  // The card only waits: nothing shown can change before quiet_until(), so sleep until just
-  // before its wall instant, though the PC falls behind meanwhile, and race through the rest
-  // of the wait after; sleep again only once caught up. A key wakes the sleep and is taken
-  // at once, the PC being behind.
-  if ((waits_.quiet() || spin_end_ns_ >= 0) && ahead >= 0) {
-    auto wake = std::min(clock_.wall_time_of(quiet_until()) - std::chrono::nanoseconds(kRaceNs),
-                         wall + std::chrono::nanoseconds(kQuietMaxNs));
-    while (wake - wall > std::chrono::nanoseconds(kMinSleepNs) && (waits_.quiet() || spin_end_ns_ >= 0)) {
-      sleep_wall(std::chrono::duration_cast<std::chrono::nanoseconds>(wake - wall).count());
-      if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
-      wall = clock_.wall_now();
-    }
-    ahead = clock_.ahead_ns();
-  }
-  if (ahead <= kSleepThresholdNs && frontend_ &&
-      wall - last_input_look_ >= std::chrono::nanoseconds(kInputPollNs)) {
-    // Behind the wall clock there is no sleep in which to read input: look without waiting.
-    last_input_look_ = wall;
-    frontend_->idle(*this, 0);
-  }
-  while (ahead > kSleepThresholdNs) {
-    sleep_wall(ahead);
-    if (pending_end_.load(std::memory_order_relaxed) != 0 && !ending_) return;
-    ahead = clock_.ahead_ns();
-  }
+  pacer_.pace();
 }
 
-void Pc::sleep_wall(int64_t ns) {
+bool Pc::card_waits() const { return waits_.quiet() || spin_end_ns_ >= 0; }
+
+bool Pc::end_pending() const { return pending_end_.load(std::memory_order_relaxed) != 0 && !ending_; }
+
+void Pc::idle(int64_t ns) {
   if (frontend_)
     frontend_->idle(*this, ns);
-  else
+  else if (ns > 0)
     clock_.wall().sleep_for(std::chrono::nanoseconds(ns));
-  last_input_look_ = clock_.wall_now();
+}
+
+void Pc::resumed() {
+  repaint_ = true;
+  if (frontend_) frontend_->resumed();
 }
 
 int64_t Pc::quiet_until() const {

@@ -25,6 +25,7 @@
 #include "pc/cost_sink.h"
 #include "pc/host.h"
 #include "pc/machine_profile.h"
+#include "pc/pacing.h"
 #include "pc/trace.h"
 #include "pc/waits.h"
 
@@ -48,7 +49,7 @@ struct PcConfig {
   WallSource* wall = nullptr;             // realtime pacing's wall clock; default: the host's
 };
 
-class Pc final : public HostPort, public CostSink {
+class Pc final : public HostPort, public CostSink, private Pacer::Machine {
  public:
   explicit Pc(PcConfig config = {});
   ~Pc();
@@ -195,7 +196,7 @@ class Pc final : public HostPort, public CostSink {
   }
   // Realtime pacing: the emulated instant up to which nothing shown or heard can change
   // unless a key comes (now when the card is not waiting or the speaker has a sink to feed).
-  int64_t quiet_until() const;
+  int64_t quiet_until() const override;
 
   // --- Keyboard -----------------------------------------------------------------------
   // A key from the keyboard, through the controller to the keyboard interrupt
@@ -235,7 +236,12 @@ class Pc final : public HostPort, public CostSink {
   void update_ticks();
   void refresh();
   void pace();
-  void sleep_wall(int64_t ns);  // in the frontend's idle, which reads input meanwhile
+  // What pacing asks of the machine (pacing.h).
+  bool card_waits() const override;
+  bool end_pending() const override;
+  bool has_frontend() const override { return frontend_ != nullptr; }
+  void idle(int64_t ns) override;
+  void resumed() override;
   [[noreturn]] void take_end();
   void schedule_next_event();
   void frames_wanted_changed();
@@ -247,7 +253,6 @@ class Pc final : public HostPort, public CostSink {
   int64_t next_tick_ns_ = 0;  // emulated ns at which the next BIOS tick begins
   int64_t next_refresh_ns_ = 0;
   int64_t next_pace_ns_ = 0;
-  WallSource::time_point last_input_look_{};                     // wall instant input was last looked at
   int64_t next_input_ns_ = std::numeric_limits<int64_t>::max();  // scripted input due
   int64_t spin_end_ns_ = -1;  // while a closed-form busy loop runs: where it ends
   int64_t frame_ns_ = 0;
@@ -271,6 +276,7 @@ class Pc final : public HostPort, public CostSink {
   std::shared_ptr<BoundaryHooks> boundary_hooks_ = std::make_shared<BoundaryHooks>();
   bool in_boundary_ = false;
   Waits waits_;
+  Pacer pacer_{clock_, *this};
   int call_depth_ = 0;
   std::atomic<int> pending_end_{0};  // the status asked for + 1; 0: none
   bool ending_ = false;
