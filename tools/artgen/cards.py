@@ -151,7 +151,7 @@ def tartan(a, r0=1, r1=25):
             if v_band and h_band:
                 a.cell(r, c, " ", GREEN, GREEN)
             elif v_band or h_band:
-                a.cell(r, c, "▒", GREEN, RED)
+                a.cell(r, c, "▒", GREEN, BLACK)
             elif h == 5:
                 a.cell(r, c, "─", YELLOW, RED)
             elif v == (9 if c > 40 else 10):
@@ -165,13 +165,15 @@ def tartan(a, r0=1, r1=25):
 
 
 def medallion(a, cx=40, cy=19):
-    """A holly wreath framed in gold at the middle of the divider, the year under its bow."""
+    """A holly wreath framed in gold at the middle of the divider, the year under its bow.
+    Both keep to rows 5-21, so that the Christmas box drawn over the divider hides them."""
     top, left, bottom, right = 2, 21, 24, 60
     a.fill(top, left, bottom, right, " ", RED, RED)
     a.frame(top, left, bottom, right, YELLOW, RED, "double")
+    a.frame(top + 1, left + 2, bottom - 1, right - 2, BROWN, RED, "single")
     a.shadow(top, left, bottom, right)
-    m.wreath(a, cx, cy, 13.5, 7.5, seed=7, bow_size=3.4)
-    m.centred_banner(a, 38, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
+    m.wreath(a, cx, cy, 10.2, 5.6, seed=7, bow_size=2.4)
+    m.centred_banner(a, 34, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
                      x0=left - 1, x1=right - 1)
 
 
@@ -379,15 +381,22 @@ def xcard2b():
 
 
 def firework(a, cx, cy, r, color, tip=WHITE, rays=12, seed=0):
-    """A bursting rocket: rays of sparks from its centre, brighter at their ends."""
+    """A bursting rocket: trails of sparks fanning out from a white-hot centre and drooping as
+    they fall, solid near the middle, broken and fading toward their ends, with the smoke of
+    its climb below it."""
     rng = random.Random(seed)
+    for y in range(int(cy + 3), int(cy + r + 4)):
+        if y % 2 == 0:
+            a.px(cx, y, DGREY)
     for i in range(rays):
-        t = i * 2 * math.pi / rays + rng.uniform(-0.1, 0.1)
-        rr = r * rng.uniform(0.8, 1.05)
-        for k in range(2, int(rr) + 1, 1):
-            if k % 2 == 0 or k > rr - 2:
-                x = cx + k * math.cos(t) / ASPECT
-                y = cy + k * math.sin(t)
+        t = i * 2 * math.pi / rays + rng.uniform(-0.12, 0.12)
+        rr = r * rng.uniform(0.75, 1.1)
+        for k in range(1, int(rr) + 1):
+            x = cx + k * math.cos(t) / ASPECT
+            y = cy + k * math.sin(t) + 0.035 * k * k
+            if 2 <= k <= rr * 0.45:
+                a.px(round(x), round(y), color)
+            elif k > rr * 0.45 and k % 2 == 0:
                 a.px(round(x), round(y), tip if k > rr - 1.5 else color)
     a.px(cx, cy, tip)
 
@@ -402,14 +411,16 @@ def letters(top, mid, low, height=14):
 def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
-    for cx, cy, r, c, s in ((9, 9, 8, LMAGENTA, 1), (70, 8, 8, LCYAN, 2), (5, 40, 6, YELLOW, 3),
-                            (74, 41, 6, LRED, 4)):
-        firework(a, cx, cy, r, c, seed=s)
+    for cx, cy, r, c, s, n in ((9, 8, 10, LMAGENTA, 1, 12), (70, 8, 10, LCYAN, 2, 12),
+                               (6, 39, 7, YELLOW, 3, 10), (74, 39, 7, LRED, 4, 10)):
+        firework(a, cx, cy, r, c, rays=n, seed=s)
+    # the three lines a clear pixel row apart (a whole cell row under MERRY)
     m.centred_banner(a, 1, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)
-    m.centred_banner(a, 16, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
+    m.centred_banner(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
                      shadow=DGREY)
-    m.centred_banner(a, 32, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN)
-    for r, c in ((3, 20), (6, 60), (19, 4), (21, 76), (24, 13), (23, 67)):
+    m.centred_banner(a, 35, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN,
+                     shadow_at=(1, 0))
+    for r, c in ((3, 20), (6, 60), (17, 4), (17, 77)):
         m.twinkle(a, r, c, WHITE, big=True)
     m.sky_stars(a, 30, 1, 25, seed=91, on=BLACK)
     return a

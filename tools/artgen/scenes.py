@@ -312,10 +312,12 @@ def santa2():
         a.line(x, y0, x + (1 if x > cx else -1), y1, GREY)
     # face
     a.ellipse(cx, 18, 9, 5.5, LRED)
-    a.rect_px(cx - 4, 16, cx - 3, 16, BLACK)
-    a.rect_px(cx + 3, 16, cx + 4, 16, BLACK)
-    a.rect_px(cx - 5, 14, cx - 2, 14, WHITE)        # eyebrows
-    a.rect_px(cx + 2, 14, cx + 5, 14, WHITE)
+    for side in (-1, 1):
+        # eyes screwed up with laughing: a crease curving up, a bushy brow above
+        for dx, y in ((2, 17), (3, 16), (4, 16), (5, 17)):
+            a.px(cx + side * dx, y, BLACK)
+        a.rect_px(min(cx + side * 2, cx + side * 5), 14, max(cx + side * 2, cx + side * 5), 14,
+                  WHITE)
     a.ellipse(cx, 19.5, 1.8, 1.3, RED)               # nose
     a.px(cx - 6, 19, LMAGENTA)
     a.px(cx + 6, 19, LMAGENTA)
@@ -336,13 +338,23 @@ def santa2():
     a.rect_px(cx - 13, 13, cx + 13, 13, GREY)
     a.disc(cx + 24, 13, 3, WHITE)
     a.px(cx + 25, 14, GREY)
+    # the face shaded under the brim and toward its sides: whole cells of light red on red
+    for r in range(6, 13):
+        for c in range(cx - 9, cx + 11):
+            top, bottom = a._cell_pixels(r, c)
+            if top != LRED or bottom != LRED:
+                continue
+            under_brim = a._cell_pixels(r - 1, c)[1] in (WHITE, GREY)
+            if under_brim or abs(c - cx) >= 7:
+                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB2, LRED, RED
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
                    scale=(1, 1), bold=True, shadow=BLACK)
     a.center(22, "A very Merry Christmas", WHITE, left=50, right=80)
     a.center(23, "to one and all!", LCYAN, left=50, right=80)
-    m.snowflakes(a, 40, 1, 25, 1, 80, seed=9, only_on=(BLUE,), fgs=(WHITE, LCYAN, GREY))
+    m.snowflakes(a, 34, 1, 20, 1, 80, seed=9, only_on=(BLUE,), fgs=(WHITE, LCYAN, GREY))
+    m.snowflakes(a, 6, 21, 25, 1, 47, seed=10, only_on=(BLUE,), fgs=(WHITE, LCYAN, GREY))
     return a
 
 
