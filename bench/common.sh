@@ -1,11 +1,10 @@
 # Sourced by the whole-process benchmarks.
 
-# card_work BUILD_DIR [--no-library]: $run is the build's run folder (the programs and
-# Qmr.Qmr), $work a fresh folder removed on exit, holding a copy of the library unless asked
-# not to.
+# card_work BUILD_DIR: $run is the build's run folder (the programs and Qmr.Qmr), $work a
+# fresh folder removed on exit, holding a copy of the library.
 card_work() {
   run=$(cd "$1/run" && pwd)
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  if [ "${2:-}" != --no-library ]; then cp "$run/Qmr.Qmr" "$work/"; fi
+  cp "$run/Qmr.Qmr" "$work/"
 }
