@@ -203,12 +203,20 @@ def cmas1992():
     return a
 
 
-def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=None):
-    """A glass Christmas bauble with a gold cap, a band round its middle and a highlight."""
+def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=None,
+           gold=YELLOW):
+    """A glass Christmas bauble with a gold cap, a gold band round its middle (its lower edge
+    in band) and a highlight; a shaded step between the lit glass and its shadow."""
+    def in_band(y):
+        return abs((y - cy) / r + 0.05) < 0.15
+
+    def shadow_d(x, y):
+        return math.hypot((x - cx) * ASPECT / r + 0.2, (y - cy) / r + 0.25)
+
     def colour(x, y):
         dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
-        if abs(dy + 0.05) < 0.15:
-            return band
+        if in_band(y):
+            return gold if y < cy - 1 else band
         d = math.hypot(dx + 0.42, dy + 0.45)
         # the window's light on the glass: a curved streak along the upper left
         rim, turn = math.hypot(dx, dy), math.degrees(math.atan2(dy, dx)) % 360
@@ -218,8 +226,15 @@ def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=No
             return glint
         # the shadow a crescent along the lower right, following the outline
         return shade if math.hypot(dx + 0.2, dy + 0.25) > 1.0 else body
-    a.fill_px(lambda x, y: ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r, colour,
-              (cx - r, cy - r, cx + r, cy + r))
+    def inside(x, y):
+        return ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r
+    a.fill_px(inside, colour, (cx - r, cy - r, cx + r, cy + r))
+    for row in range(int(cy - r) // 2, int(cy + r) // 2 + 1):
+        for col in range(int(cx - r), int(cx + r) + 1):
+            pts = [(col + 0.5, 2 * row + 0.5), (col + 0.5, 2 * row + 1.5)]
+            if all(inside(x, y) and not in_band(y) and 0.84 < shadow_d(x, y) <= 1.0
+                   and a.getpx(col, int(y)) == body for x, y in pts):
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB1, body, shade
     a.rect_px(round(cx - 2), round(cy - r - 1), round(cx + 1), round(cy - r), YELLOW)
     a.rect_px(round(cx - 1), round(cy - r - 2), round(cx), round(cy - r - 2), BROWN)
 
@@ -234,13 +249,23 @@ def qmrcover():
     bauble(a, 40, 23, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
     m.night_sky(a, 3, 9, BLACK, BLUE, base=BLUE, stars=30, seed=31)
-    a.center(12, "1992", YELLOW, left=34, right=47)
+    # the band's middle row gold too, the year on a plate in it
+    for c in range(1, 81):
+        if a.ch[11][c - 1] == 0x20 and a.bg[11][c - 1] == BROWN:
+            a.cell(12, c, "▓", YELLOW, BROWN)
+    a.center(12, " 1992 ", YELLOW, BROWN, left=34, right=47)
     for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
                             ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
         a.frame(5, c0, 8, c1, BROWN, BLACK, "single", fill=BLACK)
         a.shadow(5, c0, 8, c1)
         for i, (text, fg) in enumerate(lines):
             a.center(6 + i, text, fg, left=c0, right=c1)
+        # each board hangs on two cords from the bough
+        for c in (c0 + 3, c1 - 3):
+            for r in (3, 4):
+                if a.ch[r - 1][c - 1] in (0x20, 0xB0, 0xB1, 0xB2):
+                    a.cell(r, c, "│", GREY, a.ground(r, c))
+            a.cell(5, c, "┴", BROWN, BLACK)
     m.sky_stars(a, 20, 11, 19, seed=32, on=BLUE)
     for r, c in ((13, 10), (16, 20), (12, 67), (17, 59)):
         m.twinkle(a, r, c, WHITE, big=True)

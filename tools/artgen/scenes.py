@@ -223,8 +223,8 @@ def angel_scene(name, effect):
     # the face in profile: its edges keep to whole cells where it meets the hair, so that
     # skin and gold never share one; the eye looks up, the lips are at the mouthpiece
     face = LRED
-    a.sprite(cx - 1, 10, ["sssss.", "sssss.", "sKsss.", "ssssss", "sssss.", "ssssR.", "sss...",
-                          "sss..."], {"s": face, "K": BLACK, "R": RED})
+    a.sprite(cx - 1, 10, ["sssss.", "sssss.", "ssKss.", "ssssss", "sCsss.", "ssssR.", "sss...",
+                          ".ss..."], {"s": face, "K": BLACK, "R": RED, "C": RED})
     for x in range(cx - 4, cx + 5):
         a.px(x, 6, YELLOW)
     a.px(cx - 5, 7, YELLOW)
@@ -239,8 +239,8 @@ def angel_scene(name, effect):
     m.night_sky(a, 10, 19, BLACK, BLUE, base=BLUE, stars=40, seed=17,
                 avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
     m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
-    a.center(21, "Hark! the herald angels sing", YELLOW, left=50, right=80)
-    a.center(23, "Glory to the newborn King", LCYAN, left=50, right=80)
+    a.center(21, "Hark! the herald angels sing", YELLOW, left=49, right=79)
+    a.center(23, "Glory to the newborn King!", LCYAN, left=49, right=79)
     return a
 
 
@@ -255,7 +255,15 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 66, 11
-    m.glow(a, cy // 2 + 1, cx + 1, BLACK, rx=11, ry=5, inner=YELLOW)
+    # its light: a round glow thinning outward
+    row, col = cy // 2 + 1, cx + 1
+    for r in range(row - 6, row + 7):
+        for c in range(col - 13, col + 14):
+            d = math.hypot((c - col) / 12.5, (r - row) / 5.6)
+            if d > 0.72 or not a.inside(r - 1, c - 1) or a.ch[r - 1][c - 1] != 0x20 \
+                    or a.bg[r - 1][c - 1] != BLACK:
+                continue
+            a.cell(r, c, "▒" if d < 0.34 else "░", YELLOW, BLACK)
     a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
                (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
     a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
