@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,22 +127,48 @@ inline double psnr(const Planes& a, const Planes& b) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The picture shown at t_s (the last one that begins at or before it), as RGBA and planes.
-inline bool picture_at(const std::string& path, double t_s, frontends::raster::Image& out,
-                       Planes* planes = nullptr) {
+// Every frame of the file's best stream of a type, decoded in order, to take until it says
+// no more; false when the file does not open.
+inline bool decode_frames(const std::string& path, AVMediaType type,
+                          const std::function<bool(AVFrame*, AVStream*, AVCodecContext*)>& take) {
   AVFormatContext* fmt = nullptr;
   if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
   avformat_find_stream_info(fmt, nullptr);
-  int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  AVStream* st = fmt->streams[vi];
+  int index = av_find_best_stream(fmt, type, -1, -1, nullptr, 0);
+  AVStream* st = fmt->streams[index];
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   AVCodecContext* dec = avcodec_alloc_context3(codec);
   avcodec_parameters_to_context(dec, st->codecpar);
   avcodec_open2(dec, codec, nullptr);
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  bool more = true;
+  auto receive = [&] {
+    while (more && avcodec_receive_frame(dec, frame) == 0) more = take(frame, st, dec);
+  };
+  while (more && av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == index) {
+      avcodec_send_packet(dec, pkt);
+      receive();
+    }
+    av_packet_unref(pkt);
+  }
+  if (more) {
+    avcodec_send_packet(dec, nullptr);
+    receive();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return true;
+}
+
+// The picture shown at t_s (the last one that begins at or before it), as RGBA and planes.
+inline bool picture_at(const std::string& path, double t_s, frontends::raster::Image& out,
+                       Planes* planes = nullptr) {
   bool found = false;
-  auto take = [&](AVFrame* f) {
+  decode_frames(path, AVMEDIA_TYPE_VIDEO, [&](AVFrame* f, AVStream* st, AVCodecContext*) {
     double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(st->time_base);
     if (t > t_s + 1e-6) return false;
     if (planes) copy_planes(f->data, f->linesize, f->width, f->height, *planes);
@@ -158,70 +185,29 @@ inline bool picture_at(const std::string& path, double t_s, frontends::raster::I
     sws_freeContext(sws);
     found = true;
     return true;
-  };
-  bool done = false;
-  while (!done && av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == vi) {
-      avcodec_send_packet(dec, pkt);
-      while (avcodec_receive_frame(dec, frame) == 0)
-        if (!take(frame)) done = true;
-    }
-    av_packet_unref(pkt);
-  }
-  if (!done) {
-    avcodec_send_packet(dec, nullptr);
-    while (avcodec_receive_frame(dec, frame) == 0)
-      if (!take(frame)) break;
-  }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  avformat_close_input(&fmt);
+  });
   return found;
 }
 
 // The sound track as mono floats at rate_hz, from its first sample.
 inline std::vector<float> sound_of(const std::string& path, int rate_hz) {
   std::vector<float> samples;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return samples;
-  avformat_find_stream_info(fmt, nullptr);
-  int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  AVStream* st = fmt->streams[ai];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(dec, st->codecpar);
-  avcodec_open2(dec, codec, nullptr);
   SwrContext* swr = nullptr;
-  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-  swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate_hz, &dec->ch_layout, dec->sample_fmt,
-                      dec->sample_rate, 0, nullptr);
-  swr_init(swr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto take = [&] {
-    while (avcodec_receive_frame(dec, frame) == 0) {
-      std::vector<float> buf(static_cast<size_t>(frame->nb_samples) * 2 + 256);
-      uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
-      int n = swr_convert(swr, out, static_cast<int>(buf.size()),
-                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-      samples.insert(samples.end(), buf.begin(), buf.begin() + std::max(n, 0));
+  decode_frames(path, AVMEDIA_TYPE_AUDIO, [&](AVFrame* frame, AVStream*, AVCodecContext* dec) {
+    if (!swr) {
+      AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+      swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate_hz, &dec->ch_layout, dec->sample_fmt,
+                          dec->sample_rate, 0, nullptr);
+      swr_init(swr);
     }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == ai) {
-      avcodec_send_packet(dec, pkt);
-      take();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(dec, nullptr);
-  take();
+    std::vector<float> buf(static_cast<size_t>(frame->nb_samples) * 2 + 256);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
+    int n = swr_convert(swr, out, static_cast<int>(buf.size()),
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    samples.insert(samples.end(), buf.begin(), buf.begin() + std::max(n, 0));
+    return true;
+  });
   swr_free(&swr);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  avformat_close_input(&fmt);
   return samples;
 }
 
@@ -264,42 +250,17 @@ inline frontends::raster::Image scaled(const frontends::raster::Image& in, int w
 // survives a re-encode, whatever the size or the codec.
 inline std::vector<std::vector<uint8_t>> thumbnails(const std::string& path, int w = 32, int h = 24) {
   std::vector<std::vector<uint8_t>> out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(fmt, nullptr);
-  int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  AVStream* st = fmt->streams[vi];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(dec, st->codecpar);
-  avcodec_open2(dec, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto take = [&] {
-    while (avcodec_receive_frame(dec, frame) == 0) {
-      SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                       w, h, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
-      std::vector<uint8_t> thumb(static_cast<size_t>(w) * h);
-      uint8_t* dst[1] = {thumb.data()};
-      int stride[1] = {w};
-      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-      sws_freeContext(sws);
-      out.push_back(std::move(thumb));
-    }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == vi) {
-      avcodec_send_packet(dec, pkt);
-      take();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(dec, nullptr);
-  take();
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  avformat_close_input(&fmt);
+  decode_frames(path, AVMEDIA_TYPE_VIDEO, [&](AVFrame* frame, AVStream*, AVCodecContext*) {
+    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                     w, h, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> thumb(static_cast<size_t>(w) * h);
+    uint8_t* dst[1] = {thumb.data()};
+    int stride[1] = {w};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+    sws_freeContext(sws);
+    out.push_back(std::move(thumb));
+    return true;
+  });
   return out;
 }
 
