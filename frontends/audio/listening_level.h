@@ -17,8 +17,8 @@ inline constexpr int kDefaultVolume = 80;
 // The square wave's peak at the listening level, a fraction of full scale (1 = 32767 in
 // 16-bit samples, 1.0 in WebAudio): the gain to give a square wave of amplitude 1.
 // Measured: the tour's WAV (peak 0.586) is -6.0 LUFS, so 0.586 * 10^(-10/20); the tour's
-// MP4 and WebM at this level measure -16.0 LUFS, true peak -7.6 dBTP (`ffmpeg -i F -af
-// ebur128=peak=true -f null -`).
+// MP4 and WebM at this level measure -16.0 LUFS, true peaks -6.4 and -10.8 dBTP (`ffmpeg -i F
+// -af ebur128=peak=true -f null -`).
 inline constexpr double kListeningPeak = 0.1853;
 
 // The peak at volume 0..100 for what a listener hears: the listening level at the default.
