@@ -291,10 +291,13 @@ def card(a, top, left, bottom, right, paper=GREY, border=RED):
     a.shadow(top, left, bottom, right)
 
 
-def tablecloth(a, color=GREEN, dots=LGREEN):
+def tablecloth(a, color=GREEN, dots=LGREEN, seed=12):
+    """A cloth with a scattered fleck in its weave."""
+    rng = random.Random(seed)
     for r in range(1, 26):
         for c in range(1, 81):
-            a.cell(r, c, "·" if (r + c) % 4 == 0 and r % 2 else " ", dots, color)
+            fleck = rng.random() < 0.11
+            a.cell(r, c, rng.choice("··∙") if fleck else " ", dots, color)
 
 
 @screen("XMAS")
@@ -302,19 +305,19 @@ def xmas():
     """A card on the table: Merry Christmas in red, holly in the corners."""
     a = Art("XMAS", 11, ground=GREEN)
     tablecloth(a)
-    top, left, bottom, right = 2, 6, 23, 74
+    top, left, bottom, right = 2, 3, 23, 76
     card(a, top, left, bottom, right)
-    m.centred_banner(a, 2 * top + 2, "MERRY", RED, (1, 2), bold=True, shadow=DGREY,
-                   x0=left - 1, x1=right - 1)
-    m.centred_banner(a, 2 * top + 19, "CHRISTMAS", RED, (1, 2), bold=True, shadow=DGREY,
-                   x0=left - 1, x1=right - 1)
+    m.centred_banner(a, 2 * top + 2, "MERRY", lambda x, y: LRED if y < 7 else RED, (1, 2),
+                     bold=True, shadow=DGREY, x0=left - 1, x1=right - 1)
+    m.centred_banner(a, 2 * top + 19, "CHRISTMAS", lambda x, y: LRED if y < 7 else RED, (1, 2),
+                     bold=True, shadow=DGREY, x0=left - 1, x1=right - 1)
     for x, y, dx in ((left + 5, 2 * top + 4, 1), (right - 7, 2 * top + 4, -1)):
         for ang in (0.15, 1.3):
             m.holly_leaf(a, x, y, 9, math.atan2(math.sin(ang), dx * math.cos(ang)))
         m.berries(a, x, y, 3)
     for x in (left + 8, right - 10):
         m.holly(a, x, 2 * bottom - 6, size=8)
-    a.center(bottom - 2, "and every happiness in the coming year", BLUE, left=left, right=right)
+    a.center(bottom - 2, "and every happiness in the coming year", RED, left=left, right=right)
     return a
 
 
@@ -331,8 +334,9 @@ def xcard2a():
         return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
     a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
     sub = Art("cottage", 0, ground=BLUE)
-    m.snow_ground(sub, 25, amp=1.5)
-    m.house(sub, 33, 26, 14, 7, wall=RED, roof=BROWN)
+    m.moon(sub, 31, 10, 2.6, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    m.snow_ground(sub, 24, amp=0.8)
+    m.house(sub, 33, 26, 14, 7, wall=RED, roof=BROWN, roof_h=6)
     m.fir(sub, 22, 12, 15, 9, snow=WHITE, tiers=3)
     m.fir(sub, 57, 10, 17, 10, snow=WHITE, tiers=3)
     m.fir(sub, 51, 16, 11, 7, snow=WHITE, tiers=3)
@@ -381,7 +385,7 @@ def xcard2b():
     m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
     m.glow(a, 7, lc, GREY, rx=5.5, ry=3, inner=YELLOW)
     # holly in the pages' corners, and the paper's grain in the margins
-    for x, y, spread in ((9, 6, 0.3), (33, 6, -0.3), (48, 42, 0.3), (70, 42, -0.3)):
+    for x, y, spread in ((14, 7, 0.3), (29, 7, -0.3), (52, 41, 0.3), (66, 41, -0.3)):
         m.holly(a, x, y, size=8, n_berries=3, spread=spread)
     for r in range(top, bottom + 1):
         for c in range(left, right + 1):
@@ -401,7 +405,7 @@ def xcard2b():
     ]
     for i, (line, fg) in enumerate(verse):
         a.center(5 + i, line, fg, left=mid + 2, right=right - 2)
-    a.center(18, "~ ♣ ~", GREEN, left=mid + 2, right=right - 2)
+    a.center(18, "─ ♥ ─", RED, left=mid + 2, right=right - 2)
     return a
 
 
