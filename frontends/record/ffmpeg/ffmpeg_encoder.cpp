@@ -67,7 +67,7 @@ struct Codecs {
 // What keeps the text sharp (40 dB and more at a still) at the least size and time: x264's
 // veryfast with the animation tune; VP9's realtime speed with its screen-content tools. The
 // speaker's wave, low-passed at 4 kHz, loses nothing at 24 kHz; AAC's fast coder costs a
-// quarter of its default's time.
+// quarter of its default's time; Opus at half its complexity is as clear on a square wave.
 const Codecs* codecs_for(const std::string& format) {
   static const Codecs mp4{
       "mp4", "libx264", "aac",           "preset=veryfast:tune=animation:crf=18:profile=high",
@@ -79,7 +79,7 @@ const Codecs* codecs_for(const std::string& format) {
       "deadline=realtime:cpu-used=8:row-mt=1:lag-in-frames=0:crf=16:b=0:tune-content=screen",
       48000,
       48000,
-      "vbr=constrained"};
+      "vbr=constrained:compression_level=5"};
   if (format == "mp4") return &mp4;
   if (format == "webm") return &webm;
   return nullptr;
