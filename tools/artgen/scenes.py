@@ -17,12 +17,13 @@ def xbells2():
                       (43, 5, -0.7), (44, 7, 0.2)):
         m.holly_leaf(a, x, y, 12, ang)
     # the ribbons from the bow to each bell's loop
-    a.line(39, 8, 32, 12, LRED)
-    a.line(41, 8, 48, 12, LRED)
+    for dx in (0, 1):
+        a.line(39 - dx, 8, 32 - dx, 12, LRED if dx == 0 else RED)
+        a.line(41 + dx, 8, 48 + dx, 12, LRED if dx == 0 else RED)
     m.bell(a, 31, 13, 20, tilt=0.12)
     m.bell(a, 49, 13, 20, tilt=-0.12)
     m.bow(a, 40, 7, size=4)
-    m.centred_banner(a, 38, "JINGLE BELLS", lambda x, y: WHITE if y < 2 else YELLOW, shadow=BROWN)
+    m.centred_banner(a, 38, "JINGLE BELLS", m.gold(7), shadow=BLACK)
     m.night_sky(a, 3, 14, BLACK, BLUE, base=BLUE, stars=45, seed=11, stars_to=5)
     # notes and sparkles on the plain blue below the shaded band, clear of the bells
     for r, c, ch, fg in ((15, 9, "♪", LCYAN), (17, 15, "♫", WHITE), (18, 5, "♪", WHITE),
@@ -295,8 +296,10 @@ def santa1():
     for i, (x, y) in enumerate(team):
         m.reindeer(a, x, y, nose=LRED if i == len(team) - 1 else BLACK, leap=i % 2)
     m.sleigh(a, sx, sy)
-    m.night_sky(a, 3, 20, BLACK, BLUE, base=BLUE, stars=45, seed=41, stars_to=14,
+    # the sky's shaded band above the team, so that no deer stands in it
+    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=30, seed=41, stars_to=9,
                 avoid=((1, 1, 4, 54),))
+    m.sky_stars(a, 14, 11, 18, seed=42, on=BLUE, c0=1, c1=60)
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
@@ -386,22 +389,27 @@ def xmas0006():
         a.rect_px(x0, y0, x1 - 1, y0 + 1, LRED)
         a.rect_px(x0, y0, x0, y1 - 1, LRED)
         a.rect_px(x0 + 1, y0 + 2, x1 - 1, y1 - 1, RED)
+    # the door's bevel, lit along the top and the hinge side
+    a.rect_px(23, 4, 56, 4, LRED)
+    a.rect_px(23, 4, 23, 47, LRED)
     a.disc(52, 26, 1.2, YELLOW)
-    a.rect_px(18, 47, 61, 49, GREY)
-    m.wreath(a, 40, 17, 12, 6.5)
+    # the porch boards the whole width, the step before the door
+    a.rect_px(0, 47, 79, 49, DGREY)
+    a.rect_px(0, 47, 79, 47, GREY)
+    a.rect_px(18, 46, 61, 47, GREY)
+    m.wreath(a, 40, 17, 12, 6.5, seed=11, bow_color=WHITE, bow_shade=GREY)
     # parcels on the step and beside it, their lids and sides showing
-    m.present(a, 3, 38, 14, 49, LBLUE, BLUE, YELLOW, BROWN, depth=2)
-    m.present(a, 9, 43, 17, 49, LGREEN, GREEN, LRED, RED, depth=2)
-    m.present(a, 64, 36, 75, 49, LMAGENTA, MAGENTA, LCYAN, CYAN, depth=2)
-    m.present(a, 55, 43, 61, 49, YELLOW, BROWN, LRED, RED, depth=2)
-    # the wood of the door's frame grained, the panels left smooth
+    m.present(a, 3, 38, 14, 48, LBLUE, BLUE, YELLOW, BROWN, depth=2)
+    m.present(a, 9, 43, 17, 48, LGREEN, GREEN, LRED, RED, depth=2)
+    m.present(a, 64, 36, 75, 48, WHITE, GREY, LRED, RED, depth=2)
+    m.present(a, 55, 43, 61, 48, YELLOW, BROWN, LRED, RED, depth=2)
+    # each clapboard in shade toward its lower edge, not cut by a hard black line
     a.clean()
-    for r in range(3, 24):
-        for c in range(24, 57):
-            in_panel = any(x0 < c <= x1 + 1 and y0 // 2 < r <= y1 // 2 + 1
-                           for x0, y0, x1, y1 in panels)
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and not in_panel:
-                a.cell(r, c, "░", BLACK, RED)
+    for r in range(1, 26):
+        for c in range(1, 81):
+            if a.ch[r - 1][c - 1] == 0xDF and a.fg[r - 1][c - 1] == BROWN \
+                    and a.bg[r - 1][c - 1] == BLACK:
+                a.cell(r, c, "▓", BROWN, BLACK)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
