@@ -101,7 +101,7 @@ def menu_backdrop():
     a.star(9, 21, 4, 1.5, YELLOW)
     m.present(a, 12, 39, 18, 44, RED, RED, YELLOW)
     m.present(a, 1, 40, 6, 44, MAGENTA, MAGENTA, LCYAN)
-    m.snowman(a, 71, 31, k=0.7)
+    m.snowman(a, 71, 33, k=0.7)
     a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                bold=True)
     m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
@@ -110,7 +110,7 @@ def menu_backdrop():
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
     # a little snow falling beside the menu's place
     m.snowflakes(a, 8, 12, 19, 15, 21, seed=23, only_on=(BLUE,))
-    m.snowflakes(a, 8, 12, 19, 64, 79, seed=24, only_on=(BLUE,))
+    m.snowflakes(a, 3, 12, 19, 63, 66, seed=24, only_on=(BLUE,))
     a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, left=22, right=64)
     return a
 
@@ -175,18 +175,18 @@ def wanted():
 
 
 QUILL = [
-    # W the vane, notched where its barbs part, G the shaft, K the nib, D the dark inkwell,
-    # L its lit rim, . the box
-    "......WWG",
-    ".....WWGW",
-    "....WWGW.",
-    "...W.WGW.",
-    "...WWGW..",
-    "..W.WG...",
-    "...WG....",
-    ".LLGLL...",
-    ".DDKDD...",
-    ".DDDDD...",
+    # W the vane, notched where its barbs part, G the shaft, K the nib in the ink, B the
+    # blue glass inkwell, C its gleam, L its rim, . the box
+    ".....WWWW",
+    "....WWWGW",
+    "...WWWGWW",
+    "..W.WGWW.",
+    "..WWGWW..",
+    "...WGW...",
+    "...G.....",
+    ".LLGLLL..",
+    ".BBKBBB..",
+    ".BCBBBB..",
 ]
 
 
@@ -194,7 +194,7 @@ def quill(a, col, row):
     """A feather pen standing in an inkwell, inside the likeness box whose top left corner
     is at (row, col)."""
     x0, y0 = col, 2 * row              # the box's first inside pixel
-    colours = {"W": WHITE, "G": GREY, "D": DGREY, "L": GREY, "K": BLACK}
+    colours = {"W": WHITE, "G": GREY, "B": BLUE, "C": LCYAN, "L": GREY, "K": BLACK}
     for dy, line in enumerate(QUILL):
         for dx, ch in enumerate(line):
             if ch in colours:

@@ -434,14 +434,16 @@ def xmas10():
     # the window with snow outside
     a.rect_px(61, 6, 76, 30, BROWN)
     a.rect_px(62, 7, 75, 29, BLACK)
-    for y in range(7, 30):
-        for x in range(62, 76):
-            if (x * 7 + y * 3) % 11 == 0:
-                a.px(x, y, WHITE)
     a.rect_px(68, 7, 69, 29, BROWN)
     a.rect_px(62, 17, 75, 18, BROWN)
     a.rect_px(62, 27, 75, 29, WHITE)
     a.rect_px(60, 30, 77, 31, YELLOW)
+    # snow falling past the panes, in flakes rather than blocks
+    rng = random.Random(10)
+    for r in range(4, 14):
+        for c in range(63, 77):
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK and rng.random() < 0.3:
+                a.cell(r, c, rng.choice("*∙·"), WHITE if rng.random() < 0.6 else GREY)
     # the tree
     cx, top, height, width = 34, 8, 35, 46
     m.fir(a, cx, top, height, width, color=GREEN, edge=LGREEN, tiers=4)
@@ -615,5 +617,5 @@ def xmas0013():
     m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=50, seed=61, stars_to=12,
                 avoid=[(1, 31, 6, 65)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
-    a.center(5, "how still we see thee lie!", GREY, left=34, right=62)
+    a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
     return a
