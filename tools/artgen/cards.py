@@ -128,7 +128,7 @@ def lastone():
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
     # the word clear of the screen's edge and of the moon
     m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
-    m.night_sky(a, 1, 11, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 64)])
+    m.night_sky(a, 1, 8, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 64)])
     a.center(13, "Thank you for stopping by.", WHITE, left=3, right=63)
     a.center(15, "Merry Christmas, and a Happy", LCYAN, left=3, right=63)
     a.center(16, "New Year from Quillmere!", LCYAN, left=3, right=63)

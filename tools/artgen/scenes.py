@@ -24,9 +24,10 @@ def xbells2():
     m.bell(a, 49, 13, 20, tilt=-0.12)
     m.bow(a, 40, 7, size=4)
     m.centred_banner(a, 38, "JINGLE BELLS", m.gold(7), shadow=BLACK)
-    m.night_sky(a, 3, 14, BLACK, BLUE, base=BLUE, stars=45, seed=11, stars_to=5)
+    # the shaded band ends above the bells, so that their outlines stand on plain blue
+    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=45, seed=11, stars_to=4)
     # notes and sparkles on the plain blue below the shaded band, clear of the bells
-    for r, c, ch, fg in ((15, 9, "♪", LCYAN), (17, 15, "♫", WHITE), (18, 5, "♪", WHITE),
+    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (15, 9, "♪", LCYAN), (17, 15, "♫", WHITE), (18, 5, "♪", WHITE),
                          (15, 69, "♫", LCYAN), (17, 64, "♪", WHITE), (18, 75, "♫", LCYAN)):
         a.mark(r, c, ch, fg)
     for r, c in ((16, 11, ), (16, 71)):
