@@ -13,20 +13,10 @@
 #            library of BUILD_DIR/run (or of the directory $QMR92_DIR).
 set -euo pipefail
 
-build=${1:?usage: $0 BUILD_DIR [--card] [--seconds=N]}
-shift
-card=0
-seconds=10
-for a in "$@"; do
-  case $a in
-    --card) card=1 ;;
-    --seconds=*) seconds=${a#--seconds=} ;;
-    *) echo "unknown option $a" >&2; exit 2 ;;
-  esac
-done
-for tool in tmux script python3 ps; do
-  command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
+. "$(dirname "$0")/common.sh"
+terminal_options "$0 BUILD_DIR [--card] [--seconds=N]" seconds 10 "$@"
+seconds=$value
+need tmux script python3 ps
 
 run_for=$((seconds + 4))
 if [ $card -eq 1 ]; then
@@ -41,15 +31,11 @@ else
 fi
 [ -x "$prog" ] || { echo "$prog is not built" >&2; exit 2; }
 
-work=$(mktemp -d)
-sock=$work/tmux.sock
-tmx() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+tmux_work
 
 origin=$(date +%s.%N)
 tmx new-session -d -s bench -x 80 -y 25 \
-  "script -q -f -T $work/timing -c 'exec env LC_ALL=C.UTF-8 TERM=tmux-256color $cmd' $work/typescript"
+  "$(under_script "$work/timing" "$work/typescript")"
 
 # The program's own process: a descendant of the pane named like it.
 find_pid() {

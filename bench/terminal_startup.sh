@@ -6,20 +6,10 @@
 # usage: bench/terminal_startup.sh BUILD_DIR [--card] [--starts=N]
 set -euo pipefail
 
-build=${1:?usage: $0 BUILD_DIR [--card] [--starts=N]}
-shift
-card=0
-starts=10
-for a in "$@"; do
-  case $a in
-    --card) card=1 ;;
-    --starts=*) starts=${a#--starts=} ;;
-    *) echo "unknown option $a" >&2; exit 2 ;;
-  esac
-done
-for tool in tmux script python3; do
-  command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
+. "$(dirname "$0")/common.sh"
+terminal_options "$0 BUILD_DIR [--card] [--starts=N]" starts 10 "$@"
+starts=$value
+need tmux script python3
 if [ $card -eq 1 ]; then
   prog=$build/run/qmr92
   dir=${QMR92_DIR:-$build/run}  # where Qmr.Qmr is
@@ -30,16 +20,12 @@ else
 fi
 [ -x "$prog" ] || { echo "$prog is not built" >&2; exit 2; }
 
-work=$(mktemp -d)
-sock=$work/tmux.sock
-tmx() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+tmux_work
 
 tmx new-session -d -s keep -x 80 -y 25 "sleep 600"  # keeps the server between starts
 for i in $(seq "$starts"); do
   tmx new-session -d -s "s$i" -x 80 -y 25 \
-    "script -q -f -T $work/timing$i -c 'exec env LC_ALL=C.UTF-8 TERM=tmux-256color $cmd' $work/typescript$i; tmux -S $sock wait-for -S done$i"
+    "$(under_script "$work/timing$i" "$work/typescript$i"); tmux -S $sock wait-for -S done$i"
   tmx wait-for "done$i"
 done
 

@@ -37,8 +37,6 @@ const char* kWholeCard =
 class Installed : public testing::Test {
  protected:
   void SetUp() override {
-    temp_ = std::make_unique<test_support::TempDir>("qmr92_installed");
-    root_ = temp_->path();
     fs::create_directories(prefix() / "bin");
     fs::create_directories(prefix() / "share" / "qmr92");
     fs::copy_file(QMR92_BIN, prefix() / "bin" / "qmr92");
@@ -47,7 +45,6 @@ class Installed : public testing::Test {
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
     std::ofstream(root_ / "whole.script") << kWholeCard;
   }
-  void TearDown() override { temp_.reset(); }
 
   fs::path prefix() const { return root_ / "prefix"; }
   fs::path empty() const { return root_ / "empty"; }
@@ -103,8 +100,8 @@ class Installed : public testing::Test {
     return finish(start(args, cwd, std::move(env)));
   }
 
-  std::unique_ptr<test_support::TempDir> temp_;
-  fs::path root_;
+  test_support::TempDir temp_{"qmr92_installed"};
+  const fs::path root_ = temp_.path();
   int children_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "QMR92/password.h"
 #include "frontends/raster/png_file.h"
 #include "tests/scrnlib/photo_fixture.h"
+#include "tests/support/process.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
@@ -25,10 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = test_support::ShellOutcome;
 
 // Every file under a folder with its bytes: what "unchanged" is compared by.
 std::map<std::string, std::string> contents(const fs::path& root) {
@@ -58,16 +56,10 @@ class OwnCard : public testing::Test {
   }
 
   Outcome run(const std::string& program, const std::string& args) {
-    const fs::path out = temp_ / "stdout", err = temp_ / "stderr";
-    const std::string cmd = "cd '" + temp_.path().string() + "' && env -u QMR92_PASSWORD XDG_RUNTIME_DIR='" +
-                            (temp_ / "private").string() + "' TMPDIR='" + (temp_ / "private").string() +
-                            "' '" + program + "' " + args + " >'" + out.string() + "' 2>'" + err.string() +
-                            "'";
-    const int rc = std::system(cmd.c_str());
-    Outcome o{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return o;
+    const std::string private_dir = (temp_ / "private").string();
+    return test_support::run_shell("env -u QMR92_PASSWORD XDG_RUNTIME_DIR='" + private_dir + "' TMPDIR='" +
+                                       private_dir + "' '" + program + "' " + args,
+                                   temp_.path());
   }
   Outcome qmr92(const std::string& args) { return run(QMR92_BIN, "--dir=run --card=card " + args); }
 

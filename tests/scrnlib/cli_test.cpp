@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "QMR92/password.h"
 #include "tests/scrnlib/photo_fixture.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
@@ -24,9 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+using Outcome = test_support::ShellOutcome;
+
+// A command line and what the tool must answer: its exit status and words of its message.
+struct CliCase {
+  const char* args;
   int status;
-  std::string out, err;
+  const char* says;
 };
 
 const std::string kSource =
@@ -47,26 +50,9 @@ const std::string kSource =
 
 class Cli : public testing::Test {
  protected:
-  void SetUp() override {
-    temp_ = std::make_unique<test_support::TempDir>("scrnlib_cli");
-    dir_ = temp_->path();
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    temp_.reset();
-    fs::remove(capture("out"));
-    fs::remove(capture("err"));
-  }
-
-  fs::path capture(const char* what) const { return dir_.string() + "." + what; }
-
   // Runs the tool in the directory, without any password from the test's own environment.
   Outcome run(const std::string& args, const std::string& env = "") {
-    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD " + env +
-                            " '" SCRNLIB_BIN "' " + args + " >'" + capture("out").string() + "' 2>'" +
-                            capture("err").string() + "'";
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(capture("out")), slurp(capture("err"))};
+    return test_support::run_shell("env -u QMR92_PASSWORD " + env + " '" SCRNLIB_BIN "' " + args, dir_);
   }
 
   static std::string slurp(const fs::path& p) {
@@ -90,8 +76,8 @@ class Cli : public testing::Test {
     return names;
   }
 
-  std::unique_ptr<test_support::TempDir> temp_;
-  fs::path dir_;
+  test_support::TempDir temp_{"scrnlib_cli"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(Cli, BuildsListsAndExtracts) {
@@ -192,13 +178,7 @@ TEST_F(Cli, EnciphersWithThePasswordFromOptionEnvironmentOrCard) {
   }
 }
 
-struct CliError {
-  const char* args;
-  int status;
-  const char* message;
-};
-
-class CliErrors : public Cli, public testing::WithParamInterface<CliError> {};
+class CliErrors : public Cli, public testing::WithParamInterface<CliCase> {};
 
 TEST_P(CliErrors, OneLineAndTheRightStatus) {
   put("a.scr", kSource);
@@ -211,36 +191,38 @@ TEST_P(CliErrors, OneLineAndTheRightStatus) {
   const Outcome r = run(GetParam().args);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_EQ(r.err.rfind("scrnlib: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CliErrors,
-    testing::Values(CliError{"", 2, "subcommand"}, CliError{"show lib.qmr", 2, "a LIB and at least one NAME"},
-                    CliError{"show lib.qmr Angel-01 --adapter=ega9", 2, "unknown adapter"},
-                    CliError{"show notlib.qmr Angel-01", 1, "not a screen library"},
-                    CliError{"build a.scr", 2, "--output"},
-                    CliError{"build a.scr -o x.qmr --rows 30", 2, "30"},
-                    CliError{"build a.scr -o x.qmr --effect 256", 2, "256"},
-                    CliError{"build a.pcx -o x.qmr", 2, "not a screen source"},
-                    CliError{"build missing.scr -o x.qmr", 1, "missing.scr: cannot open"},
-                    CliError{"build a.scr bad.scr -o x.qmr", 1, "bad.scr:6: "},
-                    CliError{"list notlib.qmr", 1, "not a screen library"},
-                    CliError{"list nothere.qmr", 1, "cannot open"},
-                    CliError{"list lib.qmr --password ''", 2, "password is empty"},
-                    CliError{"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
-                    CliError{"extract lib.qmr Nobody -o x.png", 1, "no screen named \"Nobody\""},
-                    CliError{"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
-                    CliError{"extract lib.qmr Angel-01 --over Nobody -o x.png", 1,
-                             "no screen named \"Nobody\""},
-                    CliError{"import a.ans a.scr -o out", 2, "import reads"},
-                    CliError{"import a.ans a.ans -o out --name X", 2, "one FILE"},
-                    CliError{"import a.ans -o out --name ../evil", 1, "cannot be a file name"},
-                    CliError{"import text.png -o out", 1, "text.png: not a PNG or JPEG picture"},
-                    CliError{"import cut.jpg -o out", 1, "cut.jpg: not a JPEG picture that can be read"},
-                    CliError{"import text.png -o out --fit=stretch", 2, "--fit: \"stretch\" is not pad or crop"},
-                    CliError{"crypt nothere.qmr", 1, "cannot open"}));
+const CliCase kCliErrors[] = {
+    {"", 2, "subcommand"},
+    {"show lib.qmr", 2, "a LIB and at least one NAME"},
+    {"show lib.qmr Angel-01 --adapter=ega9", 2, "unknown adapter"},
+    {"show notlib.qmr Angel-01", 1, "not a screen library"},
+    {"build a.scr", 2, "--output"},
+    {"build a.scr -o x.qmr --rows 30", 2, "30"},
+    {"build a.scr -o x.qmr --effect 256", 2, "256"},
+    {"build a.pcx -o x.qmr", 2, "not a screen source"},
+    {"build missing.scr -o x.qmr", 1, "missing.scr: cannot open"},
+    {"build a.scr bad.scr -o x.qmr", 1, "bad.scr:6: "},
+    {"list notlib.qmr", 1, "not a screen library"},
+    {"list nothere.qmr", 1, "cannot open"},
+    {"list lib.qmr --password ''", 2, "password is empty"},
+    {"extract lib.qmr Nobody -o x.scr", 1, "no screen named \"Nobody\""},
+    {"extract lib.qmr Nobody -o x.png", 1, "no screen named \"Nobody\""},
+    {"extract lib.qmr Angel-01 -o x.doc", 2, "extract writes"},
+    {"extract lib.qmr Angel-01 --over Nobody -o x.png", 1, "no screen named \"Nobody\""},
+    {"import a.ans a.scr -o out", 2, "import reads"},
+    {"import a.ans a.ans -o out --name X", 2, "one FILE"},
+    {"import a.ans -o out --name ../evil", 1, "cannot be a file name"},
+    {"import text.png -o out", 1, "text.png: not a PNG or JPEG picture"},
+    {"import cut.jpg -o out", 1, "cut.jpg: not a JPEG picture that can be read"},
+    {"import text.png -o out --fit=stretch", 2, "--fit: \"stretch\" is not pad or crop"},
+    {"crypt nothere.qmr", 1, "cannot open"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CliErrors, testing::ValuesIn(kCliErrors));
 
 TEST_F(Cli, AFailedBuildLeavesTheOldLibraryAndNoTemporaryFile) {
   put("a.scr", kSource);
@@ -289,21 +271,21 @@ TEST_F(Cli, OutputsNeverReplaceInputsAndOtherFilesOnlyWhenForced) {
   put("src/snow.scr", "# edited by hand\n");
   put("kept.scr", "mine");
   const std::string library = get("lib.qmr");
-  struct Case {
+  // Each refused as a usage error, saying why.
+  struct Refusal {
     const char* args;
-    int status;
     const char* says;
-  } cases[] = {
-      {"build a.scr -o a.scr", 2, "also an input"},
-      {"build a.scr -o a.scr --force", 2, "also an input"},
-      {"build a.scr -o lib.qmr", 2, "--force"},
-      {"extract pics.bin Angel-01 -o pics.bin --force", 2, "also an input"},
-      {"extract lib.qmr Angel-01 -o kept.scr", 2, "--force"},
-      {"import snow.ans -o src", 2, "--force"},
+  } refusals[] = {
+      {"build a.scr -o a.scr", "also an input"},
+      {"build a.scr -o a.scr --force", "also an input"},
+      {"build a.scr -o lib.qmr", "--force"},
+      {"extract pics.bin Angel-01 -o pics.bin --force", "also an input"},
+      {"extract lib.qmr Angel-01 -o kept.scr", "--force"},
+      {"import snow.ans -o src", "--force"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : refusals) {
     Outcome r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_EQ(get("a.scr"), kSource);

@@ -14,6 +14,7 @@
 #include "frontends/raster/png_file.h"
 #include "frontends/raster/raster.h"
 #include "support.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scrnlib/cipher.h"
 #include "tools/scrnlib/library.h"
@@ -24,10 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using scrnlib_test::pattern_screen;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = test_support::ShellOutcome;
 
 // Every line of a file.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -57,11 +55,8 @@ class Show : public testing::Test {
   // Runs the tool in the directory with its own temporary directory and no password from the
   // test's environment.
   Outcome run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && env -u QMR92_PASSWORD TMPDIR='" +
-                            (dir_ / "tmp").string() + "' '" SCRNLIB_BIN "' " + args +
-                            " >out.txt 2>err.txt </dev/null";
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, get("out.txt"), get("err.txt")};
+    return test_support::run_shell(
+        "env -u QMR92_PASSWORD TMPDIR='" + (dir_ / "tmp").string() + "' '" SCRNLIB_BIN "' " + args, dir_);
   }
   Outcome show(const std::string& args) {
     return run("show Qmr.Qmr " + args + " --display=headless --audio=none");
@@ -266,8 +261,7 @@ TEST_F(Show, ACrashLeavesNoTemporaryDirectory) {
 TEST_F(Show, AWrongPasswordIsRefusedBeforeAnythingRuns) {
   Outcome r = show("Bells --password Wrong-One --trace t.jsonl");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("not a screen library, or not with this password"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("not a screen library, or not with this password"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Wrong-One"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "t.jsonl"));
   ExpectNothingLeft();

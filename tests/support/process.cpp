@@ -10,6 +10,9 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "tests/support/temp_dir.h"
 
 namespace test_support {
 
@@ -59,6 +62,19 @@ ProcessOutcome run_process(const std::string& program, const std::vector<std::st
   outcome.err = ss.str();
   ::close(err_fd);
   ::unlink(err_name.c_str());
+  return outcome;
+}
+
+ShellOutcome run_shell(const std::string& command, const std::filesystem::path& cwd) {
+  std::string out_name = (std::filesystem::temp_directory_path() / "qmr92-out-XXXXXX").string();
+  const int out_fd = ::mkstemp(out_name.data());
+  ProcessOptions options;
+  options.cwd = cwd;
+  options.stdout_fd = out_fd;
+  ProcessOutcome done = run_process("/bin/sh", {"-c", command}, options);
+  ::close(out_fd);
+  ShellOutcome outcome{done.status, read_file(out_name), std::move(done.err)};
+  ::unlink(out_name.c_str());
   return outcome;
 }
 

@@ -28,4 +28,14 @@ struct ProcessOutcome {
 ProcessOutcome run_process(const std::string& program, const std::vector<std::string>& args,
                            const ProcessOptions& options = {});
 
+// The outcome of a shell command line: its status and both of its outputs.
+struct ShellOutcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+// Runs `command` with /bin/sh in cwd (empty: the test's own) as run_process runs a program,
+// keeping standard output as well as standard error (outside cwd).
+ShellOutcome run_shell(const std::string& command, const std::filesystem::path& cwd = {});
+
 }  // namespace test_support

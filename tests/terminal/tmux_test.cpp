@@ -34,6 +34,17 @@ std::string reporting(const std::string& command) {
          "; echo \"EXIT $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON; sleep 60";
 }
 
+// The demo under a shell with job control, so that it can be stopped and brought back with
+// fg: the shell reports the stop and how it left the terminal, waits for a line, then reports
+// the end.
+std::string job_control(const std::string& command) {
+  const std::string script =
+      "set -m; " + command +
+      "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
+      " read go; fg; echo \"EXIT $?\"; sleep 60";
+  return "bash -c " + terminal_test::quoted(script);
+}
+
 // The number that follows the first occurrence of `label`.
 std::optional<int> number_after(const std::string& s, const std::string& label) {
   size_t at = s.find(label);
@@ -261,12 +272,7 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryWayOut) {
 }
 
 TEST_F(TerminalTest, CtrlZRestoresSilencesAndRepaintsOnReturn) {
-  // A shell with job control, so that the demo can be stopped and brought back with fg.
-  std::string script =
-      "set -m; " + demo_command() +
-      "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
-      " read go; fg; echo \"EXIT $?\"; sleep 60";
-  TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
+  TmuxSession t(job_control(demo_command()), 80, 25);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();
   t.keys({"C-z"});
@@ -283,11 +289,7 @@ TEST_F(TerminalTest, CtrlZRestoresSilencesAndRepaintsOnReturn) {
 }
 
 TEST_F(TerminalTest, SecondCtrlZStopsEvenWhileTheProgramIsBusy) {
-  std::string script =
-      "set -m; " + demo_command() +
-      "; echo \"STOPPED $?\"; stty -a | grep -q -- ' -echo ' && echo ECHO-OFF || echo ECHO-ON;"
-      " read go; fg; echo \"EXIT $?\"; sleep 60";
-  TmuxSession t("bash -c " + terminal_test::quoted(script), 80, 25);
+  TmuxSession t(job_control(demo_command()), 80, 25);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.wait_for(picture_shown)) << t.screen();
   t.keys({"S"});  // the demo stops listening for 3 s

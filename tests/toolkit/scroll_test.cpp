@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/toolkit/rig.h"
 
 namespace {
@@ -47,6 +49,15 @@ Cells Expected(const Cells& before, const Case& c) {
   return want;
 }
 
+// The pattern's screen before and after the scroll.
+std::pair<Cells, Cells> Scrolled(const Case& c) {
+  Machine m;
+  m.Show(Pattern());
+  const Cells before = m.Screen();
+  Scroll(m.video, c);
+  return {before, m.Screen()};
+}
+
 TEST(Scrolls, MoveTheRectangleAndBlankTheVacatedStripInItsOwnColours) {
   const Case cases[] = {
       {Dir::down, 1, 1, 25, 80, 1},
@@ -73,20 +84,13 @@ TEST(Scrolls, MoveTheRectangleAndBlankTheVacatedStripInItsOwnColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << Name(c.dir) << "(" << c.top << ", " << c.left << ", " << c.bottom
                                       << ", " << c.right << ", " << c.n << ")");
-    Machine m;
-    m.Show(Pattern());
-    const Cells before = m.Screen();
-    Scroll(m.video, c);
-    EXPECT_TRUE(SameScreen(m.Screen(), c.n == 0 ? before : Expected(before, c)));
+    const auto [before, after] = Scrolled(c);
+    EXPECT_TRUE(SameScreen(after, c.n == 0 ? before : Expected(before, c)));
   }
 }
 
 TEST(Scrolls, LeftByTwoOverColumns77To79) {
-  Machine m;
-  m.Show(Pattern());
-  const Cells before = m.Screen();
-  m.video.ScrollBoxLeft(1, 77, 25, 79, 2);
-  const Cells after = m.Screen();
+  const auto [before, after] = Scrolled({Dir::left, 1, 77, 25, 79, 2});
   for (int r = 1; r <= 25; ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(At(after, r, 77), At(before, r, 79));
@@ -99,11 +103,7 @@ TEST(Scrolls, LeftByTwoOverColumns77To79) {
 }
 
 TEST(Scrolls, DownByOneOverTheWholeScreen) {
-  Machine m;
-  m.Show(Pattern());
-  const Cells before = m.Screen();
-  m.video.ScrollBoxDown(1, 1, 25, 80, 1);
-  const Cells after = m.Screen();
+  const auto [before, after] = Scrolled({Dir::down, 1, 1, 25, 80, 1});
   for (int c = 1; c <= 80; ++c) {
     EXPECT_EQ(At(after, 1, c), Blanked(At(before, 1, c)));
     for (int r = 2; r <= 25; ++r) ASSERT_EQ(At(after, r, c), At(before, r - 1, c)) << r << "," << c;
