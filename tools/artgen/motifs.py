@@ -604,8 +604,10 @@ def wreath(a, cx, cy, r_out, r_in, seed=3, bow_size=4, bow_color=YELLOW, bow_sha
     rm = (r_out + r_in) / 2
     for i in range(5):
         t = -math.pi / 2 + (i + 0.5) * 2 * math.pi / 6
-        x, y = cx + rm * math.cos(t) / ASPECT, cy + rm * math.sin(t)
-        berries(a, round(x), round(y), 3 if rng.random() < 0.5 else 2)
+        x, y = round(cx + rm * math.cos(t) / ASPECT), round(cy + rm * math.sin(t))
+        # three berries, a pixel apart, on the needles
+        for dx, dy in ((-1, 0), (1, 0), (0, 2))[:3 if rng.random() < 0.6 else 2]:
+            a.px(x + dx, y + dy, LRED)
     bow_tie(a, cx, cy + r_out - 0.5, bow_size, bow_color, bow_shade)
 
 

@@ -109,6 +109,27 @@ class Canvas(unittest.TestCase):
         self.assertEqual(a.ch[2][4], ord("a"))
         self.assertEqual((a.fg[2][4], a.bg[2][4]), (draw.DGREY, BLACK))
 
+    def test_a_gradient_steps_through_every_shade_on_ragged_edges(self):
+        a = Art("T", 0, ground=BLUE)
+        a.vshade(2, 12, 1, 80, BLACK, BLUE, only=BLUE)
+        for c in range(80):
+            column = [a.ch[r][c] for r in range(1, 12)]
+            # dark to light, never back: blank, then the shades in order, then blank blue
+            order = [(0x20, BLACK), (0xB0, BLUE), (0xB1, BLUE), (0xB2, BLUE), (0x20, BLUE)]
+            steps = [order.index((a.ch[r][c], a.bg[r][c] if a.ch[r][c] == 0x20 else a.fg[r][c]))
+                     for r in range(1, 12)]
+            self.assertEqual(steps, sorted(steps), f"column {c + 1}: {column}")
+        # the steps do not all start on one row
+        starts = {next(r for r in range(1, 12) if a.ch[r][c] == 0xB1) for c in range(80)}
+        self.assertGreater(len(starts), 1)
+
+    def test_text_on_a_shade_takes_the_colour_the_cell_shows(self):
+        a = Art("T", 0, ground=BLUE)
+        a.cell(3, 5, "░", BLUE, BLACK)
+        a.cell(3, 6, "▓", BLUE, BLACK)
+        a.text(3, 5, "ab", WHITE)
+        self.assertEqual((a.bg[2][4], a.bg[2][5]), (BLACK, BLUE))
+
 
 class Font(unittest.TestCase):
     @staticmethod
