@@ -29,7 +29,7 @@ def qmr2():
     # the words in the middle, clear of the frame, the holly and the lines below
     m.centred_banner(a, 4, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
     m.centred_banner(a, 20, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    a.center(20, "─── from all of us at ───", GREY)
+    a.center(20, "─── from all of us at ───", WHITE)
     a.center(21, "Q U I L L M E R E", WHITE)
     a.center(22, "Peace, joy and good health to you and yours", YELLOW)
     corner_holly(a, 2, 7)
@@ -84,7 +84,7 @@ def qmrend2():
     curtains(a)
     a.text(1, 1, "", YELLOW)
     m.centred_banner(a, 12, "THE END", m.gold(14), (1, 2), bold=True, shadow=DGREY)
-    a.center(15, "Happy New Year to you all -", WHITE)
+    a.center(15, "Happy New Year to you all:", WHITE)
     a.center(16, "we will see you again in 1993!", WHITE)
     a.center(19, "Pictures, carols and program", GREY)
     a.center(20, "by the members of Quillmere", GREY)
