@@ -3,22 +3,18 @@
 // the ticker.
 //   node test-own-card.mjs PAGE.html
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 
+import { chromiumOptions, screenHas as screenOf } from "./chromium.mjs";
+
 const url = pathToFileURL(resolve(process.argv[2] || "../build-web/own/qmr92.html")).href;
 
 let browser;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: execFileSync("sh", ["-c", "command -v chromium"]).toString().trim(),
-    headless: true,
-    args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--allow-file-access-from-files"],
-  });
+  browser = await chromium.launch(chromiumOptions("--allow-file-access-from-files"));
 });
 after(async () => {
   await browser?.close();
@@ -29,9 +25,7 @@ test("examples/own-card: its title picture and its greeting", async () => {
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   await page.goto(url);
-  const screenHas = (text, timeout = 30000) =>
-    page.waitForFunction((t) => window.qmr92?.screenText().some((row) => row.includes(t)), text,
-                         { timeout, polling: 50 });
+  const screenHas = (text, timeout = 30000) => screenOf(page, text, timeout);
   await screenHas("Read This First");
   await page.keyboard.press("r");
   await page.keyboard.press("Enter");

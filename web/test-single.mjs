@@ -3,12 +3,13 @@
 // page's link; the screen as text for screen readers.
 //   node test-single.mjs PAGE.html [BUILT-IN GREETING]
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { statSync } from "node:fs";
 import { resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
+
+import { chromiumOptions, menuShown as menuOf, screenHas as screenOf } from "./chromium.mjs";
 
 const file = resolve(process.argv[2] || "../build-web/single/qmr92.html");
 // The line the page was built with (web/build.sh --greeting), kept when a link's is refused.
@@ -17,12 +18,7 @@ const url = pathToFileURL(file).href;
 
 let browser;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: execFileSync("sh", ["-c", "command -v chromium"]).toString().trim(),
-    headless: true,
-    args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--allow-file-access-from-files"],
-  });
+  browser = await chromium.launch(chromiumOptions("--allow-file-access-from-files"));
 });
 after(async () => {
   await browser?.close();
@@ -41,16 +37,8 @@ async function open(options, fragment = "") {
   });
   const t0 = Date.now();
   await page.goto(url + fragment);
-  const screenHas = (text, timeout = 20000) =>
-    page.waitForFunction((t) => window.qmr92?.screenText().some((row) => row.includes(t)), text,
-                         { timeout, polling: 50 });
-  // The menu's box, not the Read page that names its first entry: no press-a-key line.
-  const menuShown = (timeout = 20000) =>
-    page.waitForFunction(() => {
-      const rows = window.qmr92?.screenText() ?? [];
-      return rows.some((r) => r.includes("Read This First")) &&
-             !rows.some((r) => r.includes("Press Any Key"));
-    }, null, { timeout, polling: 50 });
+  const screenHas = (text, timeout) => screenOf(page, text, timeout);
+  const menuShown = (timeout) => menuOf(page, timeout);
   // From the menu to the show's cover, whose ticker scrolls line.
   const toTicker = async (line) => {
     await screenHas("Read This First");

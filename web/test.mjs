@@ -2,7 +2,6 @@
 // localhost, runs the page in Debian's chromium and walks the card through its menu.
 //   node test.mjs [OUTDIR]
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -10,6 +9,8 @@ import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+
+import { chromiumOptions, menuShown as menuOf, screenHas as screenOf } from "./chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const outdir = resolve(process.argv[2] || process.env.QMR92_WEB_OUT || join(here, "..", "build-web", "site"));
@@ -45,10 +46,7 @@ before(async () => {
   profile = mkdtempSync(join(tmpdir(), "qmr92-chromium-"));
   // A fresh profile (Playwright's way of giving --user-data-dir); it adds --no-sandbox.
   browser = await chromium.launchPersistentContext(profile, {
-    executablePath: execFileSync("sh", ["-c", "command -v chromium"]).toString().trim(),
-    headless: true,
-    args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+    ...chromiumOptions(),
     viewport: { width: 1024, height: 800 },
   });
   page = browser.pages()[0] || (await browser.newPage());
@@ -63,16 +61,8 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-const screenHas = (text, timeout = 20000) =>
-  page.waitForFunction((t) => window.qmr92?.screenText().some((row) => row.includes(t)), text,
-                       { timeout, polling: 50 });
-// The menu's box, not a page that names its first entry: no press-a-key line.
-const menuShown = (timeout = 20000) =>
-  page.waitForFunction(() => {
-    const rows = window.qmr92?.screenText() ?? [];
-    return rows.some((r) => r.includes("Read This First")) &&
-           !rows.some((r) => r.includes("Press Any Key"));
-  }, null, { timeout, polling: 50 });
+const screenHas = (text, timeout) => screenOf(page, text, timeout);
+const menuShown = (timeout) => menuOf(page, timeout);
 
 test("the page shows the menu, drawn on a 4:3 canvas", async () => {
   await screenHas("Read This First");
