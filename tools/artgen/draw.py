@@ -310,9 +310,12 @@ class Art(scrfile.Screen):
                     ch, fg, bg = " ", bottom, bottom
                 rr, cc = r - 1, c - 1
                 if only is not None and self.ch[rr][cc] in (UPPER, LOWER):
-                    # an object's edge: its half of the old ground takes the cell's main colour
+                    # an object's edge: its half of the old ground takes the cell's main colour;
+                    # in the medium shade, where neither colour is the main one, the object's
                     t, b = self._cell_pixels(rr, cc)
                     main = top if k <= 1 else bottom
+                    if k == 2 and top != bottom:
+                        main = b if t == only else t
                     self._set_cell_pixels(rr, cc, main if t == only else t,
                                           main if b == only else b)
                     continue
