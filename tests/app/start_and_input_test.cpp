@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "pc/printable.h"
 #include "pc/read_bounded.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,29 +29,13 @@ namespace fs = std::filesystem;
 using test_support::names_in;
 using test_support::read_file;
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using Outcome = test_support::ProcessOutcome;
 
 // A program with the arguments in cwd, no terminal, standard error kept outside cwd.
 Outcome run_in(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args) {
-  test_support::TempDir err_dir("qmr92_faults_err");
-  const std::string err_file = (err_dir.path() / "err").string();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0 || !std::freopen(err_file.c_str(), "w", stderr) ||
-        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "r", stdin))
-      _exit(97);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(98);
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  return {WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws), read_file(err_file)};
+  test_support::ProcessOptions options;
+  options.cwd = cwd;
+  return test_support::run_process(program, args, options);
 }
 
 size_t lines_of(const std::string& text) {

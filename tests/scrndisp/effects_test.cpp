@@ -15,6 +15,11 @@ struct Scene {
   Cells old = Pattern(kRows, OldCell);
   Cells fresh = Pattern(kRows, NewCell);
   Scene() { rig.Show(old); }
+  // The screen's states as `effect` plays (see Rig::States).
+  std::vector<Frame> Play(const std::function<void()>& effect) {
+    rig.Record(effect);
+    return rig.States();
+  }
 };
 
 // A screen of old cells with the columns [c1, c2] of every row replaced by f(r, c).
@@ -38,8 +43,7 @@ TEST(SlideInScreen, HalvesComeInFromBothEdgesAndMeetSlowingDown) {
   // As the card calls it: 2001 elements, element 0 unused, start 1.
   Cells image(2001, 0);
   std::copy(s.fresh.begin(), s.fresh.end(), image.begin() + 1);
-  s.rig.Record([&] { s.rig.screen.SlideInScreen(image, 1); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.SlideInScreen(image, 1); });
   ASSERT_EQ(st.size(), 80u);  // the start, two copies in each of 39 steps, the final copy
   int64_t unit = s.rig.UnitNs(s.rig.screen.slide_count());
   for (int step = 1; step <= 39; ++step) {
@@ -61,8 +65,7 @@ TEST(SlideInScreen, HalvesComeInFromBothEdgesAndMeetSlowingDown) {
 
 TEST(EffectCurtainsOpen, OldHalvesPartOneColumnAStepUncoveringNew) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectCurtainsOpen(s.old, 0, s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectCurtainsOpen(s.old, 0, s.fresh, 0); });
   ASSERT_EQ(st.size(), 1u + 39 * 3 + 1);  // three copies a step, then all of New
   int64_t unit = s.rig.UnitNs(s.rig.screen.curtains_count());
   for (int c = 40; c >= 2; --c) {
@@ -189,8 +192,7 @@ TEST(EffectBoxGrow, GrowsFromTheCentreTwoColumnsAStep) {
 
 TEST(EffectBlinds, EightStripsWidenOneColumnPerTick) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectBlinds(s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectBlinds(s.fresh, 0); });
   ASSERT_EQ(st.size(), 1u + 10 * 8);
   for (int j = 0; j <= 9; ++j) {
     Cells want = s.old;
@@ -207,8 +209,7 @@ TEST(EffectBlinds, EightStripsWidenOneColumnPerTick) {
 
 TEST(EffectSlideRight, NewSlidesInFromTheLeftTwoColumnsAStep) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectSlideRight(s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectSlideRight(s.fresh, 0); });
   ASSERT_EQ(st.size(), 41u);
   for (int c = 2; c <= 80; c += 2) {
     Cells want = WithColumns(s.old, kRows, 1, c, [&](int r, int x) { return NewCell(r, 80 - c + x); });
@@ -218,8 +219,7 @@ TEST(EffectSlideRight, NewSlidesInFromTheLeftTwoColumnsAStep) {
 
 TEST(EffectPushDown, NewEntersFromTheTopOneRowPerTick) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectPushDown(s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectPushDown(s.fresh, 0); });
   ASSERT_EQ(st.size(), 1u + 24 * 2 + 1);  // a scroll and a copy a step, then all of New
   for (int step = 1; step <= 24; ++step) {
     Cells want = s.old;
@@ -242,8 +242,7 @@ TEST(EffectPushDown, NewEntersFromTheTopOneRowPerTick) {
 
 TEST(EffectPushRight, NewEntersTwoColumnsAStepPushingOldOne) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectPushRight(s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectPushRight(s.fresh, 0); });
   ASSERT_EQ(st.size(), 1u + 40 * 2 + 1);
   for (int i = 1; i <= 40; ++i) {
     int step_s = 2 * i - 1;
@@ -273,8 +272,7 @@ TEST(EffectPushLeft, NewEntersFromTheRightAndItsLastStepDrawsAll) {
 
 TEST(EffectPushUp, NewRisesFromTheBottomPushingOldUp) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectPushUp(s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectPushUp(s.fresh, 0); });
   ASSERT_EQ(st.size(), 1u + 24 * 2 + 1);
   for (int step_s = kRows; step_s >= 2; --step_s) {
     int i = kRows - step_s + 1;
@@ -306,8 +304,7 @@ TEST(EffectPushDownAndUp, OneRowBandIsOnlyCopied) {
 
 TEST(EffectRollingWipe, BoundaryMovesLeftDraggingABandOfOld) {
   Scene s;
-  s.rig.Record([&] { s.rig.screen.EffectRollingWipe(s.old, 0, s.fresh, 0); });
-  auto st = s.rig.States();
+  auto st = s.Play([&] { s.rig.screen.EffectRollingWipe(s.old, 0, s.fresh, 0); });
   // Steps 79 to 3: Old column, scroll, New columns; steps 2 and 1 have no scroll.
   ASSERT_EQ(st.size(), 1u + 77 * 3 + 2 * 2);
   int64_t unit = s.rig.UnitNs(s.rig.screen.rolling_count());
