@@ -504,10 +504,14 @@ def xmas0018():
                                        (54, 33, 10, 7, 3, WHITE), (61, 27, 17, 10, 4, None),
                                        (67, 33, 9, 6, 2, WHITE), (74, 20, 24, 12, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
-    title = "LET IT SNOW!"
-    a.big_text((80 - a.big_width(title)) // 2, 1, title,
-               lambda px, py: WHITE if py < 6 else LCYAN if py < 11 else CYAN,
-               scale=(1, 2), shadow=DGREY)
+    # the title in heavy letters, the words four pixels apart so that it fits the width
+    words = ("LET", "IT", "SNOW!")
+    widths = [a.big_width(w, (1, 2), bold=True) for w in words]
+    x = (80 - sum(widths) - 4 * (len(words) - 1)) // 2
+    for word, w in zip(words, widths):
+        a.big_text(x, 1, word, lambda px, py: WHITE if py < 6 else LCYAN if py < 11 else CYAN,
+                   scale=(1, 2), shadow=DGREY, bold=True)
+        x += w + 4
     m.night_sky(a, 6, 20, BLACK, BLUE, base=BLUE, stars=0)
     # the shadowed flanks: a ridge of ▓ down from each peak, ▒ beyond it
     for peak, height, half in peaks:
