@@ -1,9 +1,9 @@
 // Faults at the edges of a run, as a whole process: inputs past their bounds, a card that
 // cannot start (with a recording asked for), an exception that escapes; and the pieces that
 // answer them (the bounded reader, the escaping of outside text, the one handler).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,19 +337,13 @@ TEST(Messages, TheHelpFitsEightyColumns) {
                {SCRNLIB_BIN, {"show", "--help"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(fs::path(c.program).filename().string() + " " + c.args.front());
-    const std::string out_file = (d.path() / "out").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!std::freopen(out_file.c_str(), "w", stdout)) _exit(97);
-      std::vector<char*> argv{const_cast<char*>(c.program)};
-      for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(c.program, argv.data());
-      _exit(98);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    const fs::path out_file = d / "out";
+    test_support::ProcessOptions options;
+    options.stdout_fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(options.stdout_fd, 0);
+    const test_support::ProcessOutcome o = test_support::run_process(c.program, c.args, options);
+    ::close(options.stdout_fd);
+    EXPECT_EQ(o.status, 0) << o.err;
     const std::string help = read_file(out_file);
     EXPECT_GT(lines_of(help), 3u) << help;
     std::istringstream lines(help);
