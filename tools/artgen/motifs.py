@@ -541,6 +541,10 @@ def snowman(a, cx, cy, k=1.0):
         a.fill_px(lambda x, y, by=by, r=r: ((x - cx) * ASPECT) ** 2 + (y - by) ** 2 <= r * r
                   and ((x - cx) * ASPECT + 0.35 * r) ** 2 + (y - by + 0.3 * r) ** 2 > r * r,
                   GREY, (cx - r, by - r, cx + r, by + r))
+    # the bottom ball's lower rim in grey too, so that it stands clear of the snow it sits on
+    by, r = balls[0]
+    a.fill_px(lambda x, y: y > by + 0.3 * r and r - 1.3 < math.hypot((x - cx) * ASPECT, y - by) <= r,
+              GREY, (cx - r, by, cx + r, by + r))
     head = round(cy - 8.5 * k)
     for dy in ((-2, 1, 4) if k > 0.8 else (-1, 2)):
         a.px(cx, round(cy + dy * k), BLACK)
