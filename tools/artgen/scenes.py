@@ -220,24 +220,30 @@ def angel_scene(name, effect):
                (cx + 2, 22)], WHITE)
     a.line(cx + 3, 22, cx + 10, 18, GREY)
     # head: golden hair falling behind to the shoulder, the face turned toward the star
-    a.disc(cx - 0.5, 12.5, 4.2, YELLOW)
-    a.polygon([(cx - 4, 12), (cx - 1, 14), (cx - 1, 18), (cx - 4, 19), (cx - 5, 16)], YELLOW)
-    # the face in profile: its edges keep to whole cells where it meets the hair, so that
-    # skin and gold never share one; the eye looks up, the lips are at the mouthpiece
+    a.disc(cx - 1, 12.5, 4.6, YELLOW)
+    a.polygon([(cx - 5, 11), (cx - 1, 14), (cx - 1, 19), (cx - 4, 20), (cx - 6, 16)], YELLOW)
+    a.px(cx - 6, 18, YELLOW)
+    # the face in profile: brow, a small nose, the lips at the mouthpiece, a round chin; its
+    # edges keep to whole cells where it meets the hair, so that skin and gold never share one
     face = LRED
-    a.sprite(cx - 1, 10, ["sssss.", "sssss.", "ssKss.", "ssssss", "sCsss.", "ssssR.", "sss...",
-                          ".ss..."], {"s": face, "K": BLACK, "R": RED, "C": RED})
-    for x in range(cx - 4, cx + 5):
+    a.sprite(cx - 1, 10, ["sssss..", "ssssss.", "ssKsss.", "sssssss", "ssssss.", "sCsss..",
+                          "ssssR..", "sssss..", ".sss...", ".ss...."],
+             {"s": face, "K": BLACK, "R": RED, "C": RED})
+    # the halo: a thin gold hoop above the head, seen a little from below
+    for x in range(cx - 4, cx + 3):
+        a.px(x, 4, YELLOW)
         a.px(x, 6, YELLOW)
-    a.px(cx - 5, 7, YELLOW)
-    a.px(cx + 5, 7, YELLOW)
+    for x in (cx - 6, cx - 5, cx + 3, cx + 4):
+        a.px(x, 5, YELLOW)
     # the trumpet, raised toward the star, a hand upon it
-    a.line(cx + 4, 15, cx + 20, 8, YELLOW)
-    a.line(cx + 5, 16, cx + 20, 9, BROWN)
+    a.line(cx + 5, 16, cx + 20, 8, YELLOW)
+    a.line(cx + 5, 17, cx + 20, 9, BROWN)
     a.polygon([(cx + 19, 8.5), (cx + 24, 4), (cx + 26, 9), (cx + 21, 10)], YELLOW)
     a.px(cx + 24, 6, WHITE)
-    a.rect_px(cx + 10, 13, cx + 11, 14, face)
-    a.px(cx + 12, 13, face)
+    # the hand round the tube: fingers over it, the thumb under
+    a.rect_px(cx + 11, 12, cx + 13, 13, face)
+    a.rect_px(cx + 11, 14, cx + 12, 15, face)
+    a.px(cx + 10, 15, face)
     m.night_sky(a, 10, 19, BLACK, BLUE, base=BLUE, stars=40, seed=17,
                 avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
     m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
