@@ -416,19 +416,25 @@ def poinsettia(art, cx, cy, size, turn=0.0, leaves=True):
 
 
 def house(art, x0, base, w, h, wall=RED, wall_shade=None, roof=BROWN, snow=WHITE, lit=YELLOW,
-          chimney=True, smoke=GREY, door=BROWN, windows=2, roof_h=None):
+          chimney=True, smoke=GREY, door=BROWN, windows=2, roof_h=None, ridge=0, upper=0,
+          shutters=None):
     """A cottage standing on y = base: walls, a pitched roof with snow along it, a door with a
-    lit window either side, and a chimney, smoking when smoke is a colour."""
+    lit window either side, and a chimney, smoking when smoke is a colour. ridge gives the roof
+    a flat top that many pixels either side of the middle (a hipped roof), upper a row of that
+    many small windows upstairs, shutters a colour beside the downstairs windows."""
     top = base - h
     roof_h = roof_h or max(3, w // 3)
     wall_shade = wall if wall_shade is None else wall_shade
     art.rect_px(x0, top, x0 + w - 1, base, wall)
     art.rect_px(x0 + w - 1, top, x0 + w - 1, base, wall_shade)
     mid = x0 + (w - 1) / 2
-    art.polygon([(x0 - 2, top + 0.5), (mid + 0.5, top - roof_h), (x0 + w + 1, top + 0.5)], roof)
+    run = (w + 3) / 2 - ridge
+    art.polygon([(x0 - 2, top + 0.5), (mid + 0.5 - ridge, top - roof_h),
+                 (mid + 0.5 + ridge, top - roof_h), (x0 + w + 1, top + 0.5)], roof)
 
     def slope(x):
-        return round(top - roof_h * (1 - abs(x + 0.5 - (mid + 0.5)) / ((w + 3) / 2)))
+        out = max(0.0, abs(x + 0.5 - (mid + 0.5)) - ridge)
+        return round(top - roof_h * (1 - out / run))
     cx = round(x0 + w * 0.72)
     # snow lying along the roof's slopes, but not where the stack stands on the roof
     for x in range(x0 - 2, x0 + w + 2):
@@ -451,6 +457,14 @@ def house(art, x0, base, w, h, wall=RED, wall_shade=None, roof=BROWN, snow=WHITE
             if wx + 1 < dx - 0 or wx > dx + 2:
                 art.rect_px(wx, base - 5, wx + 1, base - 3, lit)
                 art.rect_px(wx, base - 2, wx + 1, base - 2, snow)
+                if shutters is not None:
+                    art.rect_px(wx - 1, base - 5, wx - 1, base - 3, shutters)
+                    art.rect_px(wx + 2, base - 5, wx + 2, base - 3, shutters)
+    if lit is not None and upper:
+        step = w / upper
+        for i in range(upper):
+            ux = round(x0 + step * (i + 0.5) - 0.5)
+            art.rect_px(ux, top + 1, ux, top + 2, lit)
 
 
 def reindeer(art, x, y, nose=BLACK, body=BROWN, antler=YELLOW, leap=0):

@@ -289,11 +289,15 @@ def santa1():
     m.moon(a, 71, 26, 6, color=YELLOW, shade=BROWN)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
-    for x0, w, h, wall in ((1, 12, 6, RED), (15, 10, 8, BROWN), (28, 14, 5, RED),
-                           (45, 11, 7, GREY), (59, 12, 9, RED), (73, 9, 6, BROWN)):
+    # each house its own: roofs steep, hipped or low, one and two storeys, shutters on some
+    for x0, w, h, wall, roof, rh, ridge, upper, shut in (
+            (1, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 10, 9, BROWN, RED, 5, 0, 2, None),
+            (28, 14, 5, RED, DGREY, 6, 0, 0, GREEN), (45, 11, 7, GREY, BROWN, 3, 3, 0, None),
+            (59, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 9, 6, BROWN, RED, 4, 1, 0, None)):
         # no chimney under the sleigh's runners
-        m.house(a, x0, 47, w, h, wall=wall, roof=DGREY, smoke=GREY if x0 in (28, 45) else None,
-                windows=2, chimney=x0 != 15)
+        m.house(a, x0, 47, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
+                roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
+                smoke=GREY if x0 in (28, 45) else None, windows=2, chimney=x0 != 15)
     # the team, climbing to the right, reined to the sleigh
     team = [(35, 25), (50, 18), (65, 11)]
     sx, sy = 12, 34
@@ -620,9 +624,13 @@ def xmas0013():
     church(a, 22, 32, w=14, h=8, roof=DGREY)
     m.snow_ground(a, 40, amp=1.0, waves=((0.09, 0.7), (0.21, 2.0)))
     # the row of houses
-    for x0, w, h, wall, rh in ((3, 12, 7, RED, 6), (40, 9, 6, BROWN, 5), (52, 12, 8, RED, 6),
-                               (67, 10, 6, BROWN, 5)):
-        m.house(a, x0, 44, w, h, wall=wall, roof=DGREY, windows=2, roof_h=rh)
+    # no two alike: a tall house with a hipped roof, a steep little cottage with shutters, a
+    # gabled house of two storeys, a long low one
+    for x0, w, h, wall, roof, rh, ridge, upper, shut in (
+            (3, 12, 10, RED, DGREY, 5, 2, 3, None), (40, 9, 6, BROWN, RED, 7, 0, 0, GREEN),
+            (52, 12, 10, GREY, RED, 6, 0, 2, None), (67, 10, 5, BROWN, DGREY, 4, 2, 0, None)):
+        m.house(a, x0, 44, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
+                roof=roof, windows=2, roof_h=rh, ridge=ridge, upper=upper, shutters=shut)
     for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8), (79, 31, 13, 7)):
         m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
     m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=50, seed=61, stars_to=12,
