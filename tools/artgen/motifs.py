@@ -126,6 +126,12 @@ def flame(art, x, y, size=1.0):
     for dy, c in ((1, YELLOW), (2, WHITE), (3, YELLOW)) + (((4, YELLOW),) if size > 1.0 else ()):
         art.px(x, y - dy, c)
         art.px(x + 1, y - dy, c)
+    if size > 1.2:
+        # a large flame swells about its heart and draws up to a point
+        for dy in (2, 3):
+            art.px(x - 1, y - dy, YELLOW)
+            art.px(x + 2, y - dy, YELLOW)
+        art.px(x + 1, y - 5, YELLOW)
 
 
 def glow(art, row, col, on, rx=6.0, ry=3.0, inner=BROWN, outer=None, rays=False):

@@ -162,10 +162,28 @@ def xmas0016():
     # candles on the shelf, holly round their feet
     for x, top in ((16, 14), (37, 11), (58, 13)):
         m.candle(a, x, top, 22, width=6, wax=LRED, wax_shade=RED, flame_size=1.3)
+        # a soft light round the flame: light shade next to it, a few points further out
+        row, col = (top - 4) // 2 + 1, x + 3
+        for r in range(row - 2, row + 3):
+            for c in range(col - 5, col + 6):
+                d = math.hypot((c - col - 0.5) / 4.5, (r - row) / 2.2)
+                if d > 1 or a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] != BLACK:
+                    continue
+                a.cell(r, c, "░" if d < 0.6 else "∙", YELLOW if d < 0.6 else BROWN, BLACK)
     for x in (19, 40, 61):
         m.holly(a, x - 5, 22, size=8, n_berries=0)
         m.holly(a, x + 5, 22, size=8, n_berries=0)
         m.berries(a, x, 21, 3)
+    # the wallpaper above the shelf: a small gold lozenge on the dark, row against row
+    for r in range(4, 12):
+        for c in range(1, 81):
+            rr, cc = r - 1, c - 1
+            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != BLACK:
+                continue
+            if (c + (r % 2) * 3) % 6 == 0:
+                a.cell(r, c, "♦", BROWN, BLACK)
+            elif (c + (r % 2) * 3) % 6 == 3 and r % 2 == 0:
+                a.cell(r, c, "·", RED, BLACK)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
 
