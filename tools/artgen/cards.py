@@ -168,9 +168,10 @@ def medallion(a, cx=40, cy=19):
     """A holly wreath framed in gold at the middle of the divider, the year under its bow.
     Both keep to rows 5-21, so that the Christmas box drawn over the divider hides them."""
     top, left, bottom, right = 2, 21, 24, 60
-    a.fill(top, left, bottom, right, " ", RED, RED)
-    a.frame(top, left, bottom, right, YELLOW, RED, "double")
-    a.frame(top + 1, left + 2, bottom - 1, right - 2, BROWN, RED, "single")
+    # a deep blue ground inside the gold, so that the panel stands out of the red tartan
+    a.fill(top, left, bottom, right, " ", BLUE, BLUE)
+    a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
+    a.frame(top + 1, left + 2, bottom - 1, right - 2, BROWN, BLUE, "single")
     a.shadow(top, left, bottom, right)
     m.wreath(a, cx, cy, 10.2, 5.6, seed=7, bow_size=2.4)
     m.centred_banner(a, 34, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
