@@ -9,15 +9,17 @@ from draw import (Art, ASPECT, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GR
 from registry import screen
 
 
-def corner_holly(a, inset=3, size=9):
-    """Sprigs of holly in the four corners of the screen, their leaves turned inward."""
+def corner_holly(a, inset=3, size=9, low=None):
+    """Sprigs of holly in the four corners of the screen, their leaves turned inward; the
+    lower two of size low when given, with a third leaf between the two when that is large."""
     bottom = 2 * a.rect[2] - 1
     for x, y, dx, dy in ((inset + 3, inset + 2, 1, 1), (79 - inset - 3, inset + 2, -1, 1),
                          (inset + 3, bottom - inset - 2, 1, -1),
                          (79 - inset - 3, bottom - inset - 2, -1, -1)):
-        for ang in (0.2, 1.25):
-            m.holly_leaf(a, x, y, size, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
-        m.berries(a, x, y, 3)
+        n = size if dy > 0 or low is None else low
+        for ang in (0.2, 1.25) + ((0.72,) if n >= 13 else ()):
+            m.holly_leaf(a, x, y, n, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
+        m.berries(a, x, y, 4 if n >= 11 else 3)
 
 
 @screen("qmr2")
@@ -32,7 +34,7 @@ def qmr2():
     a.center(20, "─── from all of us at ───", WHITE)
     a.center(21, "Q U I L L M E R E", WHITE)
     a.center(22, "Peace, joy and good health to you and yours", YELLOW)
-    corner_holly(a, 2, 7)
+    corner_holly(a, 2, 7, low=11)
     return a
 
 
