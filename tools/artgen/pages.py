@@ -6,9 +6,10 @@ from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGRE
 from registry import screen
 
 
-def page(name, effect, title):
+def page(name, effect, title, holly=True):
     """A page: a blue sheet in a double frame down to row 24 (the card writes its press-key
-    line on row 25), its title on a red plate with holly at either end."""
+    line on row 25), its title on a red plate with holly at either end (unless the page
+    draws its own pictures there)."""
     a = Art(name, effect, rect=(1, 1, 24, 80), ground=BLUE)
     a.frame(1, 1, 24, 80, LCYAN, BLUE, "double")
     w = len(title) + 8
@@ -16,7 +17,7 @@ def page(name, effect, title):
     a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
     a.center(3, title, WHITE, RED)
     a.shadow(2, left, 4, left + w - 1)
-    for x in (left - 13, left + w + 11):
+    for x in (left - 13, left + w + 11) if holly else ():
         m.holly(a, x, 6, size=11, n_berries=3, spread=-0.15)
     # a string of fairy lights along the foot of the page
     bulbs = [LRED, YELLOW, LGREEN, LCYAN, LMAGENTA]
@@ -65,9 +66,41 @@ def read():
     return a
 
 
+# the card itself, either side of the title: a PC showing a little lit tree, and the
+# floppy disk the card comes on, its shutter up and its label written
+PC = [
+    "GGGGGGGGGGGG",
+    "GkkkkkYkkkkG",
+    "GkkkkLLkkkkG",
+    "GkkkLLLLkkkG",
+    "GkkLLLLLLkkG",
+    "GGGGGGGGGGRG",
+    "...GGGGGG...",
+    ".DDDDDDDDDD.",
+]
+FLOPPY = [
+    "DDGGGGGD.",
+    "DDGGkGGDD",
+    "DDGGkGGDD",
+    "DDDDDDDDD",
+    "DWWWWWWWD",
+    "DWBBBBBWD",
+    "DWWWWWWWD",
+    "DWRRRWWWD",
+]
+
+
+def this_card_pictures(a):
+    keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "L": LGREEN, "b": BROWN, "R": RED,
+            "D": DGREY, "W": WHITE, "B": BLUE}
+    a.sprite(8, 2, PC, keys)
+    a.sprite(64, 2, FLOPPY, keys)
+
+
 @screen("ThisCard")
 def this_card():
-    a = page("ThisCard", 6, "About This Greeting Card")
+    a = page("ThisCard", 6, "About This Greeting Card", holly=False)
+    this_card_pictures(a)
     body(a, 6, [
         "This card was made by [Quillmere] for the holiday season of [1992], for",
         "our members, our friends and our neighbours near and far.",
