@@ -289,7 +289,13 @@ def estar2():
             if d > 0.72 or not a.inside(r - 1, c - 1) or a.ch[r - 1][c - 1] != 0x20 \
                     or a.bg[r - 1][c - 1] != BLACK:
                 continue
-            a.cell(r, c, "▒" if d < 0.34 else "░", YELLOW, BLACK)
+            if d < 0.3:
+                a.cell(r, c, "▒", YELLOW, BLACK)
+            elif d < 0.52:
+                a.cell(r, c, "░", YELLOW, BLACK)
+            elif (r + c) % 2 == 0:
+                # thinning to points of light at its edge, so that it has no hard rim
+                a.cell(r, c, "∙" if d < 0.62 else "·", YELLOW if d < 0.62 else BROWN, BLACK)
     a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
                (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
     a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
