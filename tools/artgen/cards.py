@@ -318,8 +318,8 @@ def xmas():
         for ang in (0.15, 1.3):
             m.holly_leaf(a, x, y, 9, math.atan2(math.sin(ang), dx * math.cos(ang)))
         m.berries(a, x, y, 3)
-    for x in (left + 8, right - 10):
-        m.holly(a, x, 2 * bottom - 6, size=8)
+    for x in (left + 7, right - 9):
+        m.holly(a, x, 2 * bottom - 3, size=7)
     a.center(bottom - 2, "and every happiness in the coming year", RED, left=left, right=right)
     return a
 

@@ -49,10 +49,12 @@ WIDTH, HEIGHT = 5, 7
 
 # The bold face doubles every stroke across. Where that would close a one-dot gap (the middle
 # strokes of M and W, the diagonals of N, K, X ...) the letter is drawn here by hand, M, N and
-# W a column wider so that their middle strokes stay apart from the stems.
+# W a column wider so that their middle strokes stay apart from the stems; C has no lower spur
+# there, so that it does not read as G.
 BOLD = {
-    "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
-    "W": ["##...##", "##...##", "##...##", "##.#.##", "##.#.##", "###.###", "##...##"],
+    "M": ["##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##"],
+    "W": ["##...##", "##...##", "##...##", "##.#.##", "#######", "###.###", "##...##"],
+    "C": [".#####", "##....", "##....", "##....", "##....", "##....", ".#####"],
     "N": ["##...##", "###..##", "##.#.##", "##..###", "##...##", "##...##", "##...##"],
     "K": ["##..##", "##.##.", "####..", "###...", "####..", "##.##.", "##..##"],
     "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],

@@ -189,7 +189,7 @@ def wanted():
     quill(a, pl, pt)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK)
-    a.text(pt, tc + 10, "alias \"the Society\"", RED)
+    a.text(pt, tc + 10, "alias \"the Society\"", LRED)
     lines = [
         "Letter-writers, puzzle-setters",
         "and weekend programmers. Meets",
