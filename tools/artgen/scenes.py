@@ -321,12 +321,12 @@ def santa1():
         # no chimney under the sleigh's runners
         m.house(a, x0, 47, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
-                smoke=GREY if x0 in (28, 45) else None, windows=2, chimney=x0 != 15)
-    # the team, climbing to the right, reined to the sleigh
-    team = [(35, 25), (50, 18), (65, 11)]
+                smoke=GREY if x0 == 45 else None, windows=2, chimney=x0 != 15)
+    # the team, climbing to the right, reined to the sleigh in one line from deer to deer;
+    # the lead's red nose clear of the screen's edge, no smoke among their legs
+    team = [(33, 25), (48, 18), (63, 11)]
     sx, sy = 12, 34
-    for i, (x, y) in enumerate(team):
-        a.line(sx + 17, sy - 9, x + 5, y + 1, GREY)
+    a.line(sx + 17, sy - 9, team[0][0] + 5, team[0][1] + 1, GREY)
     a.line(team[0][0] + 5, team[0][1] + 1, team[-1][0] + 5, team[-1][1] + 1, GREY)
     for i, (x, y) in enumerate(team):
         m.reindeer(a, x, y, nose=LRED if i == len(team) - 1 else BLACK, leap=i % 2)
