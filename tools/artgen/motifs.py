@@ -587,11 +587,13 @@ def snowman(a, cx, cy, k=1.0):
 
 
 def gold(height):
-    """Banner letters lit from above: white at the top, gold, then brown at the foot."""
+    """Banner letters lit from above: white at the top, then gold; in tall letters the last
+    pixel row brown, a bevel under feet and bars that stay gold, so that an L's foot or an
+    E's lower arm is never drawn in the dim colour alone."""
     def colour(x, y):
         if y < max(1, height // 7):
             return WHITE
-        return YELLOW if y < height - max(1, height // 4) else BROWN
+        return BROWN if height >= 14 and y == height - 1 else YELLOW
     return colour
 
 
