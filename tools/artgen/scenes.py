@@ -621,9 +621,11 @@ def xmas0007():
     a.center(8, "Happy Holidays", YELLOW, BROWN, left=52, right=76)
     a.center(9, "from Frosty", WHITE, BROWN, left=52, right=76)
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
-    for c in range(53, 76):
-        a.cell(5, c, "▄", WHITE, a.bg[4][c - 1])
     m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=25, seed=51, avoid=[(4, 50, 13, 80)])
+    # the snow on the sign: whole cells, so that no strip of black is left between it and
+    # the shaded sky
+    for c in range(53, 76):
+        a.cell(5, c, "█", WHITE, BLACK)
     m.snowflakes(a, 60, 1, 25, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
     return a
 
@@ -671,9 +673,10 @@ def xmas0013():
             (52, 12, 10, GREY, RED, 6, 0, 2, None), (67, 10, 5, BROWN, DGREY, 4, 2, 0, None)):
         m.house(a, x0, 44, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, windows=2, roof_h=rh, ridge=ridge, upper=upper, shutters=shut)
-    for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8), (79, 31, 13, 7)):
+    for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8)):
         m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
-    m.night_sky(a, 4, 18, BLACK, BLUE, base=BLUE, stars=50, seed=61, stars_to=12,
+    # a clear dark sky for the moon and the stars; the light only low over the hill
+    m.night_sky(a, 10, 18, BLACK, BLUE, base=BLUE, stars=60, seed=61, stars_to=12,
                 avoid=[(1, 31, 6, 65)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
