@@ -259,16 +259,17 @@ def qmrcover():
     a.center(12, " 1992 ", YELLOW, BROWN, left=34, right=47)
     for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
                             ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
-        a.frame(5, c0, 8, c1, BROWN, BLACK, "single", fill=BLACK)
+        # boards of wood, so that they do not vanish into the dark sky
+        a.frame(5, c0, 8, c1, YELLOW, BROWN, "single", fill=BROWN)
         a.shadow(5, c0, 8, c1)
         for i, (text, fg) in enumerate(lines):
-            a.center(6 + i, text, fg, left=c0, right=c1)
+            a.center(6 + i, text, fg if fg != GREY else WHITE, BROWN, left=c0, right=c1)
         # each board hangs on two cords from the bough
         for c in (c0 + 3, c1 - 3):
             for r in (3, 4):
                 if a.ch[r - 1][c - 1] in (0x20, 0xB0, 0xB1, 0xB2):
                     a.cell(r, c, "│", GREY, a.ground(r, c))
-            a.cell(5, c, "┴", BROWN, BLACK)
+            a.cell(5, c, "┴", YELLOW, BROWN)
     m.sky_stars(a, 20, 11, 19, seed=32, on=BLUE)
     for r, c in ((13, 10), (16, 20), (12, 67), (17, 59)):
         m.twinkle(a, r, c, WHITE, big=True)
@@ -279,7 +280,7 @@ def qmrcover():
     a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
     a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
     snow = {(r, c) for r in range(21, 26) for c in range(25, 62)
-            if a.ch[r - 1][c - 1] == 0xDB and a.fg[r - 1][c - 1] == WHITE}
+            if WHITE in a._cell_pixels(r - 1, c - 1)}
     a.shadow(21, 25, 23, 59)
     for r, c in snow:                # on the snow the shadow is grey, not a hole
         if a.bg[r - 1][c - 1] == BLACK and a.ch[r - 1][c - 1] == 0x20:

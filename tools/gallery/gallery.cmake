@@ -44,7 +44,7 @@ if(DEFINED CARD)
   file(MAKE_DIRECTORY ${run})
   file(COPY ${LIBRARY} DESTINATION ${run})
   execute_process(COMMAND ${CARD} --dir ${run} --display=headless --audio=none
-                          --script=${CMAKE_CURRENT_LIST_DIR}/card.script --max-time=22
+                          --script=${CMAKE_CURRENT_LIST_DIR}/card.script --max-time=23
                   WORKING_DIRECTORY ${run} OUTPUT_QUIET ERROR_VARIABLE problem RESULT_VARIABLE rc)
   file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/card.script dumps REGEX " dump [^ ]+\\.bin$")
   list(TRANSFORM dumps REPLACE "^.* dump " "")
