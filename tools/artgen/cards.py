@@ -387,10 +387,20 @@ def xcard2b():
     # left page: a candle in a holly ring
     lc = (left + mid) // 2
     m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
-    m.glow(a, 7, lc, GREY, rx=5.5, ry=3, inner=YELLOW)
-    # holly in the pages' corners, and the paper's grain in the margins
-    for x, y, spread in ((14, 7, 0.3), (29, 7, -0.3), (52, 41, 0.3), (66, 41, -0.3)):
+    m.glow(a, 7, lc, GREY, rx=4.5, ry=2.5, inner=WHITE)
+    # holly inside the pages' frames: a sprig in each top corner of the left page, one broad
+    # spray under the verse
+    for x, y, spread in ((14, 9, 0.3), (29, 9, -0.3)):
         m.holly(a, x, y, size=8, n_berries=3, spread=spread)
+    m.holly(a, 59, 41, size=11, n_berries=0, spread=0.1)
+    m.holly(a, 59, 40, size=7, n_berries=0, spread=-0.5)
+    m.berries(a, 59, 39, 4)
+    # the left page printed with a light fall of snow
+    rng = random.Random(27)
+    for r in range(top + 2, bottom - 1):
+        for c in range(left + 3, mid - 2):
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY and rng.random() < 0.07:
+                a.cell(r, c, rng.choice("∙·*"), WHITE, GREY)
     for r in range(top, bottom + 1):
         for c in range(left, right + 1):
             if r in (top, bottom) or c in (left, left + 1, mid - 1, mid + 2, right - 1, right):

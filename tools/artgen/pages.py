@@ -134,7 +134,7 @@ def menu_backdrop():
     a.star(9, 21, 4, 1.5, YELLOW)
     m.present(a, 12, 39, 18, 44, RED, RED, YELLOW)
     m.present(a, 1, 40, 6, 44, MAGENTA, MAGENTA, LCYAN)
-    m.snowman(a, 71, 33, k=0.7)
+    m.snowman(a, 71, 35, k=0.7)
     a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                bold=True)
     m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
