@@ -60,7 +60,7 @@ def xmas2():
     for x in range(0, 80):
         a.px(x, 40, YELLOW if x % 3 else BROWN)
     # the plant, then the pot in gold foil over its stems
-    m.poinsettia(a, 22, 21, 13, turn=0.1)
+    m.poinsettia(a, 22, 19, 15, turn=0.1)
     pot = [(11, 29), (33, 29), (30, 41), (14, 41)]
     a.polygon(pot, YELLOW)
     a.polygon([(27, 29), (33, 29), (30, 41), (25, 41)], BROWN)
@@ -79,9 +79,10 @@ def xmas2():
     # the blessing
     candles = ((51, 31), (59, 28), (67, 32))
     for x, top in candles:
-        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY)
-    m.holly(a, 57, 39, size=8)
-    m.holly(a, 66, 39, size=7)
+        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY, flame_size=1.3)
+    # a small sprig in each gap between the candles, lying along the table
+    for x in (57, 65):
+        m.holly(a, x, 39, size=6, n_berries=3, spread=0.5)
     a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
     a.shadow(2, 44, 10, 76, cols=1)
     a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
@@ -244,9 +245,9 @@ def angel_scene(name, effect):
     # the face in profile: brow, a small nose, the lips at the mouthpiece, a round chin; its
     # edges keep to whole cells where it meets the hair, so that skin and gold never share one
     face = LRED
-    a.sprite(cx - 1, 10, ["sssss..", "ssssss.", "ssKsss.", "sssssss", "ssssss.", "sCsss..",
+    a.sprite(cx - 1, 10, ["sssss..", "ssssss.", "ssKsss.", "sssssss", "ssssss.", "sssss..",
                           "ssssR..", "sssss..", ".sss...", ".ss...."],
-             {"s": face, "K": BLACK, "R": RED, "C": RED})
+             {"s": face, "K": BLACK, "R": RED})
     # the halo: a thin gold hoop above the head, seen a little from below
     for x in range(cx - 4, cx + 3):
         a.px(x, 4, YELLOW)
@@ -265,6 +266,9 @@ def angel_scene(name, effect):
     m.night_sky(a, 10, 19, BLACK, BLUE, base=BLUE, stars=40, seed=17,
                 avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
     m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
+    # a sparkle or two where the star will rise, so that the sky there is not bare
+    for r, c in ((3, 57), (9, 78)):
+        m.twinkle(a, r, c, WHITE, big=True)
     a.center(21, "Hark! the herald angels sing", YELLOW, left=49, right=79)
     a.center(23, "Glory to the newborn King!", LCYAN, left=49, right=79)
     return a
