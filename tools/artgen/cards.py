@@ -91,9 +91,11 @@ def qmrend2():
     a.center(19, "Pictures, carols and program", GREY)
     a.center(20, "by the members of Quillmere", GREY)
     a.center(21, "December 1992", YELLOW)
-    # footlights
-    for c in range(4, 80, 8):
-        a.cell(24, c, "▄", YELLOW, BLACK)
+    # the stage: its boards run back under the curtains, the footlights set in its front edge
+    for c in range(1, 81):
+        if a.ch[22][c - 1] == 0x20 and a.bg[22][c - 1] == BLACK:
+            a.cell(23, c, "▄", BROWN, BLACK)
+        a.cell(24, c, "▀", YELLOW, BROWN) if (c - 4) % 8 == 0 else a.cell(24, c, " ", BROWN, BROWN)
     return a
 
 

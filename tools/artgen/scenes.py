@@ -42,11 +42,11 @@ def flower():
     m.poinsettia(a, 40, 25, 22, turn=0.2)
     m.poinsettia(a, 8, 5, 12, turn=0.9)
     m.poinsettia(a, 73, 45, 12, turn=0.5)
-    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.", fgs=(GREEN, GREEN, DGREY, LGREEN),
+    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.", fgs=(GREY, GREY, DGREY, WHITE, LCYAN),
                  only_on=(BLACK,))
-    a.frame(2, 51, 4, 77, YELLOW, RED, "double", fill=RED)
-    a.center(3, "The Christmas Star Flower", WHITE, RED, left=51, right=77)
-    a.shadow(2, 51, 4, 77)
+    a.frame(2, 49, 4, 78, YELLOW, RED, "double", fill=RED)
+    a.center(3, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
+    a.shadow(2, 49, 4, 78)
     return a
 
 
