@@ -155,7 +155,8 @@ def tartan(a, r0=1, r1=25):
             if v_band and h_band:
                 a.cell(r, c, " ", GREEN, GREEN)
             elif v_band or h_band:
-                a.cell(r, c, "▒", GREEN, BLACK)
+                # the green threads over the dark: more green than black, so that it reads as cloth
+                a.cell(r, c, "▓", GREEN, BLACK)
             elif h == 5:
                 a.cell(r, c, "─", YELLOW, RED)
             elif v == (9 if c > 40 else 10):
@@ -168,7 +169,7 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-def medallion(a, cx=40, cy=19):
+def medallion(a, cx=40, cy=18):
     """A holly wreath framed in gold at the middle of the divider, the year under its bow.
     Both keep to rows 5-21, so that the Christmas box drawn over the divider hides them."""
     top, left, bottom, right = 2, 21, 24, 60
