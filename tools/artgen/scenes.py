@@ -22,6 +22,8 @@ def xbells2():
         a.line(41 + dx, 8, 48 + dx, 12, LRED if dx == 0 else RED)
     m.bell(a, 31, 13, 20, tilt=0.12)
     m.bell(a, 49, 13, 20, tilt=-0.12)
+    # dark red behind the bow, so that no gap in its loops shows the night through
+    a.ellipse(40, 7, 5, 2.5, RED)
     m.bow(a, 40, 7, size=4)
     m.centred_banner(a, 38, "JINGLE BELLS", m.gold(7), shadow=BLACK)
     # the shaded band ends above the bells, so that their outlines stand on plain blue
@@ -395,7 +397,10 @@ def santa2():
             if top != LRED or bottom != LRED:
                 continue
             under_brim = a._cell_pixels(r - 1, c)[1] in (WHITE, GREY)
-            if under_brim or abs(c - cx) >= 7:
+            if abs(c - cx) >= 7:
+                # white hair at the temples, greying into the shadow
+                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB2, WHITE, GREY
+            elif under_brim:
                 a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB2, LRED, RED
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
