@@ -141,6 +141,7 @@ def lastone():
     m.snowflakes(a, 16, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
     m.snowflakes(a, 22, 11, 21, 52, 79, seed=82, only_on=(BLUE,))
     m.snowflakes(a, 6, 19, 21, 13, 50, seed=83, only_on=(BLUE,), chars="∙·")
+    m.drifts(a, ((23, 20, 56, 0.5), (25, 2, 30, 2.0), (24, 60, 79, 1.0)))
     return a
 
 
@@ -458,7 +459,7 @@ def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
     for cx, cy, r, c, s, n in ((9, 8, 10, LMAGENTA, 1, 12), (70, 8, 10, LCYAN, 2, 12),
-                               (6, 39, 7, YELLOW, 3, 10), (74, 39, 7, LRED, 4, 10)):
+                               (6, 39, 7, YELLOW, 3, 7), (74, 39, 7, LRED, 4, 7)):
         firework(a, cx, cy, r, c, rays=n, seed=s)
     # the three lines a clear pixel row apart (a whole cell row under MERRY)
     m.centred_banner(a, 1, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)

@@ -60,6 +60,26 @@ def snow_ground(art, base_y, amp=2.0, waves=((0.08, 0.0), (0.19, 1.3)), color=WH
     return h
 
 
+def drifts(art, runs, prints=()):
+    """Shape in a snowfield: for each run (row, first column, last column, phase) the lee of a
+    drift, a grey edge wandering a row up and down with a few shaded cells under it; and
+    footprints, (row, col) cells with a grey half, turn about."""
+    def on_snow(r, c):
+        return 1 <= c <= 80 and 1 <= r <= art.rows and art.ch[r - 1][c - 1] == 0xDB \
+            and art.fg[r - 1][c - 1] == WHITE
+
+    for r0, c0, c1, phase in runs:
+        for c in range(c0, c1 + 1):
+            r = r0 + round(0.7 * math.sin(c * 0.21 + phase))
+            if on_snow(r, c):
+                art.cell(r, c, "▀", WHITE, GREY)
+                if on_snow(r + 1, c) and (c - c0) % 3 == 1:
+                    art.cell(r + 1, c, "▓", WHITE, GREY)
+    for i, (r, c) in enumerate(prints):
+        if on_snow(r, c):
+            art.cell(r, c, "▀" if i % 2 else "▄", WHITE, GREY)
+
+
 def holly_leaf(art, x, y, length, angle, color=GREEN, edge=LGREEN, vein=None):
     """A holly leaf: three spikes a side, its stem at (x, y), lit on its upper half."""
     ca, sa = math.cos(angle), math.sin(angle)

@@ -591,20 +591,8 @@ def xmas0018():
                 a.mark(r, c, rng.choice("∙··*"), rng.choice((WHITE, GREY, LCYAN)))
 
     # in the field: the lee of two long drifts, and footprints from the cabin door
-    def on_snow(r, c):
-        return 1 <= c <= 80 and r <= 25 and a.ch[r - 1][c - 1] == 0xDB \
-            and a.fg[r - 1][c - 1] == WHITE
-
-    for r0, c0, c1, phase in ((24, 2, 30, 0.0), (23, 50, 79, 1.4)):
-        for c in range(c0, c1 + 1):
-            r = r0 + round(0.7 * math.sin(c * 0.21 + phase))
-            if on_snow(r, c):
-                a.cell(r, c, "▀", WHITE, GREY)
-                if on_snow(r + 1, c) and (c - c0) % 3 == 1:
-                    a.cell(r + 1, c, "▓", WHITE, GREY)
-    for i, (r, c) in enumerate(((23, 43), (24, 44), (24, 46), (25, 47), (25, 49))):
-        if on_snow(r, c):
-            a.cell(r, c, "▀" if i % 2 else "▄", WHITE, GREY)
+    m.drifts(a, ((24, 2, 30, 0.0), (23, 50, 79, 1.4)),
+             ((23, 43), (24, 44), (24, 46), (25, 47), (25, 49)))
     return a
 
 
