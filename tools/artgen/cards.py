@@ -180,6 +180,7 @@ def medallion(a, cx=40, cy=18):
     a.frame(top + 1, left + 2, bottom - 1, right - 2, BROWN, BLUE, "single")
     a.shadow(top, left, bottom, right)
     m.wreath(a, cx, cy, 10.2, 5.6, seed=7, bow_size=2.4)
+    a.rect_px(cx - 12, 6, cx + 12, 7, BLUE)       # no tuft above row 5
     m.centred_banner(a, 34, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
                      x0=left - 1, x1=right - 1)
 
@@ -203,7 +204,8 @@ def cmas1992():
     a.shadow(top, left, bottom, right)
     m.centred_banner(a, 2 * top + 2, "CHRISTMAS", lambda x, y: WHITE if y < 4 else LCYAN, (1, 1),
                    shadow=BLACK, x0=left - 1, x1=right - 1)
-    m.centred_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), bold=True, shadow=BLACK,
+    # the year in strokes two pixels wide, so that it does not outweigh the word above
+    m.centred_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), shadow=BLACK,
                    x0=left - 1, x1=right - 1)
     a.center(bottom - 1, "* * *   A greeting from Quillmere   * * *", LCYAN, left=left,
              right=right)
