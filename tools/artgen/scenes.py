@@ -463,13 +463,13 @@ def xmas0006():
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
     a = Art("XMAS10", 8, ground=BLUE)
-    # striped wallpaper
+    # striped wallpaper, quiet behind the tree: a dark stripe, a small pale sprig between
     for r in range(1, 22):
         for c in range(1, 81):
             if c % 6 == 0:
-                a.cell(r, c, "░", MAGENTA, BLUE)
+                a.cell(r, c, "▒", BLACK, BLUE)
             elif c % 6 == 3 and r % 3 == 2:
-                a.cell(r, c, "·", MAGENTA, BLUE)
+                a.cell(r, c, "·", LCYAN, BLUE)
     # the floor
     a.rect_px(0, 42, 79, 49, BROWN)
     for y in (44, 47):
@@ -509,12 +509,12 @@ def xmas10():
     m.present(a, 40, 40, 48, 46, LCYAN, CYAN, RED, RED, depth=2)
     m.present(a, 51, 41, 58, 46, YELLOW, BROWN, RED, RED, depth=2)
     m.present(a, 24, 41, 30, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
-    a.frame(2, 2, 7, 20, YELLOW, BLUE, "single", fill=BLUE)
-    a.shadow(2, 2, 7, 20, cols=1)
-    a.center(3, "O Christmas Tree,", WHITE, left=2, right=20)
-    a.center(4, "O Christmas Tree,", WHITE, left=2, right=20)
-    a.center(5, "how lovely are", LCYAN, left=2, right=20)
-    a.center(6, "thy branches!", LCYAN, left=2, right=20)
+    a.frame(2, 2, 7, 22, YELLOW, BLUE, "single", fill=BLUE)
+    a.shadow(2, 2, 7, 22, cols=1)
+    a.center(3, "O Christmas Tree,", WHITE, left=2, right=22)
+    a.center(4, "O Christmas Tree,", WHITE, left=2, right=22)
+    a.center(5, "how lovely are", LCYAN, left=2, right=22)
+    a.center(6, "thy branches!", LCYAN, left=2, right=22)
     return a
 
 
