@@ -313,6 +313,9 @@ def present(art, x0, y0, x1, y1, paper, paper_shade, ribbon, ribbon_shade=None, 
     for x, y in ((bm - 1, by - 2), (bm + 2, by - 2), (bm - 2, by - 2), (bm + 3, by - 2),
                  (bm - 1, by - 1), (bm, by - 1), (bm + 1, by - 1), (bm + 2, by - 1)):
         art.px(x, y, ribbon)
+    # the knot between the loops, in the ribbon's shade, so that no hole shows through
+    art.px(bm, by - 2, ribbon_shade)
+    art.px(bm + 1, by - 2, ribbon_shade)
 
 
 def fir(art, cx, top, height, width, color=GREEN, edge=LGREEN, snow=None, trunk=BROWN,
