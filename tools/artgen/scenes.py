@@ -250,6 +250,10 @@ def angel_scene(name, effect):
     a.sprite(cx - 1, 10, ["sssss..", "ssssss.", "ssKsss.", "sssssss", "ssssss.", "sssss..",
                           "ssssR..", "sssss..", ".sss...", ".ss...."],
              {"s": face, "K": BLACK, "R": RED})
+    # the cheek turned from the star's light, toward the hair, a shade darker
+    for r in range(5, 9):
+        if a.ch[r][cx - 1] == 0xDB and a.fg[r][cx - 1] == face:
+            a.ch[r][cx - 1], a.fg[r][cx - 1], a.bg[r][cx - 1] = 0xB2, face, RED
     # the halo: a thin gold hoop above the head, seen a little from below
     for x in range(cx - 4, cx + 3):
         a.px(x, 4, YELLOW)
