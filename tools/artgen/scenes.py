@@ -320,7 +320,7 @@ def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve."""
     a = Art("Santa1", 6, ground=BLUE)
     # a low moon over the roofs on the right, the sleigh clear of it
-    m.moon(a, 71, 26, 6, color=YELLOW, shade=BROWN)
+    m.moon(a, 71, 26, 6, color=YELLOW, shade=GREY)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # each house its own: roofs steep, hipped or low, one and two storeys, shutters on some
