@@ -39,9 +39,21 @@ def keys(a, row, table, col=9, desc=21):
         a.text(row + i, desc, what, WHITE)
 
 
+def keycaps(a, row, col, caps):
+    """A row of keys as on a PC's keyboard: grey caps with their legends, a darker edge under
+    each."""
+    for cap in caps:
+        a.text(row, col, f" {cap} ", BLACK, GREY)
+        a.text(row + 1, col, "▀" * (len(cap) + 2), DGREY, BLUE)
+        col += len(cap) + 3
+
+
 @screen("Read")
 def read():
-    a = page("Read", 11, "Read This First")
+    a = page("Read", 11, "Read This First", holly=False)
+    # the keys the page explains, either side of its title
+    keycaps(a, 2, 6, ["Esc", "F10", "F12"])
+    keycaps(a, 2, 59, ["↑", "↓", "Enter"])
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
     a.fill(8, 19, 8, 74, "─", CYAN)
