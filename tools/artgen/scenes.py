@@ -154,6 +154,10 @@ def xmas0016():
                 a.cell(r, c, "░", LRED, RED)
     a.rect_px(25, 47, 55, 48, BROWN)
     a.rect_px(29, 46, 50, 46, BROWN)
+    # the logs' cut ends, pale wood, and the bark's dark seam along the lower log
+    for x, y0, y1 in ((25, 47, 48), (55, 47, 48), (29, 46, 46), (50, 46, 46)):
+        a.rect_px(x, y0, x, y1, YELLOW)
+    a.rect_px(27, 48, 53, 48, RED)
     a.rect_px(22, 49, 57, 49, DGREY)
     # a garland looped along the wall above the shelf, its bulbs between the candles
     m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LCYAN, YELLOW, LMAGENTA, LCYAN))
