@@ -113,10 +113,9 @@ def this_card_pictures(a):
 def this_card():
     a = page("ThisCard", 6, "About This Greeting Card", holly=False)
     this_card_pictures(a)
-    body(a, 6, [
+    body(a, 7, [
         "This card was made by [Quillmere] for the holiday season of [1992], for",
         "our members, our friends and our neighbours near and far.",
-        "",
         "Inside are some twenty pictures drawn with the characters and colours",
         "of your screen: bells and candles, a poinsettia, an angel and her star,",
         "Santa and his reindeer, a tree, a snowman and a village under the snow.",
