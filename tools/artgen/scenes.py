@@ -635,54 +635,223 @@ def xmas0007():
     return a
 
 
-def church(a, x0, base, w=14, h=10, wall=GREY, roof=BLACK, snow=WHITE):
-    """A village church: the nave with its lit windows, a tower and its spire, a star above."""
-    a.rect_px(x0, base - h, x0 + w - 1, base, wall)
-    a.polygon([(x0 - 1, base - h + 0.5), (x0 + w / 2, base - h - 5), (x0 + w, base - h + 0.5)],
-              roof)
-    for i in range(w + 2):
-        x = x0 - 1 + i
-        frac = abs(x + 0.5 - (x0 + w / 2)) / (w / 2 + 1)
-        a.px(x, round(base - h - 5 * (1 - frac)), snow)
-    for wx in range(x0 + 2, x0 + w - 2, 4):
-        a.rect_px(wx, base - h + 3, wx + 1, base - h + 6, YELLOW)
-        a.px(wx, base - h + 3, BROWN)
+def strata_sky(a, r0, r1, top, bottom, base):
+    """A night sky over the plain cells of base: colour top down to row r0, then through the
+    shades to colour bottom at row r1. Each row's steps fall at other columns than its
+    neighbours', so that the sky lies in long level streaks, as thin cloud does, and never in
+    upright stripes. Where a shape's half block meets the sky, its other half takes the sky's
+    main colour."""
+    n = max(1, r1 - r0)
+    for r in range(1, r1 + 1):
+        for c in range(1, 81):
+            off = 1.2 * math.sin(c * 0.07 + r * 2.3) + 0.6 * math.sin(c * 0.17 + r * 1.1)
+            k = 0 if r < r0 else min(4, max(0, round((r - r0 + off) * 4 / n)))
+            rr, cc = r - 1, c - 1
+            ch, fg, bg = [(" ", top, top), ("░", bottom, top), ("▒", bottom, top),
+                          ("▓", bottom, top), (" ", bottom, bottom)][k]
+            if a.ch[rr][cc] in (0xDF, 0xDC):
+                t, b = a._cell_pixels(rr, cc)
+                main = top if k <= 2 else bottom
+                a._set_cell_pixels(rr, cc, main if t == base else t, main if b == base else b)
+                continue
+            if a.ch[rr][cc] in (0x00, 0x20, 0xFF) and a.bg[rr][cc] == base:
+                a.cell(r, c, ch, fg, bg)
+
+
+def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, chimney=0.3,
+            flip=False, smoke=GREY, stack=RED, roof=DGREY):
+    """A house seen from a corner, standing on y = base: its long front (pixels x0 to x0 + w -
+    1) with a door and lit windows, its gable end d pixels deep to the right (to the left when
+    flip) in the colour side, the roof between them with snow along its ridge and eave, and a
+    chimney smoking. Returns the chimney's top (x, y)."""
+    rh = rh or max(2, round(d * 0.7))
+    top = base - h
+    half = d / 2
+
+    def X(u):                 # a coordinate across, mirrored about the front when flip
+        return 2 * x0 + w - u if flip else u
+
+    def poly(pts, colour):
+        a.polygon([(X(x), y) for x, y in pts], colour)
+
+    def px(x, y, colour):     # a pixel, by its left edge
+        a.px(round(X(x + 0.5) - 0.5), y, colour)
+
+    # the gable end, its peak over its middle, a small lit window up in it
+    poly([(x0 + w, top), (x0 + w + half, top - rh), (x0 + w + d, top), (x0 + w + d, base + 1),
+          (x0 + w, base + 1)], side)
+    poly([(x0, top), (x0 + w, top), (x0 + w, base + 1), (x0, base + 1)], wall)
+    poly([(x0 - 1.5, top + 0.9), (x0 + w, top + 0.9), (x0 + w + half, top - rh + 0.2),
+          (x0 - 1.5 + half, top - rh + 0.2)], roof)
+    # snow along the ridge and on the eave, icicles hanging, the gable's edge white
+    for x in range(x0 - 1, x0 + w):
+        px(x + round(half) - 1, top - rh, WHITE)
+        px(x, top, WHITE)
+        if x % 3 == 1 and h >= 4:
+            px(x, top + 1, GREY)
+    for i in range(round(half) + 1):
+        y = round(top - rh * i / half)
+        px(x0 + w + i, y, WHITE)
+        px(x0 + w + d - i, y, WHITE)
+    if rh >= 3:
+        px(x0 + w + round(half) - 1, top - rh // 2 + 1, lit)
+    if d >= 5 and h >= 5:
+        px(x0 + w + round(half) - 1, base - 3, lit)
+        px(x0 + w + round(half) - 1, base - 2, lit)
+    # the door, and windows along the front
+    dx = x0 + w // 3
+    dh = min(h - 1, 2 + h // 3)
+    if w >= 5:
+        for y in range(base - dh, base + 1):
+            px(dx, y, door)
+            if w >= 9:
+                px(dx + 1, y, door)
+    ww = 2
+    wy = base - dh - (1 if h >= 8 else 0)
+    xs = [x for x in range(x0 + 2, x0 + w - ww, ww + 2)
+          if x + ww <= dx or x >= dx + (2 if w >= 9 else 1) + 1]
+    for wx in xs:
+        for dy in range(3 if h >= 6 else (2 if h >= 4 else 1)):
+            for i in range(ww):
+                px(wx + i, wy + dy, lit)
+        if h >= 6:
+            for i in range(ww):
+                px(wx + i, wy + 3, WHITE)
+    if chimney is None:
+        return None
+    cx = round(x0 + chimney * w + half * 0.5)
+    ry = top - round(rh * 0.5)
+    up = 2 if h < 6 else 3
+    for x in (cx, cx + 1):
+        for y in range(ry - up, ry + 2):
+            px(x, y, stack)
+        px(x, ry - up - 1, WHITE)
+    if smoke is not None:
+        wisp(a, round(X(cx + 0.5) - 0.5), ry - up - 2, 1 if flip else -1, smoke, length=5 + h)
+    return X(cx + 0.5), ry - up - 1
+
+
+def wisp(a, x, y, drift, colour=GREY, length=9):
+    """Smoke from a chimney at (x, y), going up and leaning with the wind (drift -1 left, 1
+    right), thinning out into dark grey."""
+    for i in range(length):
+        sx = x + drift * (i * 0.35 + 1.3 * math.sin(i * 0.8))
+        a.px(round(sx), y - i, colour if i < length * 0.4 else DGREY)
+
+
+def church(a, x0, base, w=14, h=10, wall=GREY, side=DGREY, roof=DGREY, spire=9):
+    """A village church: the nave running back to the right with its lit windows, the tower
+    at its west end and its spire, a gold cross on top. Returns the foot of the door."""
+    k = 0.35
+    a.polygon([(x0, base - h), (x0 + w, base - h - w * k * 0.4), (x0 + w, base + 1 - w * k * 0.4),
+               (x0, base + 1)], wall)
+    a.polygon([(x0 - 1, base - h + 0.5), (x0 + w + 1, base - h + 0.5 - w * k * 0.4),
+               (x0 + w - 1, base - h - 5 - w * k * 0.4), (x0 - 3, base - h - 5)], roof)
+    # snow on the ridge and along the eave
+    for i in range(-2, w + 1):
+        a.px(x0 + i - 1, round(base - h - 5 - i * k * 0.4), WHITE)
+        a.px(x0 + i + 1, round(base - h - i * k * 0.4), WHITE)
+    a.rect_px(x0 + w, round(base - h - w * k * 0.4), x0 + w, base - round(w * k * 0.4), side)
+    for wx in range(x0 + 3, x0 + w - 1, 3):
+        y = round(base - h + 2 - (wx - x0) * k * 0.4)
+        a.rect_px(wx, y, wx, y + 3, YELLOW)
+        a.px(wx, y, BROWN)
     tx = x0 - 6
-    a.rect_px(tx, base - h - 8, tx + 5, base, wall)
-    a.polygon([(tx - 0.5, base - h - 8), (tx + 3, base - h - 20), (tx + 6.5, base - h - 8)], roof)
-    a.rect_px(tx + 2, base - h - 5, tx + 3, base - h - 3, YELLOW)
-    a.rect_px(tx + 2, base - 4, tx + 3, base, BROWN)
-    # the gold cross on the spire's tip
-    a.line(tx + 3, base - h - 24, tx + 3, base - h - 20, YELLOW)
-    a.line(tx + 2, base - h - 23, tx + 4, base - h - 23, YELLOW)
-    return tx + 3, base - h - 24
+    a.rect_px(tx, base - h - 5, tx + 5, base, wall)
+    a.rect_px(tx + 5, base - h - 5, tx + 5, base, side)
+    a.polygon([(tx - 0.5, base - h - 5), (tx + 3, base - h - 5 - spire),
+               (tx + 6.5, base - h - 5)], DGREY)
+    a.polygon([(tx - 0.5, base - h - 5), (tx + 3, base - h - 5 - spire),
+               (tx + 3, base - h - 5)], GREY)
+    a.rect_px(tx - 1, base - h - 5, tx + 6, base - h - 5, WHITE)
+    a.rect_px(tx + 2, base - h - 3, tx + 3, base - h - 1, YELLOW)
+    a.rect_px(tx + 2, base - 3, tx + 3, base, BROWN)
+    a.px(tx + 3, base - 4, BROWN)
+    a.line(tx + 3, base - h - 8 - spire, tx + 3, base - h - 6 - spire, YELLOW)
+    a.line(tx + 2, base - h - 7 - spire, tx + 4, base - h - 7 - spire, YELLOW)
+    return tx + 3, base
+
+
+# Small firs in the snow, drawn by hand: lit on the left, snow on the tips of the tiers.
+FIR_SMALL = ["..W..",
+             ".WLG.",
+             ".LGG.",
+             "WLGGW",
+             "LLGGG",
+             "WWGWW",
+             "..B.."]
+FIR_MEDIUM = ["...W...",
+              "..WLG..",
+              "..LGG..",
+              ".WLGGW.",
+              ".LLGGG.",
+              "WWLGGWW",
+              ".LLGGGG",
+              "LLGGGGG",
+              "WWWGWWW",
+              "...B..."]
+FIR_KEY = {"W": WHITE, "L": LGREEN, "G": GREEN, "B": BROWN}
+
+
+def shade_side(a, x0, x1, y0, y1, colour):
+    """The shaded side of a building: its plain cells of colour between the pixel columns x0
+    and x1, rows y0 to y1, darkened with a medium shade of black."""
+    for r in range(y0 // 2 + 1, y1 // 2 + 2):
+        for c in range(int(x0) + 1, int(x1) + 2):
+            if a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 \
+                    and a.bg[r - 1][c - 1] == colour:
+                a.cell(r, c, "▒", BLACK, colour)
 
 
 @screen("XMAS0013")
 def xmas0013():
-    """The village on Christmas Eve: lit windows, smoke rising, the church on the hill, the
-    carol's first line in the sky between the steeple and the moon."""
+    """The village on Christmas Eve: the church on the hill at the end of a winding lane,
+    houses near and far with their windows lit and their chimneys smoking, the carol's first
+    line in the sky between the steeple and the moon."""
     a = Art("XMAS0013", 2, ground=BLUE)
     m.moon(a, 70, 8, 5, color=WHITE, shade=GREY)
     a.disc(72.5, 7, 4.5, BLUE)
-    # the hill behind, the church upon it, its whole spire and cross under the sky
-    a.fill_px(lambda x, y: y > 33 - 6 * math.exp(-((x - 22) / 16) ** 2), WHITE,
-              (0, 20, 79, 49))
-    church(a, 22, 32, w=14, h=8, roof=DGREY)
-    m.snow_ground(a, 40, amp=1.0, waves=((0.09, 0.7), (0.21, 2.0)))
-    # the row of houses
-    # no two alike: a tall house with a hipped roof, a steep little cottage with shutters, a
-    # gabled house of two storeys, a long low one
-    for x0, w, h, wall, roof, rh, ridge, upper, shut in (
-            (3, 12, 10, RED, DGREY, 5, 2, 3, None), (40, 9, 6, BROWN, RED, 7, 0, 0, GREEN),
-            (52, 12, 10, GREY, RED, 6, 0, 2, None), (67, 10, 5, BROWN, DGREY, 4, 2, 0, None)):
-        m.house(a, x0, 44, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
-                roof=roof, windows=2, roof_h=rh, ridge=ridge, upper=upper, shutters=shut)
-    for cx, top, h, w in ((20, 32, 12, 8), (30, 33, 11, 8)):
-        m.fir(a, cx, top, h, w, snow=WHITE, tiers=2)
-    # a clear dark sky for the moon and the stars; the light only low over the hill
-    m.night_sky(a, 10, 18, BLACK, BLUE, base=BLUE, stars=60, seed=61, stars_to=12,
-                avoid=[(1, 31, 6, 65)])
+
+    def ridge(x):
+        return 29 + 1.2 * math.sin(0.09 * x + 1) - 7 * math.exp(-((x - 22) / 13) ** 2)
+    a.fill_px(lambda x, y: y > ridge(x), WHITE, (0, 10, 79, 49))
+    # far off on the ridge: a dark wood
+    for x in range(40, 80, 3):
+        b = round(ridge(x + 1)) + 1
+        a.sprite(x, b - 3, [".G.", "GGG", "GGG"], {"G": GREEN})
+    door_x, door_y = church(a, 24, round(ridge(24)) + 2, w=12, h=6)
+    for x, y, sp in ((36, 20, FIR_MEDIUM), (42, 24, FIR_SMALL), (4, 24, FIR_MEDIUM),
+                     (10, 27, FIR_SMALL), (0, 29, FIR_SMALL)):
+        a.sprite(x, y, sp, FIR_KEY)
+    # the lane from the foot of the picture up to the church door
+    path = ((38, 50, 14), (43, 44, 9), (38, 38, 5), (30, 33, 3), (door_x, door_y + 1, 2))
+    for (xa, ya, wa), (xb, yb, wb) in zip(path, path[1:]):
+        for y in range(ya, yb - 1, -1):
+            t = (ya - y) / (ya - yb)
+            t = t * t * (3 - 2 * t)
+            xc, wc = xa + (xb - xa) * t, wa + (wb - wa) * t
+            for x in range(round(xc - wc / 2), round(xc + wc / 2)):
+                a.px(x, y, GREY)
+    # the houses in the middle distance, and the two near ones either side of the lane; the
+    # gable ends in shade
+    sides = []
+    for args, kw in (((45, 34, 7, 4, 5, BROWN, BROWN), {"roof": RED}),
+                     ((69, 32, 8, 5, 5, GREY, DGREY), {"flip": True, "stack": DGREY}),
+                     ((2, 47, 15, 9, 8, RED, RED), {"rh": 6}),
+                     ((62, 47, 13, 8, 8, BROWN, BROWN), {"flip": True, "roof": RED, "rh": 6,
+                                                         "stack": DGREY})):
+        cottage(a, *args, **kw)
+        x0, base, w, h, d, wall, side = args
+        gx = (x0 - d, x0 - 1) if kw.get("flip") else (x0 + w, x0 + w + d)
+        sides.append((gx[0], gx[1], base - h - 8, base + 1, side))
+    for box in sides:
+        if box[4] in (RED, BROWN):
+            shade_side(a, *box)
+    m.fir(a, 57, 24, 24, 12, snow=WHITE, tiers=4)
+    # the night dark overhead, a deep blue low down, their meeting a soft wavy line
+    a.fill_px(lambda x, y: y < 13 + 2.2 * math.sin(x * 0.09 + 0.5) + 1.2 * math.sin(x * 0.23)
+              and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 20))
+    m.sky_stars(a, 55, 1, 12, seed=61, avoid=[(2, 33, 5, 63)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
     return a
