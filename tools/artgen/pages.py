@@ -1,5 +1,6 @@
 """The menu backdrop and the pages the menu leads to, written in the card's own voice."""
 
+import math
 import motifs as m
 from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
                   LRED, LMAGENTA, YELLOW, WHITE)
@@ -134,10 +135,35 @@ def this_card():
     return a
 
 
+# QUILLMERE's letters at their own columns: the Q whole left of the WANTED poster, the last E
+# whole right of it and its shadow, the rest under it
+TITLE_AT = (6, 15, 22, 29, 36, 43, 51, 59, 67)
+
+
+def menu_sky(a, seed=21):
+    """A night sky over two ranges of hills: black above with stars, the far range grey in the
+    mist, the near one the blue of the snowy field, moonlit snow along its crest."""
+    def ridge(x, base, waves):
+        return base - sum(h * math.sin(k * x + p) for h, k, p in waves)
+    far = [ridge(x, 16.0, ((2.0, 0.11, 0.4), (1.2, 0.29, 2.0), (0.6, 0.71, 1.1))) for x in range(80)]
+    near = [ridge(x, 19.0, ((1.0, 0.07, 2.6), (0.6, 0.23, 0.3), (0.3, 0.61, 1.7))) for x in range(80)]
+    for x in range(80):
+        for y in range(0, 22):
+            if a.getpx(x, y) != BLUE or a.ch[y // 2][x] not in (0x20, 0xDF, 0xDC, 0xDB):
+                continue
+            if y < far[x]:
+                a.px(x, y, BLACK)
+            elif y < near[x] - 0.5:
+                a.px(x, y, DGREY)
+            elif y < near[x] + 0.5:
+                a.px(x, y, WHITE if near[x] < 18.6 else GREY)
+    m.sky_stars(a, 40, 1, 9, seed, on=BLACK)
+
+
 def menu_backdrop():
-    """The menu screen: a winter night in a garland, the title above, a fir and a snowman at
-    the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu box and its
-    shadow take."""
+    """The menu screen: a winter night over hills in a garland, the title above, a fir and a
+    snowman at the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu
+    box and its shadow take."""
     a = Art("Menu", 1, ground=BLUE)
     m.snow_ground(a, 43, amp=1.5)
     m.fir(a, 9, 22, 22, 15, tiers=4)
@@ -146,9 +172,10 @@ def menu_backdrop():
     m.present(a, 12, 39, 18, 44, RED, RED, YELLOW)
     m.present(a, 1, 40, 6, 44, MAGENTA, MAGENTA, LCYAN)
     m.snowman(a, 71, 35, k=0.7)
-    a.big_text(9, 5, "QUILLMERE", m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
-               bold=True)
-    m.night_sky(a, 3, 12, BLACK, BLUE, base=BLUE, stars=30, seed=21, avoid=[(3, 9, 10, 72)])
+    menu_sky(a)
+    for x, ch in zip(TITLE_AT, "QUILLMERE"):
+        a.big_text(x - 1, 5, ch, m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
+                   bold=True)
     m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
     a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
@@ -185,20 +212,16 @@ def wanted():
         a.cell(r, c, "▓", YELLOW, BROWN)
     for r, c in ((top + 1, left + 2), (top + 1, right - 2)):
         a.cell(r, c, "■", GREY, BROWN)
-    a.fill(top + 1, left + 1, top + 1, right - 1, " ", BLACK, BROWN)
     w = a.big_width("WANTED", (1, 2), bold=True)
     x = (left - 1) + (right - left + 1 - w) // 2
-    a.big_text(x, 2 * top + 1, "WANTED", BLACK, scale=(1, 2), bold=True)
-    a.fill(top + 1, left + 1, top + 1, right - 1, " ", BLACK, BROWN)
-    a.cell(top + 1, left + 2, "■", GREY, BROWN)
-    a.cell(top + 1, right - 2, "■", GREY, BROWN)
-    a.center(top + 9, "FOR SPREADING GOOD CHEER", BLACK, left=left, right=right)
-    a.fill(top + 10, left + 3, top + 10, right - 3, "─", BLACK)
+    a.big_text(x, 2 * top, "WANTED", BLACK, scale=(1, 2), bold=True)
+    a.center(top + 8, "FOR SPREADING GOOD CHEER", BLACK, left=left, right=right)
+    a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK)
     # the likeness: a quill in its inkwell
-    pl, pt = left + 3, top + 11
-    a.frame(pt, pl, pt + 6, pl + 10, BLACK, BROWN, "single", fill=BLACK)
+    pl, pt = left + 2, top + 10
+    a.frame(pt, pl, pt + 6, pl + 12, BLACK, BROWN, "single", fill=BLACK)
     quill(a, pl, pt)
-    tc = pl + 13
+    tc = pl + 14
     a.text(pt, tc, "QUILLMERE", BLACK)
     a.text(pt, tc + 10, "alias \"the Society\"", LRED)
     lines = [
@@ -219,27 +242,24 @@ def wanted():
 
 
 QUILL = [
-    # W the vane, notched where its barbs part, G the shaft, K the nib in the ink, B the
-    # blue glass inkwell, C its gleam, L its rim, . the box
-    ".....WWWW",
-    "....WWWGW",
-    "...WWWGWW",
-    "..W.WGWW.",
-    "..WWGWW..",
-    "...WGW...",
-    "...G.....",
-    ".LLGLLL..",
-    ".BBKBBB..",
-    ".BCBBBB..",
+    # W the vane's lit side, G its shaded side, notched where the barbs part, S the quill's
+    # shaft, K the nib in the ink, B the blue glass inkwell, C its gleam, L its rim (each
+    # cell, two pixels one above the other, holds one bright colour at most)
+    ".........WW",
+    "......WWWSG",
+    ".....WWWSGG",
+    "....W.WSGG.",
+    "...WWWSG.G.",
+    "...WWSG....",
+    "...GS......",
+    "LLLSLL.....",
+    "BCBKBB.....",
+    "BBBBBB.....",
 ]
 
 
 def quill(a, col, row):
     """A feather pen standing in an inkwell, inside the likeness box whose top left corner
     is at (row, col)."""
-    x0, y0 = col, 2 * row              # the box's first inside pixel
-    colours = {"W": WHITE, "G": GREY, "B": BLUE, "C": LCYAN, "L": GREY, "K": BLACK}
-    for dy, line in enumerate(QUILL):
-        for dx, ch in enumerate(line):
-            if ch in colours:
-                a.px(x0 + dx, y0 + dy, colours[ch])
+    a.sprite(col, 2 * row, QUILL, {"W": WHITE, "G": GREY, "S": BROWN, "B": BLUE, "C": LCYAN,
+                                   "L": GREY, "K": BLACK})
