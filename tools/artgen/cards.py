@@ -3,6 +3,7 @@
 import math
 import random
 
+import font
 import motifs as m
 from draw import (Art, ASPECT, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN,
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
@@ -310,24 +311,88 @@ def tablecloth(a, color=GREEN, dots=LGREEN, seed=12):
             a.cell(r, c, rng.choice("··∙") if fleck else " ", dots, color)
 
 
+# The bold M of the titles on the cards, its V reaching down to the middle of the letter, so
+# that it never reads as an H.
+CARD_GLYPHS = {"M": ["##....##", "###..###", "##.##.##", "##.##.##", "##....##", "##....##",
+                      "##....##"]}
+
+
+def card_banner(a, y, text, color, scale=(1, 1), shadow=None, shadow_at=(1, 1), x0=0, x1=79,
+                gap=1):
+    """Bold block letters centred between the pixel columns x0 and x1, in the cards' own M."""
+    def glyph(ch):
+        return CARD_GLYPHS.get(ch.upper()) or font.glyph(ch, True)
+    sx, sy = scale
+    w = sum((len(glyph(ch)[0]) + gap) * sx for ch in text) - gap * sx
+    x = x0 + (x1 - x0 + 1 - w) // 2
+    for dx, dy, paint in ((shadow_at[0], shadow_at[1], shadow), (0, 0, color)):
+        if paint is None:
+            continue
+        cx = x + dx
+        for ch in text:
+            g = glyph(ch)
+            for gy, row in enumerate(g):
+                for gx, dot in enumerate(row):
+                    if dot != "#":
+                        continue
+                    for py in range(y + dy + gy * sy, y + dy + (gy + 1) * sy):
+                        for px in range(cx + gx * sx, cx + (gx + 1) * sx):
+                            a.px(px, py, paint(px - x - dx, py - y - dy) if callable(paint)
+                                 else paint)
+            cx += (len(g[0]) + gap) * sx
+    return x, w
+
+
+def gingham(a, color=GREEN, dark=BLACK):
+    """A checked cloth in three tones of one colour: bands of four columns and two rows, solid
+    where two bands cross, a shade darker along one band, darker still between them."""
+    for r in range(1, 26):
+        for c in range(1, 81):
+            v, h = (c - 1) % 8 < 4, (r - 1) % 4 < 2
+            if v and h:
+                a.cell(r, c, " ", color, color)
+            elif v or h:
+                a.cell(r, c, "░", dark, color)
+            else:
+                a.cell(r, c, "▒", dark, color)
+
+
+def big_holly(a, x, y, dx, dy, size=12):
+    """A sprig of three holly leaves turned toward (dx, dy), a bunch of berries at its heart."""
+    for ang in (0.1, 0.75, 1.4):
+        m.holly_leaf(a, x, y, size, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
+    m.berries(a, x, y, 5)
+
+
 @screen("XMAS")
 def xmas():
-    """A card on the table: Merry Christmas in red, holly in the corners."""
+    """A card on a checked tablecloth: Merry Christmas in red, holly over its corners."""
     a = Art("XMAS", 11, ground=GREEN)
-    tablecloth(a)
-    top, left, bottom, right = 2, 3, 23, 76
-    card(a, top, left, bottom, right)
-    m.centred_banner(a, 2 * top + 2, "MERRY", lambda x, y: LRED if y < 7 else RED, (1, 2),
-                     bold=True, shadow=DGREY, x0=left - 1, x1=right - 1)
-    m.centred_banner(a, 2 * top + 19, "CHRISTMAS", lambda x, y: LRED if y < 7 else RED, (1, 2),
-                     bold=True, shadow=DGREY, x0=left - 1, x1=right - 1)
-    for x, y, dx in ((left + 5, 2 * top + 4, 1), (right - 7, 2 * top + 4, -1)):
-        for ang in (0.15, 1.3):
-            m.holly_leaf(a, x, y, 9, math.atan2(math.sin(ang), dx * math.cos(ang)))
-        m.berries(a, x, y, 3)
-    for x in (left + 7, right - 9):
-        m.holly(a, x, 2 * bottom - 3, size=7)
-    a.center(bottom - 2, "and every happiness in the coming year", RED, left=left, right=right)
+    gingham(a)
+    top, left, bottom, right = 3, 6, 22, 75
+    a.fill(top, left, bottom, right, " ", GREY, GREY)
+    a.shadow(top, left, bottom, right)
+    # a border printed round the paper: a candy stripe of red, gold rules inside it
+    for r in range(top, bottom + 1):
+        for c in range(left, right + 1):
+            if r in (top, bottom) or c in (left, left + 1, right - 1, right):
+                red = (r + c // 2) % 2 == 0 if c in (left, left + 1, right - 1, right) \
+                    else (c + r) % 4 < 2
+                a.cell(r, c, " " if red else "░", RED if red else WHITE, RED if red else GREY)
+    for r in (top + 1, bottom - 1):
+        a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
+    red = lambda x, y: LRED if y < 7 else RED
+    card_banner(a, 2 * top + 2, "MERRY", red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1)
+    card_banner(a, 2 * top + 18, "CHRISTMAS", red, (1, 2), shadow=DGREY, x0=left - 1,
+                x1=right - 1)
+    # holly laid over the card's corners: the upper sprigs beside MERRY, the lower ones along
+    # the foot of the card, under CHRISTMAS
+    for x, dx in ((left + 3, 1), (right - 4, -1)):
+        big_holly(a, x, 2 * top + 1, dx, 1)
+        for ang, n in ((0.12, 12), (-0.3, 9)):
+            m.holly_leaf(a, x, 2 * bottom - 2, n, math.atan2(math.sin(ang), dx * math.cos(ang)))
+        m.berries(a, x + dx, 2 * bottom - 3, 5)
+    a.center(bottom - 1, " and every happiness in the coming year ", RED, left=left, right=right)
     return a
 
 
