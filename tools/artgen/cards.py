@@ -441,6 +441,52 @@ def oval_edge(a, cx, cy, rx, ry, color):
              color)
 
 
+# A tall red candle in a brass holder, drawn by hand: W its lit side, L the wax, R its shade,
+# drips of wax running down from the rim; Y and B the flame's gold and the brass, F the flame's
+# white heart, K the wick.
+CANDLE = [
+    "......Y.......",
+    "......Y.......",
+    ".....YFY......",
+    ".....YFY......",
+    "....YFFFY.....",
+    "....YFFFY.....",
+    "....YFFFY.....",
+    ".....YFY......",
+    "......K.......",
+    "...LLLLLLLR...",
+    "...LRRRRRRR...",
+    "..WLLLLLLLRR..",
+    "..WLLWLLLLRR..",
+    "..WLLWLLLLRR..",
+    "..WLLWLLLLRL..",
+    "..WLLWLLLLRL..",
+    "..WLLLLLLLRL..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    "..WLLLLLLLRR..",
+    ".YYYYYYYYYYYY.",
+    "YYYYYYYYYYYYBB",
+    ".BBBBBBBBBBBB.",
+]
+CANDLE_KEY = {"W": WHITE, "L": LRED, "R": RED, "Y": YELLOW, "B": BROWN, "F": WHITE, "K": BROWN}
+
+
+def page_holly(a, x, y, dx, dy, size=8):
+    """A sprig tucked into a corner of a page's border: two leaves along its two sides, and
+    berries where they meet."""
+    m.holly_leaf(a, x, y, size, 0 if dx > 0 else math.pi)
+    m.holly_leaf(a, x, y, size - 1, math.pi / 2 if dy > 0 else -math.pi / 2)
+    m.berries(a, x + 2 * dx, y + dy, 3)
+
+
 @screen("Xcard2b")
 def xcard2b():
     """The same card opened: a candle on the left page, the verse on the right."""
@@ -450,36 +496,28 @@ def xcard2b():
     a.fill(top, left, bottom, right, " ", GREY, GREY)
     a.shadow(top, left, bottom, right)
     mid = (left + right) // 2
-    a.frame(top + 1, left + 2, bottom - 1, mid - 2, GREEN, GREY, "single")
-    a.frame(top + 1, mid + 2, bottom - 1, right - 2, GREEN, GREY, "single")
+    # the pages curve down into the spine: lit at their outer edges, in shade by the fold
     for r in range(top, bottom + 1):
-        a.cell(r, mid, "▐", DGREY, GREY)
-        a.cell(r, mid + 1, "▌", DGREY, GREY)
-    # left page: a candle in a holly ring
+        for c, ch, fg in ((left, "▒", WHITE), (left + 1, "░", WHITE), (right, "▒", WHITE),
+                          (right - 1, "░", WHITE), (mid - 1, "░", DGREY), (mid + 2, "░", DGREY),
+                          (mid, "▐", DGREY), (mid + 1, "▌", DGREY)):
+            a.cell(r, c, ch, fg, GREY)
+    # gilt borders, holly tucked into their corners
+    for c0, c1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
+        a.frame(top + 1, c0, bottom - 1, c1, BROWN, GREY, "double")
+        a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
+    for x0, x1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
+        for x, y, dx, dy in ((x0 - 1, 2 * top + 2, 1, 1), (x1 - 1, 2 * top + 2, -1, 1),
+                             (x0 - 1, 2 * bottom - 3, 1, -1), (x1 - 1, 2 * bottom - 3, -1, -1)):
+            page_holly(a, x, y, dx, dy)
+    # left page: the candle in its holder, its light round the flame, holly at its foot
     lc = (left + mid) // 2
-    m.candle(a, lc - 3, 16, 36, width=5, wax=LRED, wax_shade=RED, flame_size=1.3)
-    m.glow(a, 7, lc, GREY, rx=4.5, ry=2.5, inner=WHITE)
-    # holly inside the pages' frames: a sprig in each top corner of the left page, one broad
-    # spray under the verse
-    for x, y, spread in ((14, 9, 0.3), (29, 9, -0.3)):
-        m.holly(a, x, y, size=8, n_berries=3, spread=spread)
-    m.holly(a, 59, 41, size=11, n_berries=0, spread=0.1)
-    m.holly(a, 59, 40, size=7, n_berries=0, spread=-0.5)
-    m.berries(a, 59, 39, 4)
-    # the left page printed with a light fall of snow
-    rng = random.Random(27)
-    for r in range(top + 2, bottom - 1):
-        for c in range(left + 3, mid - 2):
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY and rng.random() < 0.07:
-                a.cell(r, c, rng.choice("∙·*"), WHITE, GREY)
-    for r in range(top, bottom + 1):
-        for c in range(left, right + 1):
-            if r in (top, bottom) or c in (left, left + 1, mid - 1, mid + 2, right - 1, right):
-                if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
-                    a.cell(r, c, "░", WHITE, GREY)
-    m.holly(a, lc - 7, 37, size=8, n_berries=0)
-    m.holly(a, lc + 4, 37, size=8, n_berries=0)
-    m.berries(a, lc - 1, 37, 3)
+    a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
+    m.glow(a, 6, lc, GREY, rx=6.5, ry=3.2, inner=YELLOW)
+    for x, s in ((lc - 9, 0.2), (lc + 8, -0.2)):
+        m.holly(a, x, 36, size=8, n_berries=0, spread=s)
+    m.berries(a, lc - 8, 37, 3)
+    m.berries(a, lc + 10, 37, 3)
     a.center(21, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
@@ -489,8 +527,11 @@ def xcard2b():
         ("With love from all of us", BLUE), ("at Quillmere", RED),
     ]
     for i, (line, fg) in enumerate(verse):
-        a.center(5 + i, line, fg, left=mid + 2, right=right - 2)
-    a.center(18, "─ ♥ ─", RED, left=mid + 2, right=right - 2)
+        a.center(5 + i, line, fg, left=mid + 3, right=right - 2)
+    a.center(18, "─ ♥ ─", RED, left=mid + 3, right=right - 2)
+    m.holly(a, 59, 41, size=11, n_berries=0, spread=0.1)
+    m.holly(a, 59, 40, size=7, n_berries=0, spread=-0.5)
+    m.berries(a, 59, 39, 4)
     return a
 
 
