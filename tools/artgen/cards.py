@@ -171,19 +171,46 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-def medallion(a, cx=40, cy=18):
-    """A holly wreath framed in gold at the middle of the divider, the year under its bow.
-    Both keep to rows 5-21, so that the Christmas box drawn over the divider hides them."""
-    top, left, bottom, right = 2, 21, 24, 60
-    # a deep blue ground inside the gold, so that the panel stands out of the red tartan
+# The wreath's bow, drawn by hand: two gold loops lit from the upper left, folding in brown
+# to the knot, and two tails that flare as they fall.
+BOW = [
+    ".YYY.......YYY.",
+    "YWWYY.....YYWYY",
+    "YWYYYY...YYYYYB",
+    "YYYYBBY.YBBYYYB",
+    "YYYBBBYYYBBBYYB",
+    ".YBBBYBWBYBBBB.",
+    "..BB.YYBYY.BB..",
+    "....YYB.BYY....",
+    "...YYB...BYY...",
+    "..YYB.....BYY..",
+    ".YYB.......BYY.",
+]
+BOW_KEY = {"Y": YELLOW, "B": BROWN, "W": WHITE}
+
+
+def medallion(a, cx=40, cy=23):
+    """A holly wreath framed in gold between the two halves of the year, on a panel the size of
+    the Christmas box that is drawn over the divider, so that the box hides it whole."""
+    top, left, bottom, right = 5, 10, 20, 71
     a.fill(top, left, bottom, right, " ", BLUE, BLUE)
+    # the panel's ground darkens toward its edges, so that the wreath stands in a soft light
+    for r in range(top + 1, bottom):
+        for c in range(left + 1, right):
+            d = math.hypot((c - cx - 0.5) / 30, (r - cy / 2 - 0.5) / 8)
+            if d > 0.92:
+                a.cell(r, c, "░", BLACK, BLUE)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
-    a.frame(top + 1, left + 2, bottom - 1, right - 2, BROWN, BLUE, "single")
     a.shadow(top, left, bottom, right)
-    m.wreath(a, cx, cy, 10.2, 5.6, seed=7, bow_size=2.4)
-    a.rect_px(cx - 12, 6, cx + 12, 7, BLUE)       # no tuft above row 5
-    m.centred_banner(a, 34, "1992", m.gold(7), (1, 1), bold=True, shadow=BLACK,
-                     x0=left - 1, x1=right - 1)
+    m.wreath(a, cx, cy, 10.5, 5.6, seed=7, bow_size=0)
+    # bunches of holly berries on the fir, the upper ones lit
+    for t in (-2.3, -0.6, 0.5, 2.75):
+        x, y = cx + 8.1 * math.cos(t) / ASPECT, cy + 8.1 * math.sin(t)
+        m.berries(a, round(x) + 1, round(y), 3)
+    a.sprite(cx - 7, cy + 4, BOW, BOW_KEY)
+    for text, x0, x1 in (("19", left + 2, cx - 12), ("92", cx + 12, right - 2)):
+        m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
+                         x0=x0, x1=x1)
 
 
 @screen("divider")
@@ -203,8 +230,8 @@ def cmas1992():
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     a.shadow(top, left, bottom, right)
-    m.centred_banner(a, 2 * top + 2, "CHRISTMAS", lambda x, y: WHITE if y < 4 else LCYAN, (1, 1),
-                   shadow=BLACK, x0=left - 1, x1=right - 1)
+    card_banner(a, 2 * top + 2, "CHRISTMAS", lambda x, y: WHITE if y < 2 else LCYAN, (1, 1),
+                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=COMPACT_GLYPHS)
     # the year in strokes two pixels wide, so that it does not outweigh the word above
     m.centred_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), shadow=BLACK,
                    x0=left - 1, x1=right - 1)
@@ -317,11 +344,25 @@ CARD_GLYPHS = {"M": ["##....##", "###..###", "##.##.##", "##.##.##", "##....##",
                       "##....##"]}
 
 
+# Bold letters with one-dot counters, narrow enough that CHRISTMAS fits the title box.
+COMPACT_GLYPHS = {
+    "C": [".####", "##...", "##...", "##...", "##...", "##...", ".####"],
+    "H": ["##.##", "##.##", "##.##", "#####", "##.##", "##.##", "##.##"],
+    "R": ["####.", "##.##", "##.##", "####.", "##.#.", "##.##", "##.##"],
+    "I": ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"],
+    "S": [".####", "##...", "##...", ".###.", "...##", "...##", "####."],
+    "T": ["######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
+    "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
+    "A": [".###.", "##.##", "##.##", "#####", "##.##", "##.##", "##.##"],
+}
+
+
 def card_banner(a, y, text, color, scale=(1, 1), shadow=None, shadow_at=(1, 1), x0=0, x1=79,
-                gap=1):
-    """Bold block letters centred between the pixel columns x0 and x1, in the cards' own M."""
+                gap=1, glyphs=CARD_GLYPHS):
+    """Bold block letters centred between the pixel columns x0 and x1, in the cards' own M
+    (or the glyphs given)."""
     def glyph(ch):
-        return CARD_GLYPHS.get(ch.upper()) or font.glyph(ch, True)
+        return glyphs.get(ch.upper()) or font.glyph(ch, True)
     sx, sy = scale
     w = sum((len(glyph(ch)[0]) + gap) * sx for ch in text) - gap * sx
     x = x0 + (x1 - x0 + 1 - w) // 2
