@@ -294,15 +294,16 @@ class Art(scrfile.Screen):
             self.ch[r][c] = 0x20
         self.fg[r][c], self.bg[r][c] = DGREY, BLACK
 
-    def vshade(self, r0, r1, c0, c1, top, bottom, only=None):
+    def vshade(self, r0, r1, c0, c1, top, bottom, only=None, edge=None):
         """A vertical gradient from colour top (a background colour) to colour bottom through
         the shades, one step a row. With only, just the plain cells of that background change,
-        so that what is drawn there already stays."""
+        so that what is drawn there already stays. edge(col, row) gives the steps' offset in
+        rows in place of the ragged run."""
         n = r1 - r0
         for r in range(r0, r1 + 1):
             for c in range(c0, c1 + 1):
                 # each step's edge is ragged: a column's steps start up to a row early or late
-                k = round((r - r0 + ragged(c)) * 4 / n) if n else 4
+                k = round((r - r0 + (edge(c, r) if edge else ragged(c))) * 4 / n) if n else 4
                 k = 0 if r == r0 and n else min(4, max(0, k))
                 ch, fg, bg = [(" ", top, top), ("░", bottom, top), ("▒", bottom, top),
                               ("▓", bottom, top), ("█", bottom, BLACK)][k]

@@ -210,9 +210,53 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
     a.line(sx + side * 2, sy + 8, low_x, low_y, GREY)
 
 
+# The angel's head and her hand as cells: skin in white shaded over brown, so that it reads as
+# a skin tone and not as a flat pink; her hair gold, its shadowed locks gold over brown.
+HEAD_CELLS = {
+    "H": ("█", YELLOW, BLACK), "h": ("▓", YELLOW, BROWN), "d": ("▒", YELLOW, BROWN),
+    "S": ("▒", WHITE, BROWN), "s": ("░", WHITE, BROWN), "c": ("▒", LRED, GREY),
+    "e": ("•", BLUE, BROWN), "m": ("▄", LRED, BROWN), "n": ("▐", WHITE, BROWN),
+}
+ANGEL_HEAD = [
+    # "l" gold in a cell's lower half, "u" in its upper half
+    "...lHHHHl...",
+    "..HHHHHHHHl.",
+    ".HHHHHhSSSH.",
+    "HHHHhSSeSeS.",
+    "HHHdhsSSSSSm",
+    "HHHdh.sSSSs.",
+    ".HHd..ssSS..",
+    ".HHh...ss...",
+    "..Hd........",
+]
+
+
+def angel_cells(a, row, col, rows):
+    """A map of cells from (row, col): keys of HEAD_CELLS, "l" gold in the cell's lower half,
+    "u" in its upper half, "." left as it is."""
+    for dr, line in enumerate(rows):
+        for dc, key in enumerate(line):
+            r, c = row + dr, col + dc
+            if key == "l":
+                a.px(c - 1, 2 * r - 1, YELLOW)
+            elif key == "u":
+                a.px(c - 1, 2 * r - 2, YELLOW)
+            elif key in HEAD_CELLS:
+                ch, fg, bg = HEAD_CELLS[key]
+                a.cell(r, c, ch, fg, bg)
+
+
+def angel_sky_edge(c, r):
+    """The steps of the angel's sky: long soft waves, like thin cloud, not a ragged run."""
+    return 0.8 * math.sin(c * 0.07 + 0.4) + 0.3 * math.sin(c * 0.16 + 2.0)
+
+
 def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
+    # the hills of Bethlehem far below, dark against the sky, a few lit windows
+    a.fill_px(lambda x, y: y > 43.5 + 1.8 * math.sin(x * 0.11 + 0.6) + 0.8 * math.sin(x * 0.37),
+              BLACK, (0, 38, 79, 49))
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
     wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
@@ -241,46 +285,41 @@ def angel_scene(name, effect):
     a.px(cx - 1, 26, YELLOW)
     a.px(cx - 1, 27, YELLOW)
     # the near arm raised to the trumpet: a wide sleeve, the hand holding the horn
-    a.polygon([(cx + 2, 18), (cx + 5, 17), (cx + 10, 15), (cx + 11, 18), (cx + 6, 22),
+    a.polygon([(cx + 2, 18), (cx + 5, 17), (cx + 10, 14), (cx + 11, 17.5), (cx + 6, 22),
                (cx + 2, 22)], WHITE)
     a.line(cx + 3, 22, cx + 10, 18, GREY)
-    # head: golden hair falling behind to the shoulder, the face turned toward the star
-    a.disc(cx - 1, 12.5, 4.6, YELLOW)
-    a.polygon([(cx - 5, 11), (cx - 1, 14), (cx - 1, 19), (cx - 4, 20), (cx - 6, 16)], YELLOW)
-    a.px(cx - 6, 18, YELLOW)
-    # the face in profile: brow, a small nose, the lips at the mouthpiece, a round chin; its
-    # edges keep to whole cells where it meets the hair, so that skin and gold never share one
-    face = LRED
-    a.sprite(cx - 1, 10, ["sssss..", "ssssss.", "ssKsss.", "sssssss", "ssssss.", "sssss..",
-                          "ssssR..", "sssss..", ".sss...", ".ss...."],
-             {"s": face, "K": BLACK, "R": RED})
-    # the cheek turned from the star's light, toward the hair, a shade darker
-    for r in range(5, 9):
-        if a.ch[r][cx - 1] == 0xDB and a.fg[r][cx - 1] == face:
-            a.ch[r][cx - 1], a.fg[r][cx - 1], a.bg[r][cx - 1] = 0xB2, face, RED
     # the halo: a thin gold hoop above the head, seen a little from below
     for x in range(cx - 4, cx + 3):
         a.px(x, 4, YELLOW)
         a.px(x, 6, YELLOW)
     for x in (cx - 6, cx - 5, cx + 3, cx + 4):
         a.px(x, 5, YELLOW)
-    # the trumpet, raised toward the star, a hand upon it
-    a.line(cx + 5, 16, cx + 20, 8, YELLOW)
-    a.line(cx + 5, 17, cx + 20, 9, BROWN)
-    a.polygon([(cx + 19, 8.5), (cx + 24, 4), (cx + 26, 9), (cx + 21, 10)], YELLOW)
-    a.px(cx + 24, 6, WHITE)
-    # the hand round the tube: fingers over it, the thumb under
-    a.rect_px(cx + 11, 12, cx + 13, 13, face)
-    a.rect_px(cx + 11, 14, cx + 12, 15, face)
-    a.px(cx + 10, 15, face)
-    m.night_sky(a, 10, 19, BLACK, BLUE, base=BLUE, stars=40, seed=17,
-                avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
-    m.sky_stars(a, 12, 14, 22, seed=18, on=BLUE, avoid=[(1, 52, 12, 80), (20, 50, 24, 80)])
+    # the long herald's trumpet from her lips toward the star: a gold tube lit along its top,
+    # a flared bell with a bright rim
+    x0, y0, x1, y1 = cx + 6, 16, cx + 21, 9
+    a.line(x0, y0, x1, y1, YELLOW)
+    a.line(x0, y0 + 1, x1, y1 + 1, BROWN)
+    a.polygon([(x1 - 1, y1 - 0.5), (x1 + 4, y1 - 4.5), (x1 + 5.5, y1 + 2), (x1 - 1, y1 + 2)],
+              YELLOW)
+    a.line(round(x1 + 4), y1 - 4, round(x1 + 5), y1 + 1, WHITE)
+    a.line(x1 + 1, y1 + 2, round(x1 + 5), y1 + 2, BROWN)
+    # head, face and the hand round the tube
+    angel_cells(a, 5, cx - 5, ANGEL_HEAD)
+    angel_cells(a, 7, cx + 11, ["S", "s"])
+    a.vshade(1, 5, 1, 80, BLACK, BLUE, only=BLUE, edge=lambda c, r: -9)
+    a.vshade(6, 17, 1, 80, BLACK, BLUE, only=BLUE, edge=angel_sky_edge)
+    avoid = [(1, 52, 12, 80), (20, 48, 24, 80)]
+    m.sky_stars(a, 45, 1, 10, seed=17, on=BLACK, avoid=avoid)
+    m.sky_stars(a, 12, 12, 20, seed=18, on=BLUE, avoid=avoid)
+    for c in (6, 9, 14, 45, 47, 70, 75):
+        r = 24 if c < 20 else 23
+        if a.ground(r, c) == BLACK and a.ch[r - 1][c - 1] == 0x20:
+            a.cell(r, c, "■" if c % 2 else "∙", YELLOW, BLACK)
     # a sparkle or two where the star will rise, so that the sky there is not bare
     for r, c in ((3, 57), (9, 78)):
         m.twinkle(a, r, c, WHITE, big=True)
-    a.center(21, "Hark! the herald angels sing", YELLOW, left=49, right=79)
-    a.center(23, "Glory to the newborn King!", LCYAN, left=49, right=79)
+    a.center(20, "Hark! the herald angels sing", YELLOW, left=49, right=79)
+    a.center(22, "Glory to the newborn King!", LCYAN, left=49, right=79)
     return a
 
 
