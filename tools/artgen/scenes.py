@@ -37,6 +37,25 @@ def xbells2():
     return a
 
 
+def vignette(a, col, row, rx, ry, inner, outer, steps=(0.62, 0.74, 0.86, 0.98)):
+    """Turns the plain cells of colour outer into a round pool of colour inner about (row,
+    col) that darkens through the shades to outer at its rim; where a half-block shape meets
+    it, the shape's other half takes the cell's colour."""
+    for r in range(1, a.rows + 1):
+        for c in range(1, 81):
+            d = math.hypot((c - col) / rx, (r - row) / ry) + 0.04 * math.sin(c * 0.5 + r)
+            k = sum(d > s for s in steps)
+            ch, fg, bg = [(" ", inner, inner), ("▓", inner, outer), ("▒", inner, outer),
+                          ("░", inner, outer), (" ", outer, outer)][k]
+            rr, cc = r - 1, c - 1
+            if a.ch[rr][cc] in (0xDF, 0xDC):
+                t, b = a._cell_pixels(rr, cc)
+                main = inner if k <= 2 else outer
+                a._set_cell_pixels(rr, cc, main if t == outer else t, main if b == outer else b)
+            elif a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == outer:
+                a.cell(r, c, ch, fg, bg)
+
+
 @screen("Flower")
 def flower():
     """A poinsettia in full bloom, close up."""
@@ -44,8 +63,11 @@ def flower():
     m.poinsettia(a, 40, 25, 22, turn=0.2)
     m.poinsettia(a, 8, 5, 12, turn=0.9)
     m.poinsettia(a, 73, 45, 12, turn=0.5)
-    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.", fgs=(GREY, GREY, DGREY, WHITE, LCYAN),
-                 only_on=(BLACK,))
+    # the flowers lit in a pool of deep blue that falls away to the night at the corners
+    vignette(a, 40, 13, 40, 13, BLUE, BLACK, steps=(0.85, 1.0, 1.12, 1.25))
+    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
+                 only_on=(BLUE,))
+    m.snowflakes(a, 25, 1, 25, seed=72, chars="∙·.", fgs=(GREY, DGREY), only_on=(BLACK,))
     a.frame(2, 49, 4, 78, YELLOW, RED, "double", fill=RED)
     a.center(3, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
     a.shadow(2, 49, 4, 78)
@@ -334,21 +356,35 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 66, 11
-    # its light: a round glow thinning outward
+    # its light: a round halo, white-hot at the heart, yellow, then thinning into points of
+    # light with no rim; a cell is 9 dots by 16, so the halo is wider in cells than tall
     row, col = cy // 2 + 1, cx + 1
-    for r in range(row - 6, row + 7):
-        for c in range(col - 13, col + 14):
-            d = math.hypot((c - col) / 12.5, (r - row) / 5.6)
-            if d > 0.72 or not a.inside(r - 1, c - 1) or a.ch[r - 1][c - 1] != 0x20 \
-                    or a.bg[r - 1][c - 1] != BLACK:
+    sky = (BLACK, BLUE)
+    for r in range(1, 14):
+        for c in range(52, 81):
+            dx, dy = (c - col) / 13.5, (r - row) / 7.2
+            d = math.hypot(dx, dy)
+            rr, cc = r - 1, c - 1
+            if d > 1 or not (a.ch[rr][cc] in (0x20, 0xB0, 0xB1, 0xB2) and a.bg[rr][cc] in sky
+                             and a.fg[rr][cc] in sky):
                 continue
-            if d < 0.3:
+            speck = (r * 7 + c * 13) % 5
+            if d < 0.24:
+                a.cell(r, c, "▒", WHITE, BLACK)
+            elif d < 0.4:
                 a.cell(r, c, "▒", YELLOW, BLACK)
-            elif d < 0.52:
+            elif d < 0.58:
                 a.cell(r, c, "░", YELLOW, BLACK)
-            elif (r + c) % 2 == 0:
-                # thinning to points of light at its edge, so that it has no hard rim
-                a.cell(r, c, "∙" if d < 0.62 else "·", YELLOW if d < 0.62 else BROWN, BLACK)
+            elif d < 0.8:
+                a.cell(r, c, "░" if speck < 2 else "∙", YELLOW if speck < 4 else WHITE, BLACK)
+            elif speck == 0:
+                a.cell(r, c, "·", YELLOW, a.bg[rr][cc])
+    # short rays out between the points of the star
+    for k in range(4, 12, 2):
+        for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+            r, c = row + sy * round(k / 1.8), col + sx * k
+            if 1 <= r <= 13 and 52 <= c <= 80:
+                a.cell(r, c, "\\" if sx == sy else "/", WHITE if k < 8 else YELLOW, BLACK)
     a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
                (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
     a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
