@@ -242,14 +242,14 @@ HEAD_CELLS = {
 ANGEL_HEAD = [
     # "l" gold in a cell's lower half, "u" in its upper half
     "...lHHHHl...",
-    "..HHHHHHHHl.",
-    ".HHHHHhSSSH.",
-    "HHHHhSSeSeS.",
-    "HHHdhsSSSSSm",
-    "HHHdh.sSSSs.",
-    ".HHd..ssSS..",
-    ".HHh...ss...",
-    "..Hd........",
+    "..HHHhHHHHl.",
+    ".HHhHHdSSSH.",
+    "HHdHhSSeSeS.",
+    "HhHdhsSSSSSm",
+    "HdHHd.sSSSs.",
+    ".HdH..ssSS..",
+    ".hHd...ss...",
+    "..dh........",
 ]
 
 
@@ -276,9 +276,16 @@ def angel_sky_edge(c, r):
 def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
-    # the hills of Bethlehem far below, dark against the sky, a few lit windows
-    a.fill_px(lambda x, y: y > 43.5 + 1.8 * math.sin(x * 0.11 + 0.6) + 0.8 * math.sin(x * 0.37),
-              BLACK, (0, 38, 79, 49))
+    # the hills of Bethlehem far below, dark against the sky: the little town on the far
+    # ridge, its houses grey with lit windows, and the shepherds' fields in front
+    a.fill_px(lambda x, y: y > 42.5 + 1.8 * math.sin(x * 0.11 + 0.6) + 0.8 * math.sin(x * 0.37),
+              BLACK, (0, 36, 79, 49))
+    for x0, w, h, lit in ((1, 3, 3, 1), (4, 2, 5, 0), (6, 4, 2, 2), (10, 3, 4, 1), (13, 2, 2, 0)):
+        a.rect_px(x0, 44 - h, x0 + w - 1, 44, DGREY)
+        if lit:
+            a.px(x0 + lit - 1, 44 - h + 1, YELLOW)
+    a.px(5, 38, DGREY)
+    a.fill_px(lambda x, y: y > 46.5 + 1.2 * math.sin(x * 0.08 + 2.0), GREEN, (0, 42, 79, 49))
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
     wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
@@ -333,13 +340,14 @@ def angel_scene(name, effect):
     avoid = [(1, 52, 12, 80), (20, 48, 24, 80)]
     m.sky_stars(a, 45, 1, 10, seed=17, on=BLACK, avoid=avoid)
     m.sky_stars(a, 12, 12, 20, seed=18, on=BLUE, avoid=avoid)
-    for c in (6, 9, 14, 45, 47, 70, 75):
-        r = 24 if c < 20 else 23
-        if a.ground(r, c) == BLACK and a.ch[r - 1][c - 1] == 0x20:
-            a.cell(r, c, "■" if c % 2 else "∙", YELLOW, BLACK)
     # a sparkle or two where the star will rise, so that the sky there is not bare
     for r, c in ((3, 57), (9, 78)):
         m.twinkle(a, r, c, WHITE, big=True)
+    # the fields in the dark, their grass only catching a little light
+    for r in (24, 25):
+        for c in range(1, 81):
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREEN:
+                a.cell(r, c, "▒" if r == 25 or (c * 5) % 7 else "░", GREEN, BLACK)
     a.center(20, "Hark! the herald angels sing", YELLOW, left=49, right=79)
     a.center(22, "Glory to the newborn King!", LCYAN, left=49, right=79)
     return a
