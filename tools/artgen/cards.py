@@ -240,40 +240,114 @@ def cmas1992():
     return a
 
 
-def bauble(a, cx, cy, r, body=LRED, shade=RED, band=BROWN, light=WHITE, glint=None,
-           gold=YELLOW):
-    """A glass Christmas bauble with a gold cap, a gold band round its middle (its lower edge
-    in band) and a highlight; a shaded step between the lit glass and its shadow."""
-    def in_band(y):
-        return abs((y - cy) / r + 0.05) < 0.15
+# Shading ramps, light to dark: (glyph, foreground, background) of a cell, and the one colour
+# a half cell at the shape's edge takes for that tone.
+FULL_, DARK_, MED_, LIGHT_ = 0xDB, 0xB2, 0xB1, 0xB0
+RED_GLASS = [(FULL_, WHITE, BLACK, WHITE), (DARK_, WHITE, RED, WHITE), (FULL_, LRED, BLACK, LRED),
+             (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED),
+             (0x20, RED, RED, RED), (DARK_, RED, BLACK, RED), (MED_, RED, BLACK, RED),
+             (LIGHT_, RED, BLACK, BLACK)]
+GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (DARK_, YELLOW, BROWN, YELLOW), (FULL_, YELLOW, BLACK, YELLOW),
+              (DARK_, YELLOW, BROWN, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
+              (LIGHT_, YELLOW, BROWN, BROWN), (0x20, BROWN, BROWN, BROWN),
+              (MED_, BROWN, BLACK, BROWN), (LIGHT_, BROWN, BLACK, BROWN), (0x20, BLACK, BLACK, BLACK)]
 
-    def shadow_d(x, y):
-        return math.hypot((x - cx) * ASPECT / r + 0.2, (y - cy) / r + 0.25)
 
-    def colour(x, y):
-        dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
-        if in_band(y):
-            return gold if y < cy - 1 else band
-        d = math.hypot(dx + 0.42, dy + 0.45)
-        # the window's light on the glass: a curved streak along the upper left
-        rim, turn = math.hypot(dx, dy), math.degrees(math.atan2(dy, dx)) % 360
-        if 0.64 < rim < 0.78 and 198 < turn < 250:
-            return light
-        if d < 0.24 and glint is not None:
-            return glint
-        # the shadow a crescent along the lower right, following the outline
-        return shade if math.hypot(dx + 0.2, dy + 0.25) > 1.0 else body
+def soft_sky(a, r0, r1, top, bottom, seed=0):
+    """A night sky, plain top above row r0, plain bottom from row r1 on, stepping between them
+    through a half and a quarter shade of top over bottom along ragged edges. The shades are
+    drawn dark over light so that the ninth dot of every cell, which a VGA leaves in the
+    background, is the light colour and draws no stripes."""
+    rng = random.Random(seed)
+    span = r1 - r0
+    for c in range(1, 81):
+        jitter = 0.8 * math.sin(c * 0.37 + seed) + 0.5 * math.sin(c * 0.13 + 2 * seed) \
+            + rng.uniform(-0.4, 0.4)
+        for r in range(1, a.rows + 1):
+            t = (r - r0 + jitter) / span if span else 1
+            if t < 0.2:
+                a.cell(r, c, " ", top, top)
+            elif t < 0.55:
+                a.cell(r, c, "▒", top, bottom)
+            elif t < 0.9:
+                a.cell(r, c, "░", top, bottom)
+            else:
+                a.cell(r, c, " ", bottom, bottom)
+
+
+def shaded(a, inside, tone, ramp, box):
+    """Fills a shape cell by cell from a ramp: a cell wholly inside takes the step of its
+    tone (0 light, 1 dark) at its middle; a cell the edge cuts takes the step's one colour in
+    its inside half, so that the outline keeps the half-block curve."""
+    x0, y0, x1, y1 = box
+    n = len(ramp) - 1
+    for row in range(max(0, int(y0) // 2), min(a.rows - 1, int(y1) // 2) + 1):
+        for col in range(max(0, int(x0)), min(79, int(x1)) + 1):
+            x = col + 0.5
+            ins = [inside(x, 2 * row + 0.5), inside(x, 2 * row + 1.5)]
+            if not any(ins):
+                continue
+            # a 2 x 2 ordered dither, so that the steps do not follow the cell grid
+            t = tone(x, 2 * row + 1.0) + ((0.0, 0.5), (0.75, 0.25))[row % 2][col % 2] / n \
+                - 0.375 / n
+            ch, fg, bg, solid = ramp[round(min(1.0, max(0.0, t)) * n)]
+            if all(ins):
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = ch, fg, bg
+            else:
+                for i, yy in enumerate((2 * row, 2 * row + 1)):
+                    if ins[i]:
+                        tt = min(1.0, max(0.0, tone(x, yy + 0.5)))
+                        a.px(col, yy, ramp[round(tt * n)][3])
+
+
+def sphere_light(dx, dy, light=(-0.5, -0.6, 0.62), shine=110):
+    """The brightness of a glass ball at (dx, dy) of its radius from the middle: lit from the
+    upper left and front, a bright point where the light glances off it, a faint light thrown
+    back on its lower right rim."""
+    dz = math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
+    lx, ly, lz = light
+    ln = math.sqrt(lx * lx + ly * ly + lz * lz)
+    lx, ly, lz = lx / ln, ly / ln, lz / ln
+    diffuse = max(0.0, dx * lx + dy * ly + dz * lz)
+    hx, hy, hz = lx, ly, lz + 1
+    hn = math.sqrt(hx * hx + hy * hy + hz * hz)
+    spec = max(0.0, (dx * hx + dy * hy + dz * hz) / hn) ** shine
+    back = max(0.0, 0.55 * dx + 0.65 * dy - 0.2 * dz) ** 2 * 0.35
+    return 0.05 + 0.66 * diffuse + 0.12 * spec + back
+
+
+def bauble(a, cx, cy, r):
+    """A round glass bauble, red, lit from the upper left, a gold band round its middle and a
+    gold cap with a ring at the top."""
     def inside(x, y):
         return ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r
-    a.fill_px(inside, colour, (cx - r, cy - r, cx + r, cy + r))
-    for row in range(int(cy - r) // 2, int(cy + r) // 2 + 1):
-        for col in range(int(cx - r), int(cx + r) + 1):
-            pts = [(col + 0.5, 2 * row + 0.5), (col + 0.5, 2 * row + 1.5)]
-            if all(inside(x, y) and not in_band(y) and 0.84 < shadow_d(x, y) <= 1.0
-                   and a.getpx(col, int(y)) == body for x, y in pts):
-                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB1, body, shade
-    a.rect_px(round(cx - 2), round(cy - r - 1), round(cx + 1), round(cy - r), YELLOW)
-    a.rect_px(round(cx - 1), round(cy - r - 2), round(cx), round(cy - r - 2), BROWN)
+
+    def band_at(x, y):
+        # two whole rows of cells, so that its edges are clean lines
+        return band <= y < band + 4
+
+    def tone(x, y):
+        dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
+        return 1.0 - sphere_light(dx, dy)
+    band = 2 * round(cy / 2)
+    box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
+    shaded(a, lambda x, y: inside(x, y) and not band_at(x, y), tone, RED_GLASS, box)
+    shaded(a, lambda x, y: inside(x, y) and band_at(x, y),
+           lambda x, y: 0.05 + 0.9 * tone(x, band - 3 if y < band + 2 else band + 1), GOLD_METAL,
+           box)
+    # the window's light on the glass: a curved streak along the upper left, and a point
+    for t in range(204, 250, 3):
+        rad = math.radians(t)
+        x = round(cx - 0.5 + 0.8 * r * math.cos(rad) / ASPECT)
+        y = round(cy - 0.5 + 0.8 * r * math.sin(rad))
+        if a.ch[y // 2][x] in (DARK_, MED_, LIGHT_):     # a shaded cell: its light colour first
+            a.ch[y // 2][x], a.bg[y // 2][x] = FULL_, BLACK
+        a.px(x, y, WHITE)
+    # the cap: a gold collar with ridges, lit on its left, and the ring it hangs by
+    top = round(cy - r)
+    cap = [".wyyyyb.", "wyybyybb", "wyybyybb", ".yybybb."]
+    a.sprite(round(cx) - 4, top - 3, cap, {"w": WHITE, "y": YELLOW, "b": BROWN})
+    a.sprite(round(cx) - 2, top - 6, [".ggg", "g..g", "g..g"], {"g": GREY})
 
 
 @screen("qmrcover")
@@ -281,16 +355,13 @@ def qmrcover():
     """The show's cover: a great bauble hung from a pine bough, and the signboard whose strip
     (row 22, columns 27-57) carries the ticker, white on green."""
     a = Art("qmrcover", 4, ground=BLUE)
+    soft_sky(a, 3, 7, BLACK, BLUE, seed=3)
     m.snow_ground(a, 45, amp=1.2)
     a.line(40, 3, 40, 7, GREY)
-    bauble(a, 40, 23, 15)
+    bauble(a, 40, 23.5, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
-    m.night_sky(a, 3, 9, BLACK, BLUE, base=BLUE, stars=30, seed=31)
-    # the band's middle row gold too, the year on a plate in it
-    for c in range(1, 81):
-        if a.ch[11][c - 1] == 0x20 and a.bg[11][c - 1] == BROWN:
-            a.cell(12, c, "▓", YELLOW, BROWN)
-    a.center(12, " 1992 ", YELLOW, BROWN, left=34, right=47)
+    m.sky_stars(a, 12, 1, 4, seed=31, on=BLACK)
+    a.center(13, " 1992 ", YELLOW, BROWN, left=34, right=47)
     for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
                             ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
         # boards of wood, so that they do not vanish into the dark sky
