@@ -39,54 +39,71 @@ def qmr2():
     return a
 
 
-def curtains(a, tie_y=34, reach=18, opening=24):
-    """Stage curtains tied back to either side, with a gold-fringed pelmet above."""
-    def edge(y):
-        # the inner edge of the left curtain: from the middle at the top to the tie, then
-        # straight down
-        if y >= tie_y:
-            return reach * 0.45
-        t = y / tie_y
-        return opening - (opening - reach * 0.45) * math.sin(t * math.pi / 2) ** 0.8
+def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
+    """Velvet stage curtains tied back to either side: folds that gather to the tie and fan
+    out again to the boards, lit from the stage, under a valance of three swags with a gold
+    fringe."""
+    floor = 2 * a.rect[2] - 4
 
-    for y in range(0, 2 * a.rect[2]):
-        e = edge(y)
-        for x in range(0, 40):
-            if x > e:
-                continue
-            fold = (x * 1.0 + y * 0.1 * (1 if y < tie_y else 0)) % 6
-            c = LRED if fold < 2 else (RED if fold < 5 else MAGENTA)
-            if x > e - 1:
-                c = RED
-            a.px(x, y, c)
-            a.px(79 - x, y, c)
-    # tie-backs
-    for x, y in ((round(reach * 0.45) - 2, tie_y), (79 - round(reach * 0.45) + 2, tie_y)):
-        a.rect_px(x - 2, y, x + 2, y + 1, YELLOW)
-        a.px(x, y + 2, BROWN)
-        a.px(x, y + 3, YELLOW)
-    # the deep folds (drawn in magenta as a marker): red shaded with black, whole cells
-    for r in range(a.rect[2]):
-        for c in range(80):
-            top, bottom = a._cell_pixels(r, c)
-            if top == MAGENTA and bottom == MAGENTA:
-                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB1, BLACK, RED
-            elif MAGENTA in (top, bottom):
-                a._set_cell_pixels(r, c, RED if top == MAGENTA else top,
-                                   RED if bottom == MAGENTA else bottom)
-    a.rect_px(0, 0, 79, 3, RED)
+    def edge(y):
+        # the inner edge of the left curtain: from the top to the tie, then out to the floor
+        if y >= tie_y:
+            return tie_x + (y - tie_y) * 0.45
+        t = y / tie_y
+        return opening - (opening - tie_x) * math.sin(t * math.pi / 2) ** 0.8
+
+    def inside(x, y):
+        return x <= edge(y) and y < floor
+
+    def tone(x, y):
+        u = x / max(1.0, edge(y))
+        fold = 0.5 - 0.5 * math.cos(2 * math.pi * (folds * u + 0.15))
+        lit = 0.55 * u ** 1.5                      # the stage lights the inner folds
+        return 0.15 + 0.75 * fold - lit + (0.2 if abs(y - tie_y) < 2 else 0.0)
+    shaded(a, inside, tone, VELVET, (0, 0, 40, floor))
+    for r in range(a.rows):                      # the right curtain the left one's mirror
+        for c in range(40, 80):
+            a.ch[r][c], a.fg[r][c], a.bg[r][c] = a.ch[r][79 - c], a.fg[r][79 - c], a.bg[r][79 - c]
+    # the tie-backs: a gold cord round the gathered cloth, a tassel hanging from it
+    for side in (1, -1):
+        x = tie_x - 3 if side > 0 else 79 - tie_x + 3
+        y = tie_y - 1
+        a.sprite(x - 3, y, ["ywwyyyb", "byyyybb", "...y...", "..yyy..", "..yby..", "..b.b.."],
+                 {"y": YELLOW, "w": WHITE, "b": BROWN})
+    # the valance: three swags of the same velvet, their lower edges a gold fringe
+    def swag_bottom(x):
+        u = (x % 27) / 27
+        return 5 + 4.0 * math.sin(math.pi * u)
+
+    def valance_tone(x, y):
+        u = (x % 27) / 27
+        depth = (y - 0.0) / max(1.0, swag_bottom(x))
+        # the cloth sags in folds along the swag: light at the middle of each fold
+        fold = 0.5 - 0.5 * math.cos(2 * math.pi * depth * 2)
+        return 0.1 + 0.35 * fold + 0.9 * abs(u - 0.5) ** 1.5
+    shaded(a, lambda x, y: y <= swag_bottom(x), valance_tone, VELVET, (0, 0, 79, 10))
     for x in range(80):
-        a.px(x, 4, YELLOW if x % 2 == 0 else BROWN)
-        if x % 4 == 0:
-            a.px(x, 5, YELLOW)
+        yb = round(swag_bottom(x)) + 1
+        a.px(x, yb, YELLOW if x % 2 == 0 else BROWN)
+        if x % 3 == 0:
+            a.px(x, yb + 1, YELLOW)
+    for x in (0, 27, 54, 79):               # a tassel where two swags meet
+        a.rect_px(max(0, x - 1), 5, min(79, x + 1), 7, YELLOW)
+        a.px(x, 8, BROWN)
+        a.px(x, 9, YELLOW)
 
 
 @screen("qmrend2")
 def qmrend2():
     a = Art("qmrend2", 11, rect=(1, 1, 24, 80), ground=BLACK)
     curtains(a)
-    a.text(1, 1, "", YELLOW)
-    m.centred_banner(a, 12, "THE END", m.gold(14), (1, 2), bold=True, shadow=DGREY)
+    # the spotlight's pool on the backcloth, round the words
+    for r in range(5, 23):
+        for c in range(1, 81):
+            d = math.hypot((c - 40.5) / 29, (r - 12.5) / 9)
+            if d < 1 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK:
+                a.cell(r, c, "░", DGREY if d < 0.75 else BLUE, BLACK)
+    m.centred_banner(a, 12, "THE END", m.gold(14), (1, 2), bold=True, shadow=BLACK)
     a.center(15, "Happy New Year to you all:", WHITE)
     a.center(16, "we will see you again in 1993!", WHITE)
     a.center(19, "Pictures, carols and program", GREY)
@@ -251,6 +268,10 @@ GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (DARK_, YELLOW, BROWN, YELLOW), (FUL
               (DARK_, YELLOW, BROWN, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
               (LIGHT_, YELLOW, BROWN, BROWN), (0x20, BROWN, BROWN, BROWN),
               (MED_, BROWN, BLACK, BROWN), (LIGHT_, BROWN, BLACK, BROWN), (0x20, BLACK, BLACK, BLACK)]
+
+VELVET = [(FULL_, LRED, BLACK, LRED), (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED),
+          (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED), (DARK_, RED, BLACK, RED),
+          (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
 
 
 def soft_sky(a, r0, r1, top, bottom, seed=0):
