@@ -144,22 +144,28 @@ def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
 def lastone():
     """Goodbye, shown for a moment as the card ends."""
     a = Art("lastone", 3, ground=BLUE)
+    soft_sky(a, 2, 8, BLACK, BLUE, seed=5)
     m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
-    m.snow_ground(a, 41, amp=2.0)
-    for cx, top, hgt, w in ((8, 28, 16, 10), (16, 36, 8, 7), (71, 30, 14, 9), (63, 34, 10, 7)):
+    # far firs along the valley's rim, dark against the snow, behind the near ones
+    h = m.snow_ground(a, 41, amp=2.0)
+    for cx, hgt, w in ((27, 6, 7), (33, 7, 8), (45, 6, 7), (51, 8, 8)):
+        base = round(h(cx)) + 3
+        m.fir(a, cx, base - hgt, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, trunk=GREEN,
+              tiers=3)
+    for cx, top, hgt, w in ((8, 27, 17, 11), (15, 34, 10, 8), (2, 33, 11, 7), (21, 38, 7, 6),
+                            (71, 29, 15, 10), (63, 34, 10, 8), (77, 33, 12, 7), (57, 38, 7, 6)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
     # the word clear of the screen's edge and of the moon
     m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
-    m.night_sky(a, 1, 8, BLACK, BLUE, base=BLUE, stars=50, seed=8, avoid=[(3, 1, 10, 64)])
+    m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 64)])
+    m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 64), (12, 3, 18, 63)])
     a.center(13, "Thank you for stopping by.", WHITE, left=3, right=63)
     a.center(15, "Merry Christmas, and a Happy", LCYAN, left=3, right=63)
     a.center(16, "New Year from Quillmere!", LCYAN, left=3, right=63)
     a.center(18, "Returning you to DOS ...", GREY, left=3, right=63)
     # snow falling over the valley, clear of the words
-    m.snowflakes(a, 16, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
-    m.snowflakes(a, 22, 11, 21, 52, 79, seed=82, only_on=(BLUE,))
-    m.snowflakes(a, 6, 19, 21, 13, 50, seed=83, only_on=(BLUE,), chars="∙·")
-    m.drifts(a, ((23, 20, 56, 0.5), (25, 2, 30, 2.0), (24, 60, 79, 1.0)))
+    m.snowflakes(a, 14, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
+    m.snowflakes(a, 18, 11, 21, 52, 79, seed=82, only_on=(BLUE,))
     return a
 
 
@@ -668,25 +674,67 @@ def xcard2b():
     return a
 
 
-def firework(a, cx, cy, r, color, tip=WHITE, rays=12, seed=0):
-    """A bursting rocket: trails of sparks fanning out from a white-hot centre and drooping as
-    they fall, solid near the middle, broken and fading toward their ends, with the smoke of
-    its climb below it."""
+def firework(a, x, y, r, color, dim, rays=10, seed=0, trail=None):
+    """A bursting rocket: straight rays of sparks from a white-hot heart at pixel (x, y),
+    solid near it, then breaking into sparks that dim and droop as they fall, a star at the
+    end of each; between the rays fainter sparks in characters. r its reach in pixel heights.
+    With trail (x, y), the smoke of its climb from there."""
     rng = random.Random(seed)
-    for y in range(int(cy + 3), int(cy + r + 4)):
-        if y % 2 == 0:
-            a.px(cx, y, DGREY)
+    if trail is not None:
+        tx, ty = trail
+        n = int(ty - y) - 3
+        for k in range(0, n, 2):
+            f = k / n
+            a.px(round(tx + (x - tx) * f), round(ty - k), BROWN if f < 0.5 else DGREY)
     for i in range(rays):
-        t = i * 2 * math.pi / rays + rng.uniform(-0.12, 0.12)
-        rr = r * rng.uniform(0.75, 1.1)
-        for k in range(1, int(rr) + 1):
-            x = cx + k * math.cos(t) / ASPECT
-            y = cy + k * math.sin(t) + 0.035 * k * k
-            if 2 <= k <= rr * 0.45:
-                a.px(round(x), round(y), color)
-            elif k > rr * 0.45 and k % 2 == 0:
-                a.px(round(x), round(y), tip if k > rr - 1.5 else color)
-    a.px(cx, cy, tip)
+        t = (i + 0.25) * 2 * math.pi / rays + rng.uniform(-0.08, 0.08)
+        reach = r * rng.uniform(0.85, 1.05)
+        for k in range(2, int(reach) + 1):
+            f = k / reach
+            if f > 0.55 and k % 2:
+                continue
+            px = x + k * math.cos(t) / ASPECT
+            py = y + k * math.sin(t) + 0.04 * k * k
+            a.px(round(px), round(py), WHITE if k == 2 else (color if f < 0.8 else dim))
+        # a star at the ray's end, and a spark between this ray and the next
+        ex = x + (reach + 1.5) * math.cos(t) / ASPECT
+        ey = y + (reach + 1.5) * math.sin(t) + 0.04 * reach * reach
+        a.mark(round(ey) // 2 + 1, round(ex) + 1, "*" if i % 2 == 0 else "+", WHITE if i % 2 == 0 else color) \
+            if a.ch[round(ey) // 2][min(79, max(0, round(ex)))] == 0x20 else None
+        u = t + math.pi / rays
+        for k in (0.45, 0.75):
+            sx = x + k * reach * math.cos(u) / ASPECT
+            sy = y + k * reach * math.sin(u) + 0.04 * (k * reach) ** 2
+            rr, cc = int(sy) // 2, round(sx)
+            if 0 <= rr < a.rows and 0 <= cc < 80 and a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == BLACK:
+                a.cell(rr + 1, cc + 1, "·" if k > 0.5 else "∙", dim if k > 0.5 else color, BLACK)
+    for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
+        a.px(x + dx, y + dy, WHITE)
+
+
+def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=None, x0=0,
+              x1=79):
+    """Bold block letters centred between x0 and x1, each of the font's rows drawn the given
+    number of pixels high; the shadow a pixel right and down."""
+    import font
+    w = sum((font.width(ch, True) + 1) * sx for ch in text) - sx
+    x = x0 + (x1 - x0 + 1 - w) // 2
+    offs = [sum(heights[:i]) for i in range(len(heights))]
+    for dx, dy, col in ((1, 1, shadow), (0, 0, colour)):
+        if col is None:
+            continue
+        cx = x + dx
+        for ch in text:
+            g = font.glyph(ch, True)
+            for gy, line in enumerate(g):
+                for gx, dot in enumerate(line):
+                    if dot != "#":
+                        continue
+                    for py in range(offs[gy], offs[gy] + heights[gy]):
+                        for px in range(cx + gx * sx, cx + (gx + 1) * sx):
+                            a.px(px, y + dy + py, col(px - x, py) if callable(col) else col)
+            cx += (len(g[0]) + 1) * sx
+    return x, w
 
 
 def letters(top, mid, low, height=14):
@@ -699,16 +747,15 @@ def letters(top, mid, low, height=14):
 def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
-    for cx, cy, r, c, s, n in ((9, 8, 10, LMAGENTA, 1, 12), (70, 8, 10, LCYAN, 2, 12),
-                               (6, 39, 7, YELLOW, 3, 7), (74, 39, 7, LRED, 4, 7)):
-        firework(a, cx, cy, r, c, rays=n, seed=s)
-    # the three lines a clear pixel row apart (a whole cell row under MERRY)
-    m.centred_banner(a, 1, "MERRY", letters(WHITE, LRED, RED), (1, 2), bold=True, shadow=DGREY)
-    m.centred_banner(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN), (1, 2), bold=True,
-                     shadow=DGREY)
-    m.centred_banner(a, 35, "1992", m.gold(14), (2, 2), bold=True, shadow=BROWN,
-                     shadow_at=(1, 0))
-    for r, c in ((3, 20), (6, 60), (17, 4), (17, 77)):
-        m.twinkle(a, r, c, WHITE, big=True)
-    m.sky_stars(a, 30, 1, 25, seed=91, on=BLACK)
+    # three lines of letters, a clear row above and below them all and between each two
+    tall_text(a, 2, "MERRY", letters(WHITE, LRED, RED, 13), shadow=DGREY)
+    tall_text(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=DGREY)
+    tall_text(a, 34, "1992", m.gold(13), sx=2, shadow=BROWN)
+    # the rockets round the words, then the stars between them
+    for x, y, r, c, dim, seed, trail in ((10, 8, 9, LMAGENTA, MAGENTA, 1, None),
+                                         (69, 8, 9, LCYAN, CYAN, 2, None),
+                                         (6, 38, 6, YELLOW, BROWN, 3, (4, 49)),
+                                         (73, 39, 6, LRED, RED, 4, (76, 49))):
+        firework(a, x, y, r, c, dim, rays=10 if r > 7 else 8, seed=seed, trail=trail)
+    m.sky_stars(a, 24, 1, 25, seed=91, on=BLACK)
     return a
