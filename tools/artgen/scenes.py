@@ -437,6 +437,61 @@ def santa1():
     return a
 
 
+# Santa's face, close up, a half-block pixel a character, its middle column under the nose:
+# r skin, R its shade, W white, g grey, K black, c the glint in his eyes, m his rosy cheeks.
+SANTA_FACE = [
+    "RRRWWWWRRRRRWWWWRRR",
+    "rrWWWWWWrrrWWWWWWrr",
+    "rrrRKKRrrrrrRKKRrrr",
+    "rrrWBKWrrrrrWBKWrrr",
+    "rrrWKKWrrrrrWKKWrrr",
+    "rrrRRRRrRRRrRRRRrrr",
+    "rmmmmrrRrRRRrrmmmmr",
+    "rRmmRrrRRRRRrrRmmRr",
+    ".WWWWWWWWRWWWWWWWW.",
+    "WWWWWWWWWgWWWWWWWWW",
+    "WWWWWWWgggggWWWWWWW",
+    "gWWWWgKKKKKKKgWWWWg",
+    "gWWWg.KWWWWWK.gWWWg",
+    ".ggg..KRRRRRK..ggg.",
+    "........KKK........",
+]
+
+
+def beard(a, cx, top, bottom):
+    """Santa's hair and beard from his temples down: white, its locks drawn in waving grey
+    strands that follow it down to the tufts of its lower edge, grey along its shaded right."""
+    def half(y):
+        t = (y - top) / (bottom - top)
+        if t < 0.3:
+            return 14.0
+        return 14.0 * math.sqrt(max(0.0, 1 - ((t - 0.3) / 0.7) ** 2)) + 1.0
+
+    def edge(x, y):
+        return half(y) - 1.2 * (1 + math.sin(x * 1.6)) * (y > top + 12)
+
+    a.fill_px(lambda x, y: abs(x - cx) <= edge(x, y), WHITE, (cx - 16, top, cx + 16, bottom + 1))
+    # the locks: strands drawn in, out of step, so that they read as waves, not stripes
+    for k in (-3, -2, -1, 0, 1, 2, 3):
+        for y in range(top + 1, bottom):
+            t = (y - top) / (bottom - top)
+            x = cx + k * 4.2 * (1 - 0.45 * t) + 0.9 * math.sin(y * 0.7 + k * 1.9)
+            if (y + 3 * k) % 7 in (0, 1, 2, 3) and abs(x - cx) < edge(x, y) - 1:
+                a.px(round(x), y, GREY)
+    # the right side turned from the light, and the tufts' lower edge
+    for y in range(top, bottom + 1):
+        for x in range(cx, cx + 17):
+            if abs(x - cx) <= edge(x, y) and abs(x + 1 - cx) > edge(x + 1, y):
+                a.px(x, y, GREY)
+                if x - cx > 6 and y % 2:
+                    a.px(x - 1, y, GREY)
+    for x in range(cx - 16, cx + 17):
+        for y in range(bottom, top + 10, -1):
+            if abs(x - cx) <= edge(x, y):
+                a.px(x, y, GREY)
+                break
+
+
 @screen("Santa2")
 def santa2():
     """Santa himself, close up, with a hearty laugh."""
@@ -448,31 +503,10 @@ def santa2():
     a.rect_px(cx - 2, 38, cx + 2, 49, WHITE)
     for y in (42, 46):
         a.px(cx, y, BLACK)
-    # beard
-    a.polygon([(cx - 13, 20), (cx + 13, 20), (cx + 12, 32), (cx + 6, 41), (cx, 44), (cx - 6, 41),
-               (cx - 12, 32)], WHITE)
-    for x, y0, y1 in ((cx - 9, 27, 35), (cx - 4, 30, 40), (cx + 4, 30, 40), (cx + 9, 27, 35)):
-        a.line(x, y0, x + (1 if x > cx else -1), y1, GREY)
-    # face
-    a.ellipse(cx, 18, 9, 5.5, LRED)
-    for side in (-1, 1):
-        # eyes screwed up with laughing: a crease curving up, a bushy brow above
-        for dx, y in ((2, 17), (3, 16), (4, 16), (5, 17)):
-            a.px(cx + side * dx, y, BLACK)
-        a.rect_px(min(cx + side * 2, cx + side * 5), 14, max(cx + side * 2, cx + side * 5), 14,
-                  WHITE)
-    a.ellipse(cx, 19.5, 1.8, 1.3, RED)               # nose
-    a.px(cx - 6, 19, LMAGENTA)
-    a.px(cx + 6, 19, LMAGENTA)
-    # moustache and the laughing mouth
-    a.polygon([(cx, 21), (cx - 9, 21), (cx - 11, 24), (cx - 5, 23.5), (cx, 22.5)], WHITE)
-    a.polygon([(cx, 21), (cx + 9, 21), (cx + 11, 24), (cx + 5, 23.5), (cx, 22.5)], WHITE)
-    a.ellipse(cx, 26, 3, 1.6, RED)
-    a.rect_px(cx - 1, 26, cx + 1, 26, BLACK)
-    a.line(cx - 10, 24, cx - 5, 24, GREY)
-    a.line(cx - 4, 23, cx - 1, 23, GREY)
-    a.line(cx + 10, 24, cx + 5, 24, GREY)
-    a.line(cx + 4, 23, cx + 1, 23, GREY)
+    # hair and beard, then the face over them
+    beard(a, cx, 14, 45)
+    a.sprite(cx - 9, 14, SANTA_FACE, {"r": LRED, "R": RED, "W": WHITE, "g": GREY, "K": BLACK,
+                                      "B": BLUE, "m": LMAGENTA, "n": LMAGENTA})
     # hat: brim of fur, the red cap flopping to the right, the bobble
     a.polygon([(cx - 12, 12), (cx - 6, 4), (cx + 4, 1), (cx + 14, 3), (cx + 24, 10), (cx + 22, 13),
                (cx + 12, 8), (cx + 12, 12)], RED)
@@ -481,18 +515,6 @@ def santa2():
     a.rect_px(cx - 13, 13, cx + 13, 13, GREY)
     a.disc(cx + 24, 13, 3, WHITE)
     a.px(cx + 25, 14, GREY)
-    # the face shaded under the brim and toward its sides: whole cells of light red on red
-    for r in range(6, 13):
-        for c in range(cx - 9, cx + 11):
-            top, bottom = a._cell_pixels(r, c)
-            if top != LRED or bottom != LRED:
-                continue
-            under_brim = a._cell_pixels(r - 1, c)[1] in (WHITE, GREY)
-            if abs(c - cx) >= 7:
-                # white hair at the temples, greying into the shadow
-                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB2, WHITE, GREY
-            elif under_brim:
-                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB2, LRED, RED
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
