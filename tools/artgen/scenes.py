@@ -10,29 +10,74 @@ from draw import ASPECT
 from registry import screen
 
 
+def hills(a, y, amp, k, phase, color, rim=None):
+    """Rolling ground from its crest (about y) down to the foot of the canvas, the crest
+    catching the light in rim. Returns the crest's height at x."""
+    def h(x):
+        return y - amp * (math.sin(k * x + phase) + 0.4 * math.sin(2.7 * k * x + 2 * phase))
+    for x in range(80):
+        top = round(h(x))
+        for yy in range(max(0, top), 50):
+            a.px(x, yy, rim if (rim is not None and yy == top) else color)
+    return h
+
+
 @screen("XBells2")
 def xbells2():
+    """Two bells tied with a bow and holly, ringing over the snowy hills on a winter night."""
     a = Art("XBells2", 3, ground=BLUE)
-    for x, y, ang in ((37, 5, math.pi + 0.7), (36, 7, math.pi - 0.2),
-                      (43, 5, -0.7), (44, 7, 0.2)):
-        m.holly_leaf(a, x, y, 12, ang)
+    # the night: a crescent moon, hills behind hills, the near ones lit by the snow
+    m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    far = hills(a, 29, 2.5, 0.09, 0.6, CYAN, rim=LCYAN)
+    for x, h, w in ((7, 15, 11), (15, 9, 7), (66, 10, 7), (73, 14, 10)):
+        m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
+    # a nearer slope in front of the firs' feet, its crest lit too
+    hills(a, 33, 1.3, 0.11, 2.4, CYAN, rim=LCYAN)
+    y0 = 2
+    for x, y, ang in ((37, 5, math.pi + 0.45), (36, 7, math.pi - 0.15),
+                      (43, 5, -0.45), (44, 7, 0.15)):
+        m.holly_leaf(a, x, y + y0, 11, ang)
     # the ribbons from the bow to each bell's loop
     for dx in (0, 1):
-        a.line(39 - dx, 8, 32 - dx, 12, LRED if dx == 0 else RED)
-        a.line(41 + dx, 8, 48 + dx, 12, LRED if dx == 0 else RED)
-    m.bell(a, 31, 13, 20, tilt=0.12)
-    m.bell(a, 49, 13, 20, tilt=-0.12)
+        a.line(39 - dx, 8 + y0, 32 - dx, 12 + y0, LRED if dx == 0 else RED)
+        a.line(41 + dx, 8 + y0, 48 + dx, 12 + y0, LRED if dx == 0 else RED)
+    m.bell(a, 31, 13 + y0, 20, tilt=0.12)
+    m.bell(a, 49, 13 + y0, 20, tilt=-0.12)
+    # each clapper's ball lit at its top left
+    for x0, x1 in ((20, 40), (40, 60)):
+        ball = [(y, x) for y in range(30, 42) for x in range(x0, x1) if a.getpx(x, y) == GREY]
+        ys = sorted({y for y, _ in ball})
+        if len(ys) > 1:
+            a.px(min(x for y, x in ball if y == ys[-2]), ys[-2], WHITE)
     # dark red behind the bow, so that no gap in its loops shows the night through
-    a.ellipse(40, 7, 5, 2.5, RED)
-    m.bow(a, 40, 7, size=4)
-    m.centred_banner(a, 38, "JINGLE BELLS", m.gold(7), shadow=BLACK)
-    # the shaded band ends above the bells, so that their outlines stand on plain blue
-    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=45, seed=11, stars_to=4)
-    # notes and sparkles on the plain blue below the shaded band, clear of the bells
-    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (15, 9, "♪", LCYAN), (17, 15, "♫", WHITE), (18, 5, "♪", WHITE),
-                         (15, 69, "♫", LCYAN), (17, 64, "♪", WHITE), (18, 75, "♫", LCYAN)):
+    a.ellipse(40, 7 + y0, 5, 2.5, RED)
+    m.bow(a, 40, 7 + y0, size=4)
+    m.berries(a, 31, 8 + y0, 3)
+    m.berries(a, 50, 8 + y0, 3)
+    # the title on the hills in block letters standing out of the snow: gold, a brown depth
+    # and a black shadow
+    # bold, the words stepping down to the right, the I narrowed to its stem and serifs
+    narrow_i = ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"]
+    for word, x, y in (("JINGLE", 2, 37), ("BELLS", 44, 42)):
+        for ch in word:
+            if ch == "I":
+                a.sprite(x + 1, y + 1, narrow_i, {"#": BLACK})
+                for dy, row in enumerate(narrow_i):
+                    for dx, dot in enumerate(row):
+                        if dot == "#":
+                            a.px(x + dx, y + dy, m.gold(7)(dx, dy))
+                x += 5
+            else:
+                x += a.big_text(x, y, ch, m.gold(7), bold=True, shadow=BLACK) + 1
+    # falling snow in the sky, notes and sparkles clear of the bells
+    m.snowflakes(a, 22, 1, 13, 1, 26, seed=12, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
+                 only_on=(BLUE,))
+    m.snowflakes(a, 22, 1, 13, 56, 80, seed=13, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
+                 only_on=(BLUE,))
+    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (5, 24, "♪", LCYAN),
+                         (4, 58, "♫", WHITE), (8, 70, "♪", WHITE)):
         a.mark(r, c, ch, fg)
-    for r, c in ((16, 11, ), (16, 71)):
+    for r, c in ((8, 18), (4, 76)):
         m.twinkle(a, r, c, WHITE, big=True)
     return a
 
