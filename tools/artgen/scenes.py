@@ -169,47 +169,95 @@ def xmas2():
     return a
 
 
-def stocking(a, x, y, color=LRED, shade=RED, cuff=WHITE, toe=1):
-    """A Christmas stocking hung by its loop at (x, y), its toe to the right (toe=-1: to the
-    left, the stocking eight pixels wide either way)."""
-    def rect(x0, y0, x1, y1, c):
-        if toe < 0:
-            x0, x1 = 7 - x1, 7 - x0
-        a.rect_px(x + x0, y0, x + x1, y1, c)
-    rect(0, y, 4, y + 1, cuff)
-    rect(0, y + 2, 4, y + 8, color)
-    rect(4, y + 2, 4, y + 8, shade)
-    rect(0, y + 9, 7, y + 11, color)
-    rect(5, y + 9, 7, y + 11, cuff)     # the toe
-    rect(1, y + 12, 1, y + 12, shade)
-    rect(2, y + 12, 6, y + 12, color)
-    for i in range(3):
-        rect(1 + i, y + 4 + 2 * i, 1 + i, y + 4 + 2 * i, cuff)      # a stripe or two
+# A stocking hung by its cuff, its toe to the right: C its colour, c the colour's shade (a
+# zigzag knitted in), W the white cuff, band and toe, g their grey shade, K the loop. Its
+# rows pair into cells from the top, so that no cell holds two bright colours.
+STOCKING = [
+    "...KK.....",
+    "WWWWWWWg..",
+    "WWWWWWWg..",
+    "gWgWWgWg..",
+    ".CCCCCc...",
+    ".CcCcCc...",
+    ".cCcCcc...",
+    ".CCCCCc...",
+    ".WWWWWg...",
+    ".WWWWWg...",
+    ".CCCCCCc..",
+    ".CCCCCCCc.",
+    ".CCCCCCWWW",
+    "..CCCCCWWg",
+    "..cccccWg.",
+    "...cccc...",
+]
+
+# A candle's flame, its foot on the wick: W the white-hot heart, Y the flame, O its foot.
+FLAME = [
+    "..Y.",
+    ".YY.",
+    "YWWY",
+    "YWWY",
+    "YYYY",
+    ".OO.",
+]
+
+
+def stocking(a, x, y, color=LRED, shade=RED, toe=1):
+    """A Christmas stocking hung by its loop at (x, y) (an even pixel row), its toe to the
+    right (toe=-1: to the left), ten pixels wide either way."""
+    rows = STOCKING if toe > 0 else [r[::-1] for r in STOCKING]
+    a.sprite(x, y, rows, {"C": color, "c": shade, "W": WHITE, "g": GREY, "K": DGREY})
+
+
+def hearth_candle(a, x, top, bottom):
+    """A candle six pixels wide on the mantel, lit from the left, wax run down from its lip,
+    and its flame; top an odd pixel row, so that every flame falls on the cells alike."""
+    for y in range(top, bottom + 1):
+        for i in range(6):
+            c = RED if i == 5 else (WHITE if i == 0 and y > top else LRED)
+            a.px(x + i, y, c)
+    a.px(x + 4, top + 1, RED)
+    a.px(x + 1, top + 1, LRED)
+    a.px(x + 1, top + 2, LRED)
+    a.px(x + 2, top - 1, DGREY)
+    a.sprite(x + 1, top - 7, FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
 @screen("XMAS0016")
 def xmas0016():
-    """By the fire: candles and holly on the mantelpiece, stockings hung, a fire in the grate."""
-    a = Art("XMAS0016", 2, ground=BLACK)
+    """By the fire: candles and holly on the mantelpiece, stockings hung, a fire in the grate
+    on its hearth."""
+    a = Art("XMAS0016", 2, ground=BLUE)
     # the chimney breast: brick, three courses to a cell row pair
-    for y in range(26, 50):
+    for y in range(26, 46):
         for x in range(0, 80):
             course = (y - 26) // 3
             mortar = (y - 26) % 3 == 2 or (x + (course % 2) * 4) % 8 == 0
             a.px(x, y, GREY if mortar else RED)
-    # the opening and the fire in it
-    a.rect_px(22, 34, 57, 49, BLACK)
-    a.rect_px(22, 33, 57, 33, DGREY)
-    for x0, x1, h, c in ((26, 34, 10, RED), (33, 43, 13, LRED), (42, 53, 11, RED)):
+    # the floorboards, and the hearthstone before the grate
+    for y in range(46, 50):
+        for x in range(80):
+            a.px(x, y, RED if (x + 13 * (y // 2)) % 23 == 0 else BROWN)
+    a.rect_px(16, 44, 63, 47, GREY)
+    a.rect_px(16, 44, 63, 44, WHITE)
+    a.rect_px(16, 47, 63, 47, DGREY)
+    a.rect_px(63, 45, 63, 47, DGREY)
+    for x in (28, 40, 52):
+        a.rect_px(x, 45, x, 46, DGREY)
+    # the opening, its iron frame, and the fire in it
+    a.rect_px(20, 30, 59, 43, DGREY)
+    a.rect_px(22, 32, 57, 43, BLACK)
+    a.rect_px(20, 30, 59, 30, GREY)
+    for x0, x1, h, c in ((26, 34, 9, RED), (33, 43, 11, LRED), (42, 53, 10, RED)):
         mid = (x0 + x1) / 2
-        a.polygon([(x0, 47), (mid - 1.5, 47 - h), (mid, 47 - h * 0.7), (mid + 1.5, 47 - h - 1),
-                   (x1, 47)], c)
-    for x0, x1, h in ((30, 38, 7), (36, 46, 9), (44, 50, 6)):
+        a.polygon([(x0, 41), (mid - 1.5, 41 - h), (mid, 41 - h * 0.7), (mid + 1.5, 41 - h - 1),
+                   (x1, 41)], c)
+    for x0, x1, h in ((30, 38, 6), (36, 46, 8), (44, 50, 5)):
         mid = (x0 + x1) / 2
-        a.polygon([(x0, 47), (mid, 47 - h), (x1, 47)], YELLOW)
-    a.polygon([(37, 47), (39, 40), (41, 47)], WHITE)
+        a.polygon([(x0, 41), (mid, 41 - h), (x1, 41)], YELLOW)
+    a.polygon([(37, 41), (39, 35), (41, 41)], WHITE)
     # a shaded step where the red flames meet the yellow heart, and embers glowing round it
-    for r in range(17, 25):
+    for r in range(16, 22):
         for c in range(23, 58):
             rr, cc = r - 1, c - 1
             if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != RED:
@@ -219,45 +267,46 @@ def xmas0016():
                 a.cell(r, c, "▒", YELLOW, RED)
             elif a.getpx(cc, 2 * rr + 2) == LRED:
                 a.cell(r, c, "░", LRED, RED)
-    a.rect_px(25, 47, 55, 48, BROWN)
-    a.rect_px(29, 46, 50, 46, BROWN)
-    # the logs' cut ends, pale wood, and the bark's dark seam along the lower log
-    for x, y0, y1 in ((25, 47, 48), (55, 47, 48), (29, 46, 46), (50, 46, 46)):
+    # the logs on the grate's bars, their cut ends pale
+    a.rect_px(25, 41, 55, 42, BROWN)
+    a.rect_px(29, 40, 50, 40, BROWN)
+    for x, y0, y1 in ((25, 41, 42), (55, 41, 42), (29, 40, 40), (50, 40, 40)):
         a.rect_px(x, y0, x, y1, YELLOW)
-    a.rect_px(27, 48, 53, 48, RED)
-    a.rect_px(22, 49, 57, 49, DGREY)
+    a.rect_px(27, 42, 53, 42, RED)
+    a.rect_px(23, 43, 56, 43, DGREY)
+    for x in range(24, 57, 4):
+        a.px(x, 42, DGREY)
+    # the wall above the shelf: blue paper, a gold lozenge on it row against row
+    for r in range(2, 12):
+        for c in range(1, 81):
+            if (c + (r % 2) * 3) % 6 == 0:
+                a.cell(r, c, "♦", CYAN, BLUE)
+            elif (c + (r % 2) * 3) % 6 == 3 and r % 2 == 0:
+                a.cell(r, c, "·", CYAN, BLUE)
     # a garland looped along the wall above the shelf, its bulbs between the candles
-    m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LCYAN, YELLOW, LMAGENTA, LCYAN))
+    m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LRED, YELLOW, LMAGENTA, LRED))
     # the mantelpiece
     a.rect_px(0, 24, 79, 25, BROWN)
     a.rect_px(0, 23, 79, 23, YELLOW)
-    stocking(a, 8, 26)
-    stocking(a, 64, 26, color=LGREEN, shade=GREEN, toe=-1)
-    # candles on the shelf, holly round their feet
-    for x, top in ((16, 14), (37, 11), (58, 13)):
-        m.candle(a, x, top, 22, width=6, wax=LRED, wax_shade=RED, flame_size=1.3)
-        # a soft light round the flame: light shade next to it, a few points further out
-        row, col = (top - 4) // 2 + 1, x + 3
-        for r in range(row - 2, row + 3):
-            for c in range(col - 5, col + 6):
-                d = math.hypot((c - col - 0.5) / 4.5, (r - row) / 2.2)
-                if d > 1 or a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] != BLACK:
-                    continue
-                a.cell(r, c, "░" if d < 0.6 else "∙", YELLOW if d < 0.6 else BROWN, BLACK)
-    for x in (19, 40, 61):
-        m.holly(a, x - 5, 22, size=8, n_berries=0)
-        m.holly(a, x + 5, 22, size=8, n_berries=0)
-        m.berries(a, x, 21, 3)
-    # the wallpaper above the shelf: a small gold lozenge on the dark, row against row
-    for r in range(4, 12):
-        for c in range(1, 81):
-            rr, cc = r - 1, c - 1
-            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != BLACK:
-                continue
-            if (c + (r % 2) * 3) % 6 == 0:
-                a.cell(r, c, "♦", BROWN, BLACK)
-            elif (c + (r % 2) * 3) % 6 == 3 and r % 2 == 0:
-                a.cell(r, c, "·", RED, BLACK)
+    a.rect_px(0, 26, 79, 26, BLACK)
+    stocking(a, 6, 28)
+    stocking(a, 64, 28, color=LGREEN, shade=GREEN, toe=-1)
+    # candles on the shelf, each in the warm light it throws on the paper
+    for x, top in ((16, 13), (37, 11), (58, 13)):
+        cx, cy = x + 3, top - 4
+        for r in range(1, 13):
+            for c in range(1, 81):
+                d = math.hypot((c - 0.5 - cx) / 7.5, (2 * r - 1 - cy) / 8.0)
+                ch = a.ch[r - 1][c - 1]
+                if d <= 1 and a.bg[r - 1][c - 1] == BLUE and ch in (0x04, 0xFA):
+                    a.cell(r, c, ch, YELLOW if d < 0.55 else BROWN)
+        hearth_candle(a, x, top, 22)
+    # holly round each candle's foot, each sprig its own
+    for x, spread, n in ((19, 0.0, 3), (40, 0.15, 5), (61, -0.1, 3)):
+        m.holly(a, x - 5, 22, size=8, n_berries=0, spread=spread)
+        m.holly(a, x + 5, 22, size=8, n_berries=0, spread=-spread)
+        m.berries(a, x, 21, n)
+    a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
 
