@@ -452,6 +452,9 @@ COMPACT_GLYPHS = {
     "T": ["######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
     "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
     "A": [".###.", "##.##", "##.##", "#####", "##.##", "##.##", "##.##"],
+    "G": [".####", "##...", "##...", "##.##", "##.##", "##.##", ".####"],
+    "E": ["#####", "##...", "##...", "####.", "##...", "##...", "#####"],
+    "N": ["##..##", "###.##", "###.##", "##.###", "##.###", "##..##", "##..##"],
 }
 
 
@@ -521,9 +524,9 @@ def xmas():
     for r in (top + 1, bottom - 1):
         a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
     red = lambda x, y: LRED if y < 7 else RED
-    card_banner(a, 2 * top + 2, "MERRY", red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1)
-    card_banner(a, 2 * top + 18, "CHRISTMAS", red, (1, 2), shadow=DGREY, x0=left - 1,
-                x1=right - 1)
+    for y, word in ((2 * top + 2, "MERRY"), (2 * top + 18, "CHRISTMAS")):
+        card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
+                    glyphs={**COMPACT_GLYPHS, **CARD_GLYPHS})
     # holly laid over the card's corners: the upper sprigs beside MERRY, the lower ones along
     # the foot of the card, under CHRISTMAS
     for x, dx in ((left + 3, 1), (right - 4, -1)):
@@ -542,25 +545,29 @@ def xcard2a():
     tablecloth(a, BLUE, CYAN)
     top, left, bottom, right = 1, 9, 24, 72
     card(a, top, left, bottom, right, paper=GREY, border=GREEN)
-    cx, cy, rx, ry = 40, 18, 25, 13.5
+    cx, cy, rx, ry = 40, 16.5, 24, 11
 
     def vignette(x, y):
         return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
     a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
     sub = Art("cottage", 0, ground=BLUE)
-    m.moon(sub, 31, 10, 2.6, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
-    m.snow_ground(sub, 24, amp=0.8)
-    m.house(sub, 33, 26, 14, 7, wall=RED, roof=BROWN, roof_h=6)
-    m.fir(sub, 22, 12, 15, 9, snow=WHITE, tiers=3)
-    m.fir(sub, 57, 10, 17, 10, snow=WHITE, tiers=3)
-    m.fir(sub, 51, 16, 11, 7, snow=WHITE, tiers=3)
+    m.moon(sub, 30, 12, 2.6, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    m.snow_ground(sub, 21, amp=0.8)
+    m.house(sub, 33, 24, 14, 7, wall=RED, roof=BROWN, roof_h=6)
+    m.fir(sub, 23, 10, 13, 9, snow=WHITE, tiers=3)
+    m.fir(sub, 56, 9, 14, 10, snow=WHITE, tiers=3)
+    m.fir(sub, 50, 14, 9, 7, snow=WHITE, tiers=3)
     copy_px(sub, a, vignette)
-    oval_edge(a, cx, cy, rx, ry, YELLOW)
+    gilt_oval(a, cx, cy, rx, ry)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
-    # the word and its shadow end on row 21, the line under it has row 22 to itself
-    m.centred_banner(a, 33, "GREETINGS", lambda x, y: LRED if y < 3 else RED, (1, 1),
-                     bold=False, x0=left - 1, x1=right - 1)
-    a.center(22, "for a very Merry Christmas", BLUE, left=left, right=right)
+    for x, dx in ((left + 2, 1), (right - 4, -1)):
+        page_holly(a, x, 2 * top + 3, dx, 1)
+    # the word under the oval, its shadow clear of the border
+    card_banner(a, 29, "GREETINGS",
+                lambda x, y: LRED if y < 7 else RED, (1, 2), shadow=DGREY, x0=left - 1,
+                x1=right - 1, glyphs=COMPACT_GLYPHS)
+    # the line under it set into the border's foot
+    a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
 
 
@@ -569,6 +576,20 @@ def copy_px(src, dst, pred):
         for x in range(80):
             if pred(x + 0.5, y + 0.5):
                 dst.px(x, y, src.getpx(x, y))
+
+
+def gilt_oval(a, cx, cy, rx, ry, width=1.3):
+    """A gold frame round an ellipse, even all round: lit gold on its upper left, brown on its
+    lower right."""
+    def ring(x, y):
+        d = math.hypot((x - cx) / rx, (y - cy) / ry)
+        # how far outside the ellipse, in pixels, measured along its normal
+        g = math.hypot((x - cx) / rx ** 2, (y - cy) / ry ** 2) or 1e-9
+        return 0 < (d * d - 1) / (2 * g) <= width
+
+    def colour(x, y):
+        return YELLOW if (x - cx) / rx + (y - cy) / ry < 0.35 else BROWN
+    a.fill_px(ring, colour, (cx - rx - 3, cy - ry - 3, cx + rx + 3, cy + ry + 3))
 
 
 def oval_edge(a, cx, cy, rx, ry, color):
