@@ -23,6 +23,19 @@ def corner_holly(a, inset=3, size=9, low=None):
         m.berries(a, x, y, 4 if n >= 11 else 3)
 
 
+def frame_holly(a, corners):
+    """Holly laid over the frame's corners, a leaf along each edge and berries where they
+    meet; corners is a list of (x, y, dx, dy, leaves), dx and dy the way into the screen,
+    leaves (angle from the horizontal edge, length) pairs."""
+    for x, y, dx, dy, leaves in corners:
+        for ang, n in leaves:
+            m.holly_leaf(a, x, y, n, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
+        for bx, by in ((2, 2), (5, 2), (2, 5)):
+            # a round berry, a glint at its top left, its underside dark
+            a.sprite(x + dx * bx - 1, y + dy * by - 1, [".lw", "lll", "lld", ".d."],
+                     {"l": LRED, "w": WHITE, "d": BLACK})
+
+
 @screen("qmr2")
 def qmr2():
     """The closing card: Season's Greetings from Quillmere."""
@@ -30,12 +43,15 @@ def qmr2():
     a.frame(1, 1, 24, 80, YELLOW, RED, "double")
     a.frame(2, 3, 23, 78, BROWN, RED, "single")
     # the words in the middle, clear of the frame, the holly and the lines below
-    m.centred_banner(a, 4, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    m.centred_banner(a, 20, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 6, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 22, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
     a.center(20, "─── from all of us at ───", WHITE)
     a.center(21, "Q U I L L M E R E", WHITE)
     a.center(22, "Peace, joy and good health to you and yours", YELLOW)
-    corner_holly(a, 2, 7, low=11)
+    top = ((0.0, 12), (math.pi / 2, 13))
+    low = ((0.0, 12), (math.pi / 2, 12), (math.pi / 4, 9))
+    frame_holly(a, ((4, 3, 1, 1, top), (75, 3, -1, 1, top), (4, 44, 1, -1, low),
+                    (75, 44, -1, -1, low)))
     return a
 
 
