@@ -8,11 +8,14 @@ from registry import screen
 
 
 def page(name, effect, title, holly=True):
-    """A page: a blue sheet in a double frame down to row 24 (the card writes its press-key
-    line on row 25), its title on a red plate with holly at either end (unless the page
-    draws its own pictures there)."""
+    """A page: a blue sheet down to row 24 (the card writes its press-key line on row 25) in
+    a border striped like a candy cane, holly in its corners, its title on a red plate."""
     a = Art(name, effect, rect=(1, 1, 24, 80), ground=BLUE)
-    a.frame(1, 1, 24, 80, LCYAN, BLUE, "double")
+    # the border: red and white stripes running down to the right, a pixel wide each way
+    for x in range(80):
+        for y in range(48):
+            if x in (0, 79) or y in (0, 1, 46, 47):
+                a.px(x, y, WHITE if (x + y) % 4 < 2 else RED)
     w = len(title) + 8
     left = (80 - w) // 2 + 1
     a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
@@ -41,20 +44,67 @@ def keys(a, row, table, col=9, desc=21):
 
 
 def keycaps(a, row, col, caps):
-    """A row of keys as on a PC's keyboard: grey caps with their legends, a darker edge under
-    each."""
+    """A row of keys as on a PC's keyboard: grey caps with their legends, lit down their left
+    side, shaded down their right, the darker front of each key under it."""
     for cap in caps:
-        a.text(row, col, f" {cap} ", BLACK, GREY)
+        a.cell(row, col, "▌", WHITE, GREY)
+        a.text(row, col + 1, cap, BLACK, GREY)
+        a.cell(row, col + len(cap) + 1, "▐", DGREY, GREY)
         a.text(row + 1, col, "▀" * (len(cap) + 2), DGREY, BLUE)
         col += len(cap) + 3
+
+
+READ_TREE = [
+    "....Y....",
+    "...YYY...",
+    "....G....",
+    "...GLG...",
+    "..GGLrG..",
+    "...GGG...",
+    "..GGLGG..",
+    ".GcGLGGG.",
+    "..GGGGm..",
+    ".GLGGGGG.",
+    "GGYGLGrGG",
+    "GGGGGGGGG",
+    "....b....",
+    "...RRR...",
+]
+READ_PRESENT = [
+    "..Y.Y..",
+    "...Y...",
+    "rrrYrrr",
+    "RRRYRRR",
+    "RRRYRRR",
+    "RRRYRRR",
+]
+READ_CANE = [".RWWR.", "WR..RW", "RW..WR"] + ["....RW", "....WR"] * 5 + ["....RW"]
+READ_BELL = [
+    "...B..",
+    "..YYB.",
+    ".YYYYB",
+    ".YYYYB",
+    ".YYYYB",
+    "YYYYYYB",
+    "BBBBBBB",
+    "...rr..",
+]
+READ_KEYS = {"W": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED, "R": RED, "c": LCYAN,
+             "m": LMAGENTA, "b": BROWN}
 
 
 @screen("Read")
 def read():
     a = page("Read", 11, "Read This First", holly=False)
     # the keys the page explains, either side of its title
-    keycaps(a, 2, 6, ["Esc", "F10", "F12"])
-    keycaps(a, 2, 59, ["↑", "↓", "Enter"])
+    keycaps(a, 2, 7, ["Esc", "F10", "F12"])
+    keycaps(a, 2, 58, ["↑", "↓", "Enter"])
+    # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
+    # greeting's
+    a.sprite(2, 16, READ_CANE, READ_KEYS)
+    a.sprite(70, 16, READ_TREE, READ_KEYS)
+    a.sprite(1, 34, READ_BELL, READ_KEYS)
+    a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
     a.fill(8, 19, 8, 74, "─", CYAN)
@@ -79,42 +129,47 @@ def read():
     return a
 
 
-# the card itself, either side of the title: a PC showing a little lit tree, and the
-# floppy disk the card comes on, its shutter up and its label written
+# the card itself, either side of the title: a PC showing the card's menu, lit along its top
+# and shaded down its right, and the floppy disk the card comes on, its metal shutter at the
+# top and its label written. A cell holds one bright colour: W and D never share one.
 PC = [
-    "GGGGGGGGGGGG",
-    "GkkkkkYkkkkG",
-    "GkkkkLLkkkkG",
-    "GkkkLLLLkkkG",
-    "GkkLLLLLLkkG",
-    "GGGGGGGGGGRG",
-    "...GGGGGG...",
-    ".DDDDDDDDDD.",
+    "..WWWWWWWWWWWWW....",
+    "..GbbbbbbbbbbbGD...",
+    "..GbyyyyyyyyybGD...",
+    "..GbbRRRRRRRbbGD...",
+    "..GbbRccccRRbbGD...",
+    "..GbbRRRRRRRbbGD...",
+    "..GGGGGGGGGGGlGD...",
+    "......GGGGGD.......",
+    "WWWWWWWWWWWWWWWGWW.",
+    "GkkkkGkkkkGGGGGlGGD",
 ]
 FLOPPY = [
-    "DDGGGGGD.",
-    "DDGGkGGDD",
-    "DDGGkGGDD",
-    "DDDDDDDDD",
-    "DWWWWWWWD",
-    "DWBBBBBWD",
-    "DWWWWWWWD",
-    "DWRRRWWWD",
+    "DDDGGGGGGDD.",
+    "DkkGGkkGGkkD",
+    "DkkGGkkGGkkD",
+    "DkkGGGGGGkkD",
+    "DkkkkkkkkkkD",
+    "DkWWWWWWWWkD",
+    "DkWRRRRRRWkD",
+    "DkWWWWWWWWkD",
+    "DkWRRRRWWWkD",
+    "DkkkkkkkkkkD",
 ]
 
 
 def this_card_pictures(a):
-    keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "L": LGREEN, "b": BROWN, "R": RED,
-            "D": DGREY, "W": WHITE, "B": BLUE}
-    a.sprite(8, 2, PC, keys)
-    a.sprite(64, 2, FLOPPY, keys)
+    keys = {"G": GREY, "k": BLACK, "y": YELLOW, "c": LGREEN, "l": LRED, "b": BLUE, "R": RED,
+            "D": DGREY, "W": WHITE}
+    a.sprite(3, 2, PC, keys)
+    a.sprite(62, 2, FLOPPY, keys)
 
 
 @screen("ThisCard")
 def this_card():
     a = page("ThisCard", 6, "About This Greeting Card", holly=False)
     this_card_pictures(a)
-    body(a, 7, [
+    body(a, 8, [
         "This card was made by [Quillmere] for the holiday season of [1992], for",
         "our members, our friends and our neighbours near and far.",
         "Inside are some twenty pictures drawn with the characters and colours",
@@ -122,16 +177,16 @@ def this_card():
         "Santa and his reindeer, a tree, a snowman and a village under the snow.",
         "Each comes with a carol, played on your PC's own little speaker.",
     ])
-    a.text(14, 7, "WHAT YOU NEED", LCYAN)
-    a.fill(14, 21, 14, 74, "─", CYAN)
-    body(a, 15, [
+    a.text(15, 7, "WHAT YOU NEED", LCYAN)
+    a.fill(15, 21, 15, 74, "─", CYAN)
+    body(a, 16, [
         "[•] An IBM PC, XT, AT or compatible with a [colour] display (CGA, EGA",
         "  or VGA). On a monochrome screen the card says so, and stops.",
         "[•] The file [QMR.QMR] in the directory you start the card from.",
         "[•] A little room on the disk: the card keeps a working copy of its",
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
-    body(a, 21, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
+    body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
     return a
 
 
