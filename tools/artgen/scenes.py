@@ -119,39 +119,110 @@ def flower():
     return a
 
 
+def bloom(a, cx, cy, size, turn=0.0):
+    """A poinsettia for a pot: green leaves peeping between six long bracts, each lit on one
+    half and dark on the other along its vein, with the night's wall in the gaps between
+    their tips; six short bracts over their feet, and the yellow buds at the heart."""
+    for i in range(6):
+        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
+        m.petal(a, cx, cy, size * 0.95, ang, 0.2, GREEN, LGREEN, GREEN, tip=1.2)
+    for i in range(6):
+        ang = turn + i * 2 * math.pi / 6
+        m.petal(a, cx, cy, size, ang, 0.2, RED, LRED, RED, tip=1.5)
+    for i in range(6):
+        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
+        m.petal(a, cx, cy, size * 0.5, ang, 0.26, RED, LRED, RED, tip=1.3)
+    a.disc(cx, cy, 2.2, RED)
+    for dx, dy, c in ((0, 0, YELLOW), (-1, -1, YELLOW), (1, -1, LGREEN), (-1, 1, LGREEN),
+                      (1, 1, YELLOW), (0, -2, YELLOW), (0, 2, YELLOW)):
+        a.px(round(cx + dx), round(cy + dy), c)
+
+
+def pillar(a, x, top, bottom, w=6, drip=3):
+    """A church candle of white wax, round: lit left of its middle, grey toward the right, a
+    hollow of melted wax at its top, drips run down its side, a brass dish under it and the
+    flame above."""
+    shade = [WHITE, WHITE, WHITE, WHITE, GREY, GREY][-w:] if w < 6 else [WHITE] * (w - 2) + [GREY] * 2
+    shade[0] = WHITE
+    for y in range(top, bottom + 1):
+        for i in range(w):
+            a.px(x + i, y, shade[i])
+    # the hollow at its top, inside its lip
+    for i in range(1, w - 2):
+        a.px(x + i, top, GREY)
+    # a drip of wax runs over the lip and down the shaded side, ending in a bead
+    a.rect_px(x + w - 1, top, x + w - 1, top + drip, WHITE)
+    a.rect_px(x + w - 1, top + drip + 1, x + w, top + drip + 1, WHITE)
+    a.px(x + w, top + drip, GREY)
+    a.px(x + 1, top + 2, GREY)
+    # the brass dish
+    a.rect_px(x - 2, bottom + 1, x + w + 1, bottom + 1, YELLOW)
+    a.rect_px(x - 1, bottom + 2, x + w, bottom + 2, BROWN)
+    # the flame: a gold drop with a white heart, on a charred wick; its colours change only
+    # from cell to cell, so that no two bright ones share one
+    fx = x + w // 2 - 1
+    y0 = top - 7 - (top - 7) % 2
+    a.sprite(fx - 1, y0, [".Y.", ".Y.", "YYY", "YYY", "YWY", "YWY"], {"Y": YELLOW, "W": WHITE})
+    a.rect_px(fx, y0 + 6, fx, top - 1, BROWN)
+
+
+def warm_glow(a, row, col, rx=4.5, ry=2.4):
+    """A small warm light round a flame on the wall: gold shade close to it, points farther
+    out, over the wall's plain cells and its pattern alike."""
+    for r in range(int(row - ry) - 1, int(row + ry) + 2):
+        for c in range(int(col - rx) - 1, int(col + rx) + 2):
+            d = math.hypot((c - col) / rx, (r - row) / ry)
+            rr, cc = r - 1, c - 1
+            if d > 1 or not a.inside(rr, cc) or a.bg[rr][cc] != BLUE \
+                    or a.ch[rr][cc] not in (0x20, 0xB3, 0x05):
+                continue
+            if r < 12 and c >= 43:
+                continue      # the blessing's box and its shadow
+            if d < 0.5:
+                a.cell(r, c, "∙", YELLOW, BLUE)
+            elif (r + c) % 2 == 0:
+                a.cell(r, c, "·", BROWN if d > 0.8 else YELLOW, BLUE)
+
+
+CANDLES2 = ((38, 24, 4), (48, 30, 6), (59, 33, 2))
+
+
 @screen("XMas2")
 def xmas2():
-    """A poinsettia in a pot, and a blessing beside it."""
+    """A poinsettia in a pot, candles beside it on the same table, and a blessing above."""
     a = Art("XMas2", 10, ground=BLUE)
-    # the wall and the table
-    a.rect_px(0, 40, 79, 41, BROWN)
-    a.rect_px(0, 42, 79, 49, RED)
-    for x in range(0, 80):
-        a.px(x, 40, YELLOW if x % 3 else BROWN)
-    # the plant, then the pot in gold foil over its stems
-    m.poinsettia(a, 22, 19, 15, turn=0.1)
-    pot = [(11, 29), (33, 29), (30, 41), (14, 41)]
-    a.polygon(pot, YELLOW)
-    a.polygon([(27, 29), (33, 29), (30, 41), (25, 41)], BROWN)
-    a.rect_px(10, 28, 34, 30, BROWN)
-    a.rect_px(10, 28, 34, 28, YELLOW)
-    a.rect_px(12, 34, 32, 35, RED)
     # the wallpaper: a thin stripe and a row of small sprigs between
     for r in range(1, 21):
         for c in range(1, 81):
-            if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] != BLUE:
-                continue
             if c % 8 == 0:
                 a.cell(r, c, "│", CYAN)
             elif c % 8 == 4 and r % 4 == 2:
                 a.cell(r, c, "♣", CYAN)
-    # the blessing
-    candles = ((51, 31), (59, 28), (67, 32))
-    for x, top in candles:
-        m.candle(a, x, top, 39, width=4, wax=WHITE, wax_shade=GREY, flame_size=1.3)
-    # a small sprig in each gap between the candles, lying along the table
-    for x in (57, 65):
-        m.holly(a, x, 39, size=6, n_berries=3, spread=0.5)
+    # the table under its red cloth: the top lit toward the back, the front falling in folds
+    a.rect_px(0, 40, 79, 43, RED)
+    a.rect_px(0, 40, 79, 40, LRED)
+    for y in range(44, 50):
+        for x in range(80):
+            fold = (x + 2 * math.sin(y * 0.3)) % 7
+            a.px(x, y, LRED if fold < 1.5 else RED)
+    # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
+    bloom(a, 21, 18, 15, turn=-0.3)
+    a.polygon([(12, 29), (31, 29), (28, 41), (15, 41)], YELLOW)
+    a.polygon([(25, 29), (31, 29), (28, 41), (23, 41)], BROWN)
+    for x0 in (15, 19, 23):
+        a.line(x0, 30, x0 + 1, 40, BROWN)
+    a.rect_px(11, 28, 32, 29, YELLOW)
+    a.rect_px(11, 29, 32, 29, BROWN)
+    a.rect_px(14, 34, 29, 35, RED)
+    a.rect_px(14, 34, 26, 34, LRED)
+    for x, top, drip in CANDLES2:
+        pillar(a, x, top, 39, 6, drip)
+    # holly and berries strewn on the cloth, from the pot to the last candle
+    for x, sp in ((34, 0.3), (72, 0.5)):
+        m.holly(a, x, 41, size=6, n_berries=3, spread=sp)
+    # the cloth's gold-fringed edge
+    for x in range(80):
+        a.px(x, 44, YELLOW if x % 2 else BROWN)
     a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
     a.shadow(2, 44, 10, 76, cols=1)
     a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
@@ -160,12 +231,13 @@ def xmas2():
                               "through the New Year."]):
         a.center(5 + i, line, WHITE, left=44, right=76)
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
-    # the tablecloth falling away into the shadow below the table's edge
-    for r, shade in ((23, "░"), (24, "▒"), (25, "▓")):
+    for x, top, _ in CANDLES2:
+        warm_glow(a, (top - 4) // 2, x + 3)
+    # the cloth's folds deepen toward the floor
+    for r, shade in ((24, "░"), (25, "▒")):
         for c in range(1, 81):
             if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED:
                 a.cell(r, c, shade, BLACK, RED)
-
     return a
 
 
