@@ -875,37 +875,6 @@ def xmas0018():
     return a
 
 
-@screen("XMAS0007")
-def xmas0007():
-    """A snowman in the field at dusk, broom in hand, and a sign of greeting."""
-    a = Art("XMAS0007", 10, ground=BLUE)
-    m.snow_ground(a, 40, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
-    # the broom in his right hand, its straw on the snow
-    a.line(45, 14, 44, 39, BROWN)
-    a.polygon([(42, 39), (46.5, 39), (49, 46), (39.5, 46)], YELLOW)
-    a.rect_px(42, 39, 46, 39, RED)
-    for x0, x1 in ((42, 41), (44, 44), (46, 47)):
-        a.line(x0, 40, x1, 45, BROWN)
-    m.snowman(a, 30, 27, k=1.15)
-    for cx, top, h, w in ((7, 22, 20, 11), (73, 30, 13, 7)):
-        m.fir(a, cx, top, h, w, snow=WHITE, tiers=3)
-    # snow piled at his foot
-    a.ellipse(30, 48, 14, 2, WHITE)
-    # the signpost
-    a.rect_px(63, 24, 64, 44, BROWN)
-    a.frame(6, 52, 12, 76, YELLOW, BROWN, "double", fill=BROWN)
-    a.center(8, "Happy Holidays", YELLOW, BROWN, left=52, right=76)
-    a.center(9, "from Frosty", WHITE, BROWN, left=52, right=76)
-    a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
-    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=25, seed=51, avoid=[(4, 50, 13, 80)])
-    # the snow on the sign: whole cells, so that no strip of black is left between it and
-    # the shaded sky
-    for c in range(53, 76):
-        a.cell(5, c, "█", WHITE, BLACK)
-    m.snowflakes(a, 60, 1, 25, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
-    return a
-
-
 def strata_sky(a, r0, r1, top, bottom, base):
     """A night sky over the plain cells of base: colour top down to row r0, then through the
     shades to colour bottom at row r1. Each row's steps fall at other columns than its
@@ -1072,6 +1041,128 @@ def shade_side(a, x0, x1, y0, y1, colour):
             if a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 \
                     and a.bg[r - 1][c - 1] == colour:
                 a.cell(r, c, "▒", BLACK, colour)
+
+
+def snowball(a, cx, cy, r, rim=0.35):
+    """A ball of snow, r pixel heights round, lit from the upper left: white, stepping through
+    the shades to grey on its lower right, a grey rim on its dark side (all round when rim is
+    below -1.5, to stand clear of snow behind it)."""
+    a.disc(cx, cy, r, WHITE)
+
+    def at(x, y):
+        return (x - cx) * ASPECT / r, (y - cy) / r
+    a.fill_px(lambda x, y: (lambda u, v: 1 - 1.2 / r < math.hypot(u, v) <= 1.0
+                            and u + v > rim)(*at(x, y)),
+              GREY, (cx - r, cy - r, cx + r + 1, cy + r + 1))
+    for row in range(int(cy - r) // 2, int(cy + r) // 2 + 2):
+        for col in range(int(cx - r) - 1, int(cx + r) + 2):
+            if not a.inside(row, col) or a.ch[row][col] != 0xDB or a.fg[row][col] != WHITE:
+                continue
+            u, v = at(col + 0.5, 2 * row + 1)
+            if math.hypot(u, v) > 1:
+                continue
+            lit = 0.62 * u + 0.5 * v + 0.25 * (u * u + v * v)
+            if lit > 0.62:
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB0, WHITE, GREY
+            elif lit > 0.4:
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB1, WHITE, GREY
+            elif lit > 0.22:
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB2, WHITE, GREY
+
+
+def frosty(a, cx, base):
+    """A snowman standing on y = base: three round balls of snow graded from the light, coal
+    eyes, smile and buttons, a carrot nose, a top hat with a red band, a red scarf with a
+    fringed tail, twig arms. Returns the tip of his right arm (to the viewer's right)."""
+    r0, r1, r2 = 9.5, 7.0, 5.5
+    y0 = base - r0
+    y1 = y0 - r0 - r1 + 2.5
+    y2 = y1 - r1 - r2 + 2
+    # the arms first, so that the balls hide their roots
+    a.line(cx - 5, round(y1 - 1), cx - 12, round(y1 - 6), BROWN)
+    a.line(cx - 10, round(y1 - 5), cx - 11, round(y1 - 8), BROWN)
+    a.line(cx - 12, round(y1 - 6), cx - 14, round(y1 - 6), BROWN)
+    tip = (cx + 13, round(y1 - 5))
+    a.line(cx + 5, round(y1 - 1), *tip, BROWN)
+    a.line(cx + 10, round(y1 - 3), cx + 12, round(y1 - 1), BROWN)
+    for y, r, rim in ((y0, r0, -2), (y1, r1, 0.35), (y2, r2, 0.35)):
+        snowball(a, cx, y, r, rim)
+    # the face
+    hy = round(y2)
+    a.px(cx - 2, hy - 2, BLACK)
+    a.px(cx + 1, hy - 2, BLACK)
+    a.rect_px(cx, hy, cx + 2, hy, BROWN)
+    a.px(cx + 3, hy, RED)
+    for dx, dy in ((-3, 2), (-1, 3), (1, 3)):
+        a.px(cx + dx, hy + dy, BLACK)
+    for dy in (-3, 0, 3):
+        a.px(cx, round(y1 + dy), BLACK)
+    # the scarf round his neck, its tail hanging down his front
+    ny = round(y2 + r2) - 1
+    a.rect_px(cx - 5, ny, cx + 4, ny + 1, LRED)
+    a.rect_px(cx + 3, ny, cx + 4, ny + 1, RED)
+    a.rect_px(cx - 5, ny + 1, cx + 4, ny + 1, RED)
+    for y in range(ny + 2, ny + 8):
+        a.px(cx - 3, y, LRED)
+        a.px(cx - 2, y, RED)
+    for x in (cx - 4, cx - 2):
+        a.px(x, ny + 8, LRED)
+    # the top hat, lit on its left, a red band round it
+    hb = round(y2 - r2) + 1
+    a.rect_px(cx - 6, hb, cx + 6, hb, DGREY)
+    a.rect_px(cx - 4, hb - 6, cx + 4, hb - 1, DGREY)
+    a.rect_px(cx - 3, hb - 6, cx - 3, hb - 1, GREY)
+    a.rect_px(cx - 4, hb - 2, cx + 4, hb - 2, RED)
+    a.px(cx + 4, hb - 2, RED)
+    a.rect_px(cx - 6, hb, cx - 5, hb, GREY)
+    a.px(cx + 2, hb - 3, LMAGENTA)
+    a.px(cx + 3, hb - 3, LGREEN)
+    return tip
+
+
+@screen("XMAS0007")
+def xmas0007():
+    """A snowman in the field at night, broom in hand, and a sign of greeting; firs either
+    side and the hills behind."""
+    a = Art("XMAS0007", 10, ground=BLUE)
+    # the far hills, and the night dark over them
+    def hills(x):
+        return 33 + 2.5 * math.sin(x * 0.06 + 1.2) + 1.5 * math.sin(x * 0.15)
+    a.fill_px(lambda x, y: y > hills(x), WHITE, (0, 20, 79, 49))
+    a.fill_px(lambda x, y: y < 11 + 2 * math.sin(x * 0.1) + 1.2 * math.sin(x * 0.27 + 2),
+              BLACK, (0, 0, 79, 20))
+    m.snow_ground(a, 42, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
+    # the near field's edge against the hills: a grey lee wandering across
+    for x in range(80):
+        y = round(41.5 - 1.5 * (math.sin(0.07 * x + 0.3) + math.sin(0.16 * x + 1.1)) / 2)
+        a.px(x, y, GREY)
+    a.ellipse(38, 47.5, 12, 1.5, GREY)
+    # firs of every size: a stand on the left, two under the sign
+    for cx, top, h, w, tiers in ((8, 14, 30, 14, 5), (17, 26, 17, 9, 3), (2, 28, 15, 7, 3),
+                                 (70, 30, 14, 9, 3), (77, 26, 20, 10, 4)):
+        m.fir(a, cx, top, h, w, snow=WHITE, tiers=tiers)
+    for x, y in ((22, 35), (58, 34), (48, 31)):
+        a.sprite(x, y, FIR_SMALL, FIR_KEY)
+    # the broom in his right hand, its straw on the snow
+    tip = frosty(a, 33, 48)
+    a.line(tip[0] - 1, tip[1] - 8, tip[0] + 1, 40, BROWN)
+    a.polygon([(tip[0] - 1.5, 40), (tip[0] + 3, 40), (tip[0] + 5, 47), (tip[0] - 3.5, 47)],
+              YELLOW)
+    a.rect_px(tip[0] - 1, 40, tip[0] + 2, 40, RED)
+    for xa, xb in ((-1, -2), (1, 1), (3, 4)):
+        a.line(tip[0] + xa, 42, tip[0] + xb, 46, BROWN)
+    # the signpost
+    a.rect_px(63, 24, 64, 46, BROWN)
+    a.rect_px(64, 24, 64, 46, RED)
+    a.frame(6, 52, 12, 76, YELLOW, BROWN, "double", fill=BROWN)
+    a.center(8, "Happy Holidays", YELLOW, BROWN, left=52, right=76)
+    a.center(9, "from Frosty", WHITE, BROWN, left=52, right=76)
+    a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
+    for c in range(53, 76):
+        a.cell(5, c, "▄", WHITE, a.ground(5, c))
+    m.sky_stars(a, 30, 1, 8, seed=51, avoid=[(4, 50, 13, 80)])
+    m.snowflakes(a, 50, 1, 20, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
+    return a
 
 
 @screen("XMAS0013")
