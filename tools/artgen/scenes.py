@@ -807,15 +807,28 @@ def flake(a, x, y, color=WHITE, arm=LCYAN):
 
 @screen("XMAS0018")
 def xmas0018():
-    """Snow: falling on the mountains, the firs and the fields."""
+    """Snow: falling on the mountains, the firs and the fields, a cabin in the clearing."""
     a = Art("XMAS0018", 5, ground=BLUE)
-    # mountains far off, their caps snowy, their right flanks in shadow
+    # mountains far off, their caps snowy and ragged, their right flanks in shadow
     peaks = ((14, 20, 22), (42, 23, 24), (68, 18, 20))
     for peak, height, half in peaks:
-        a.polygon([(peak - half, 40), (peak, 40 - height), (peak + half, 40)], CYAN)
-        a.polygon([(peak - half * 0.3, 40 - height * 0.7), (peak, 40 - height),
-                   (peak + half * 0.3, 40 - height * 0.7), (peak + 2, 40 - height * 0.62),
-                   (peak - 1, 40 - height * 0.68), (peak - 3, 40 - height * 0.62)], WHITE)
+        top = 40 - height
+
+        def lit(x, y, peak=peak, top=top, half=half, height=height):
+            return x < peak + 0.3 * half * (y - top) / height
+        a.polygon([(peak - half, 40), (peak, top), (peak + half, 40)],
+                  lambda x, y, lit=lit: LCYAN if lit(x, y) else CYAN)
+        cap = [(peak - half * 0.34, top + height * 0.34), (peak, top),
+               (peak + half * 0.34, top + height * 0.34)]
+        for i, f in enumerate((0.26, 0.14, 0.0, -0.14, -0.26)):
+            cap.append((peak + half * f, top + height * (0.3 + 0.1 * (i % 2))))
+        # the cap's lower edge keeps to whole cells: white and light cyan cannot share one
+        a.polygon(cap, lambda x, y, lit=lit: WHITE if lit(x, y) else GREY)
+        for x in range(max(0, peak - half), min(79, peak + half) + 1):
+            for y in range(top - top % 2, 41, 2):
+                t, b = a.getpx(x, y), a.getpx(x, y + 1)
+                if t == WHITE and b == LCYAN:
+                    a.px(x, y + 1, WHITE)
     ground = m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
     # a cabin in the clearing, smoke going up, its windows lit
     m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2, door=BLACK,
@@ -826,76 +839,41 @@ def xmas0018():
                                        (54, 33, 10, 7, 3, WHITE), (61, 27, 17, 10, 4, None),
                                        (67, 33, 9, 6, 2, WHITE), (74, 20, 24, 12, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
-    # the title in heavy letters, the words four pixels apart so that it fits the width
+    # the title in heavy letters, clear of the top and the sides, the words three pixels apart
     words = ("LET", "IT", "SNOW!")
     widths = [a.big_width(w, (1, 2), bold=True) for w in words]
-    x = (80 - sum(widths) - 4 * (len(words) - 1)) // 2
+    x = (79 - sum(widths) - 3 * (len(words) - 1)) // 2
     for word, w in zip(words, widths):
-        a.big_text(x, 1, word, lambda px, py: WHITE if py < 6 else LCYAN if py < 11 else CYAN,
+        a.big_text(x, 2, word, lambda px, py: WHITE if py < 5 else LCYAN if py < 10 else CYAN,
                    scale=(1, 2), shadow=DGREY, bold=True)
-        x += w + 4
-    m.night_sky(a, 6, 20, BLACK, BLUE, base=BLUE, stars=0)
-    # the shadowed flanks: a ridge of ▓ down from each peak, ▒ beyond it
-    for peak, height, half in peaks:
-        for r in range(1, 22):
-            y = 2 * r - 1.5
-            if y < 40 - height:
-                continue
-            reach = half * (y - (40 - height)) / height
-            for c in range(1, 81):
-                x = c - 1
-                if not (peak < x <= peak + reach) or a.ch[r - 1][c - 1] not in (0x20, 0xFF) \
-                        or a.bg[r - 1][c - 1] != CYAN:
-                    continue
-                ridge = abs(x - peak - reach * 0.3) < 0.8
-                a.cell(r, c, "▒" if ridge else "░", BLUE, CYAN)
+        x += w + 3
+    # the night dark overhead, a deep blue low down, their meeting a soft wavy line
+    a.fill_px(lambda x, y: y < 21 + 2 * math.sin(x * 0.08 + 0.5) + 1.2 * math.sin(x * 0.21)
+              and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 26))
     # the cabin's logs: a dark seam along each plain stretch of its brown wall
     for r in range(20, 23):
         for c in range(36, 48):
             if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN:
                 a.cell(r, c, "─", BLACK, BROWN)
-    # the snow falling: big flakes and small ones, over sky, mountains and field alike
+    # the snow falling: big flakes and small ones, in the sky and before the mountains
     rng = random.Random(18)
-    for _ in range(240):
-        r, c = rng.randint(5, 24), rng.randint(1, 80)
-        if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE, CYAN):
-            continue
-        if r >= 19 and a.ground(r, c) == WHITE:
+    for _ in range(200):
+        r, c = rng.randint(1, 20), rng.randint(1, 80)
+        if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE):
             continue
         ch = rng.choice("**☼∙∙··")
-        a.mark(r, c, ch, WHITE if ch in "*☼" or a.ground(r, c) != CYAN else LCYAN)
-    for r in range(1, 5):
-        for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0x20 and rng.random() < 0.03:
-                a.mark(r, c, rng.choice("∙··*"), rng.choice((WHITE, GREY, LCYAN)))
-
-    # in the field: the lee of two long drifts, and footprints from the cabin door
-    m.drifts(a, ((24, 2, 30, 0.0), (23, 50, 79, 1.4)),
-             ((23, 43), (24, 44), (24, 46), (25, 47), (25, 49)))
-    return a
-
-
-def strata_sky(a, r0, r1, top, bottom, base):
-    """A night sky over the plain cells of base: colour top down to row r0, then through the
-    shades to colour bottom at row r1. Each row's steps fall at other columns than its
-    neighbours', so that the sky lies in long level streaks, as thin cloud does, and never in
-    upright stripes. Where a shape's half block meets the sky, its other half takes the sky's
-    main colour."""
-    n = max(1, r1 - r0)
-    for r in range(1, r1 + 1):
-        for c in range(1, 81):
-            off = 1.2 * math.sin(c * 0.07 + r * 2.3) + 0.6 * math.sin(c * 0.17 + r * 1.1)
-            k = 0 if r < r0 else min(4, max(0, round((r - r0 + off) * 4 / n)))
-            rr, cc = r - 1, c - 1
-            ch, fg, bg = [(" ", top, top), ("░", bottom, top), ("▒", bottom, top),
-                          ("▓", bottom, top), (" ", bottom, bottom)][k]
-            if a.ch[rr][cc] in (0xDF, 0xDC):
-                t, b = a._cell_pixels(rr, cc)
-                main = top if k <= 2 else bottom
-                a._set_cell_pixels(rr, cc, main if t == base else t, main if b == base else b)
+        a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
+    # in the field: drifts, each a white swell, the hollow before it a grey arc that fades
+    # out toward the crest's far end
+    for x0, x1, y0 in ((-6, 30, 47), (48, 86, 46), (20, 58, 49.5)):
+        for x in range(max(0, x0), min(79, x1) + 1):
+            t = (x - x0) / (x1 - x0)
+            if t > 0.7:
                 continue
-            if a.ch[rr][cc] in (0x00, 0x20, 0xFF) and a.bg[rr][cc] == base:
-                a.cell(r, c, ch, fg, bg)
+            y = min(49, round(y0 - 4 * math.sin(math.pi * t)))
+            if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE:
+                a.px(x, y, GREY)
+    return a
 
 
 def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, chimney=0.3,
