@@ -738,6 +738,59 @@ def xmas0006():
     return a
 
 
+def parlour_fir(a, cx, top, base, width, n=5):
+    """A full fir of n tiers from its tip at (cx, top) to its lowest branches at y = base:
+    each tier's lower edge hangs in branch tips, drooping at the ends; the tips on the left
+    catch the light. Returns the tiers as (top, bottom, half width)."""
+    tiers = []
+    span = base - top
+    for i in range(n):
+        y0 = top + span * (i / n) * 0.92 - (1 if i else 0)
+        y1 = top + span * (i + 1) / n
+        half = width / 2 * (0.3 + 0.7 * (i + 1) / n)
+        tiers.append((y0, y1, half))
+
+    def bottom(x, y1, half):
+        p = max(3.0, half / 3)
+        return y1 - 1.6 * (0.5 + 0.5 * math.cos(2 * math.pi * (x - cx) / p)) \
+            + 1.8 * (abs(x - cx) / half) ** 2
+
+    for y0, y1, half in reversed(tiers):
+        def inside(x, y, y0=y0, y1=y1, half=half):
+            t = (y - y0) / (y1 - y0)
+            return y >= y0 and y <= bottom(x, y1, half) \
+                and abs(x - cx) <= half * (0.18 + 0.82 * min(1.0, t)) ** 0.85
+
+        def colour(x, y, y1=y1, half=half):
+            if bottom(x, y1, half) - y < 1.6 and x < cx + half * 0.25:
+                return LGREEN
+            if x < cx - half * 0.55 and not inside(x - 1.5, y):
+                return LGREEN
+            return GREEN
+        a.fill_px(inside, colour, (cx - half - 2, y0, cx + half + 2, y1 + 3))
+    return tiers
+
+
+def fir_shade(a, cx, tiers):
+    """The shade on a parlour fir: its right side, and the band under each tier's tips where
+    the tier above hangs over it, darkened in plain green cells."""
+    for r in range(1, 26):
+        for c in range(1, 81):
+            rr, cc = r - 1, c - 1
+            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != GREEN:
+                continue
+            x, y = c - 0.5, 2 * r - 1
+            for i, (y0, y1, half) in enumerate(tiers):
+                if not (y0 <= y <= y1 + 2):
+                    continue
+                t = max(0.0, (y - y0) / (y1 - y0))
+                reach = half * (0.18 + 0.82 * min(1.0, t)) ** 0.85
+                under = i > 0 and y < y0 + 2.5
+                if x > cx + reach * 0.62 or under:
+                    a.cell(r, c, "▒" if x > cx + reach * 0.8 else "▓", GREEN, BLACK)
+                    break
+
+
 @screen("XMAS10")
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
@@ -767,9 +820,9 @@ def xmas10():
         for c in range(63, 77):
             if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK and rng.random() < 0.3:
                 a.cell(r, c, rng.choice("*∙·"), WHITE if rng.random() < 0.6 else GREY)
-    # the tree
+    # the tree, standing in a red tub
     cx, top, height, width = 34, 8, 35, 46
-    m.fir(a, cx, top, height, width, color=GREEN, edge=LGREEN, tiers=4)
+    tiers = parlour_fir(a, cx, top, 38, width)
     # tinsel swags
     for i, (y0, half) in enumerate(((16, 8), (24, 13), (32, 18))):
         for x in range(cx - half, cx + half + 1):
@@ -783,11 +836,19 @@ def xmas10():
         a.disc(x, y, 1.3, c)
     a.star(cx, top - 1, 5, 2, YELLOW)
     a.px(cx, top - 1, WHITE)
+    a.rect_px(cx - 1, 38, cx, 39, BROWN)
+    # the tub: white china, its right side in shade, a red band round its rim
+    a.polygon([(cx - 5.5, 39.5), (cx + 5.5, 39.5), (cx + 4, 47), (cx - 4, 47)],
+              lambda x, y: GREY if x > cx + 2 else WHITE)
+    a.rect_px(cx - 6, 39, cx + 5, 40, RED)
+    a.rect_px(cx - 6, 39, cx - 3, 39, LRED)
+    a.rect_px(cx - 4, 47, cx + 3, 47, DGREY)
+    fir_shade(a, cx, tiers)
     # parcels
-    m.present(a, 12, 39, 21, 46, LRED, RED, YELLOW, BROWN, depth=2)
-    m.present(a, 40, 40, 48, 46, LCYAN, CYAN, RED, RED, depth=2)
-    m.present(a, 51, 41, 58, 46, YELLOW, BROWN, RED, RED, depth=2)
-    m.present(a, 24, 41, 30, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
+    m.present(a, 8, 39, 18, 46, LRED, RED, YELLOW, BROWN, depth=2)
+    m.present(a, 42, 40, 50, 46, LCYAN, CYAN, RED, RED, depth=2)
+    m.present(a, 53, 41, 60, 46, YELLOW, BROWN, RED, RED, depth=2)
+    m.present(a, 21, 41, 27, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
     a.frame(2, 2, 7, 22, YELLOW, BLUE, "single", fill=BLUE)
     a.shadow(2, 2, 7, 22, cols=1)
     a.center(3, "O Christmas Tree,", WHITE, left=2, right=22)
