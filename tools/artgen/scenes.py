@@ -568,43 +568,64 @@ def estar2():
     return a
 
 
+# A reindeer in the flying gallop, drawn by hand: B his brown coat, K his eye, hooves and the
+# shadow under him, W his chest and tail, G antlers, R the harness, Y its bell, N his nose.
+DEER = [
+    ".............G...G.G..",
+    "............G.G.G.G...",
+    ".............GG.GG....",
+    "..............GGG.....",
+    "..............BBBB....",
+    ".............BBBKBBB..",
+    "..............BBBBBBBN",
+    ".............BBBB.....",
+    "............RRRB......",
+    "..W........BBYBB......",
+    ".WWBBBBBBBBBBBBBW.....",
+    "..BBBBBBBBBBBBBBW.....",
+    "..BBBBBBBBBBBBBB......",
+    "...KBBBBBBBBBBBK......",
+    "..BBB.......BB.BBB....",
+    ".BB..........BB..BBB..",
+    "BB............K....BK.",
+    "K.....................",
+]
+
+
 @screen("Santa1")
 def santa1():
-    """Santa's sleigh and his team over the rooftops on Christmas Eve."""
+    """Santa's sleigh and his team over the rooftops on Christmas Eve, the lead deer across
+    the moon."""
     a = Art("Santa1", 6, ground=BLUE)
-    # a low moon over the roofs on the right, the sleigh clear of it
-    m.moon(a, 71, 26, 6, color=YELLOW, shade=GREY)
+    m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80, avoid=((1, 1, 4, 54),))
+    m.moon(a, 71, 12, 6.5, color=YELLOW, shade=GREY)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
-    # each house its own: roofs steep, hipped or low, one and two storeys, shutters on some
-    for x0, w, h, wall, roof, rh, ridge, upper, shut in (
-            (1, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 10, 9, BROWN, RED, 5, 0, 2, None),
-            (28, 14, 5, RED, DGREY, 6, 0, 0, GREEN), (45, 11, 7, GREY, BROWN, 3, 3, 0, None),
-            (59, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 9, 6, BROWN, RED, 4, 1, 0, None)):
-        # no chimney under the sleigh's runners
-        m.house(a, x0, 47, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
+    # each house its own, standing a little forward or back: roofs steep, hipped or low, one
+    # and two storeys, shutters on some
+    for x0, base, w, h, wall, roof, rh, ridge, upper, shut in (
+            (1, 47, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 45, 10, 9, BROWN, RED, 5, 0, 2, None),
+            (28, 48, 14, 5, RED, DGREY, 6, 0, 0, GREEN), (45, 46, 11, 7, GREY, BROWN, 3, 3, 0, None),
+            (59, 48, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 46, 9, 6, BROWN, RED, 4, 1, 0, None)):
+        m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
-                smoke=GREY if x0 == 45 else None, windows=2, chimney=x0 != 15)
-    # the team, climbing to the right, reined to the sleigh in one line from deer to deer;
-    # the lead's red nose clear of the screen's edge, no smoke among their legs
-    team = [(33, 25), (48, 18), (63, 11)]
-    sx, sy = 12, 34
-    a.line(sx + 17, sy - 9, team[0][0] + 5, team[0][1] + 1, GREY)
-    a.line(team[0][0] + 5, team[0][1] + 1, team[-1][0] + 5, team[-1][1] + 1, GREY)
+                smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
+    # the team, climbing to the right, reined to the sleigh from deer to deer; the lead, his
+    # nose red, across the moon and clear of the screen's edge
+    team = [(25, 19), (40, 12), (54, 5)]
+    sx, sy = 5, 32
+    a.line(sx + 17, sy - 9, team[0][0] + 12, team[0][1] + 9, GREY)
+    for (x0, y0), (x1, y1) in zip(team, team[1:]):
+        a.line(x0 + 12, y0 + 9, x1 + 12, y1 + 9, GREY)
     for i, (x, y) in enumerate(team):
-        m.reindeer(a, x, y, nose=LRED if i == len(team) - 1 else BLACK, leap=i % 2)
+        a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
+                              "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     m.sleigh(a, sx, sy)
-    # the sky's shaded band above the team, so that no deer stands in it
-    m.night_sky(a, 2, 10, BLACK, BLUE, base=BLUE, stars=30, seed=41, stars_to=9,
-                avoid=((1, 1, 4, 54),))
-    m.sky_stars(a, 14, 11, 18, seed=42, on=BLUE, c0=1, c1=60)
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
 
 
-# Santa's face, close up, a half-block pixel a character, its middle column under the nose:
-# r skin, R its shade, W white, g grey, K black, c the glint in his eyes, m his rosy cheeks.
 SANTA_FACE = [
     "RRRWWWWRRRRRWWWWRRR",
     "rrWWWWWWrrrWWWWWWrr",
