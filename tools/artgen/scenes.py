@@ -713,20 +713,82 @@ def santa2():
     return a
 
 
+def parcel(a, x0, y0, x1, y1, paper, shade, ribbon, ribbon_shade, depth=3):
+    """A wrapped box seen from the left and above: its lid in the light, its front lit from
+    the left and turning into shade (paper over its shade in the shade glyphs) toward the
+    right, its right side in shade; a ribbon round it both ways and a bow on the lid. y0 and
+    y1 + 1 even, so that the ribbon's band fills whole cells."""
+    mid = (x0 + x1) // 2
+    band = y0 + ((y1 - y0) // 2) // 2 * 2
+    # the right side, going back depth pixels
+    for i in range(1, depth + 1):
+        for y in range(y0 - i + 1, y1 - i + 2):
+            a.px(x1 + i, y, ribbon_shade if y in (band - i + 1, band - i + 2) else shade)
+    # the lid, its far edge in shade
+    for i in range(1, depth + 1):
+        for x in range(x0 + i, x1 + i + 1):
+            a.px(x, y0 - i, ribbon if x in (mid + i, mid + 1 + i) else
+                 (shade if i == depth else paper))
+    # the front
+    a.rect_px(x0, y0, x1, y1, paper)
+    a.rect_px(mid, y0, mid + 1, y1, ribbon)
+    a.rect_px(x0, band, x1, band + 1, ribbon)
+    a.rect_px(mid + 1, y0, mid + 1, y1, ribbon_shade)
+    # the shade across the front's right part, a step at a time
+    for r in range(y0 // 2 + 1, (y1 + 1) // 2 + 1):
+        for c in range(x0 + 1, x1 + 2):
+            x = c - 1
+            if x in (mid, mid + 1) or 2 * (r - 1) in (band,):
+                continue
+            t = (x - x0) / max(1, x1 - x0)
+            glyph = "░" if t > 0.85 else ("▒" if t > 0.7 else None)
+            if glyph and a.getpx(x, 2 * r - 2) == paper and a.getpx(x, 2 * r - 1) == paper:
+                a.cell(r, c, "▓" if glyph == "░" else "▒", paper, shade)
+    # the bow: two loops and their shade, a knot
+    bm, by = mid + depth // 2 + 1, y0 - depth
+    for x, y, c in ((bm - 3, by - 1, ribbon), (bm - 2, by - 2, ribbon), (bm - 1, by - 2, ribbon),
+                    (bm - 2, by - 1, ribbon_shade), (bm - 1, by - 1, ribbon),
+                    (bm + 2, by - 1, ribbon), (bm + 1, by - 2, ribbon), (bm + 2, by - 2, ribbon),
+                    (bm + 3, by - 1, ribbon), (bm + 1, by - 1, ribbon_shade),
+                    (bm, by - 1, ribbon_shade), (bm, by - 2, ribbon_shade)):
+        a.px(x, y, c)
+
+
+# A porch lantern: K its iron, Y the lit glass, W the flame's heart.
+LANTERN = [
+    "...KK...",
+    "..KKKK..",
+    ".KKKKKK.",
+    ".KYYYYK.",
+    ".KYWWYK.",
+    ".KKWWKK.",
+    ".KYWWYK.",
+    ".KYWWYK.",
+    ".KKKKKK.",
+    "..KKKK..",
+    "...KK...",
+]
+
+
 @screen("Xmas0006")
 def xmas0006():
-    """A wreath on the front door, and parcels waiting on the step."""
+    """A wreath on the front door, and parcels waiting on the step, by the light of a
+    lantern."""
     a = Art("Xmas0006", 3, ground=BROWN)
-    # the clapboard wall
+    # the clapboard wall: each board four pixels, its lower edge in shadow, its ends butted
+    # at staggered joints
     for y in range(0, 50):
         for x in range(80):
+            board = y // 4
             if y % 4 == 3:
                 a.px(x, y, BLACK)
+            elif (x + 17 * board) % 29 == 0:
+                a.px(x, y, BLACK)
     # the door in its frame
-    a.rect_px(20, 2, 59, 47, YELLOW)
-    a.rect_px(21, 3, 58, 47, BROWN)
-    a.rect_px(23, 4, 56, 47, RED)
-    panels = ((26, 8, 37, 22), (42, 8, 53, 22), (26, 28, 37, 43), (42, 28, 53, 43))
+    a.rect_px(20, 2, 59, 45, YELLOW)
+    a.rect_px(21, 3, 58, 45, BROWN)
+    a.rect_px(23, 4, 56, 45, RED)
+    panels = ((26, 8, 37, 22), (42, 8, 53, 22), (26, 28, 37, 41), (42, 28, 53, 41))
     for x0, y0, x1, y1 in panels:
         # raised panels: lit along the top and left, in shadow along the bottom and right
         a.rect_px(x0, y0, x1, y1, BLACK)
@@ -735,25 +797,43 @@ def xmas0006():
         a.rect_px(x0 + 1, y0 + 2, x1 - 1, y1 - 1, RED)
     # the door's bevel, lit along the top and the hinge side
     a.rect_px(23, 4, 56, 4, LRED)
-    a.rect_px(23, 4, 23, 47, LRED)
+    a.rect_px(23, 4, 23, 45, LRED)
     a.disc(52, 26, 1.2, YELLOW)
-    # the porch boards the whole width, the step before the door
+    a.px(52, 25, WHITE)
+    # the porch boards the whole width, and two stone steps before the door
     a.rect_px(0, 47, 79, 49, DGREY)
     a.rect_px(0, 47, 79, 47, GREY)
-    a.rect_px(18, 46, 61, 47, GREY)
-    m.wreath(a, 40, 17, 12, 6.5, seed=11, bow_color=WHITE, bow_shade=GREY)
+    for x in range(3, 80, 9):
+        a.px(x, 48, BLACK)
+    a.rect_px(17, 46, 62, 49, GREY)
+    a.rect_px(17, 46, 62, 46, WHITE)
+    a.rect_px(62, 46, 62, 49, DGREY)
+    a.rect_px(19, 48, 60, 48, DGREY)
+    m.wreath(a, 40, 17, 12, 6.5, seed=11)
+    # the lantern by the door, and its light on the boards round it
+    a.sprite(66, 10, LANTERN, {"K": BLACK, "Y": YELLOW, "W": WHITE})
+    a.rect_px(69, 7, 70, 9, BLACK)
+    a.rect_px(63, 7, 70, 7, BLACK)
     # parcels on the step and beside it, their lids and sides showing
-    m.present(a, 3, 38, 14, 48, LBLUE, BLUE, YELLOW, BROWN, depth=2)
-    m.present(a, 9, 43, 17, 48, LGREEN, GREEN, LRED, RED, depth=2)
-    m.present(a, 64, 36, 75, 48, WHITE, GREY, LRED, RED, depth=2)
-    m.present(a, 55, 43, 61, 48, YELLOW, BROWN, LRED, RED, depth=2)
-    # each clapboard in shade toward its lower edge, not cut by a hard black line
+    parcel(a, 1, 34, 11, 47, LBLUE, BLUE, YELLOW, BROWN)
+    parcel(a, 11, 40, 19, 47, LGREEN, GREEN, LRED, RED, depth=2)
+    parcel(a, 63, 34, 74, 47, WHITE, GREY, LRED, RED)
+    parcel(a, 55, 40, 61, 45, YELLOW, BROWN, LRED, RED, depth=2)
+    # each clapboard in shade toward its lower edge, not cut by a hard black line; near the
+    # lantern the boards catch its light
     a.clean()
     for r in range(1, 26):
         for c in range(1, 81):
             if a.ch[r - 1][c - 1] == 0xDF and a.fg[r - 1][c - 1] == BROWN \
                     and a.bg[r - 1][c - 1] == BLACK:
                 a.cell(r, c, "▓", BROWN, BLACK)
+            elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN and \
+                    (c < 20 or c > 61) and math.hypot((c - 70.5) / 10, (r - 8.5) / 5) < 1:
+                a.cell(r, c, "░", YELLOW, BROWN)
+            elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and 2 <= r <= 23:
+                # the door in shade toward the lock, away from the light
+                if c >= 55:
+                    a.cell(r, c, "░", BLACK, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
