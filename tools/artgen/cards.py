@@ -547,7 +547,7 @@ def xmas():
     # the foot of the card, under CHRISTMAS
     for x, dx in ((left + 3, 1), (right - 4, -1)):
         big_holly(a, x, 2 * top + 1, dx, 1)
-        for ang, n in ((0.12, 12), (-0.3, 9)):
+        for ang, n in ((0.12, 12), (-0.3, 9), (-1.45, 10)):
             m.holly_leaf(a, x, 2 * bottom - 2, n, math.atan2(math.sin(ang), dx * math.cos(ang)))
         m.berries(a, x + dx, 2 * bottom - 3, 5)
     a.center(bottom - 1, " and every happiness in the coming year ", RED, left=left, right=right)
