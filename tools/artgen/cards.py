@@ -708,6 +708,10 @@ def xcard2b():
     m.holly(a, 59, 41, size=11, n_berries=0, spread=0.1)
     m.holly(a, 59, 40, size=7, n_berries=0, spread=-0.5)
     m.berries(a, 59, 39, 4)
+    # a ribbon marker laid in the fold, out over the foot of the pages, its end cut aslant
+    for y in range(0, 50):
+        a.px(mid - 1, y, LRED)
+        a.px(mid, y, RED if y < 49 else None)
     return a
 
 
