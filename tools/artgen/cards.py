@@ -156,6 +156,19 @@ def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
         a.line(dx + 3, dy, dx + 5, dy + 1, color)   # the reins
 
 
+COTTAGE = ["...........cc...",
+           ".....ssss..cc...",
+           "...sssssssssc...",
+           "..ssssssssssss..",
+           ".ssssssssssssss.",
+           "seeeeeeeeeeeeees",
+           ".wwyywwwwwwyyww.",
+           ".wwyywwddwwyyww.",
+           ".wwwwwwddwwwwww.",
+           ".wwwwwwddwwwwww.",
+           "ssssssssssssssss"]
+
+
 @screen("lastone")
 def lastone():
     """Goodbye, shown for a moment as the card ends."""
@@ -163,11 +176,12 @@ def lastone():
     soft_sky(a, 2, 8, BLACK, BLUE, seed=5)
     m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
     # far firs along the valley's rim, dark against the snow, behind the near ones
-    h = m.snow_ground(a, 41, amp=2.0)
-    for cx, hgt, w in ((27, 6, 7), (33, 7, 8), (45, 6, 7), (51, 8, 8)):
-        base = round(h(cx)) + 3
-        m.fir(a, cx, base - hgt, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, trunk=GREEN,
-              tiers=3)
+    m.snow_ground(a, 41, amp=2.0)
+    # a cottage among them under a roof of snow, its windows lit
+    a.sprite(33, 36, COTTAGE, {"s": WHITE, "g": GREY, "c": RED, "e": BROWN, "w": BROWN,
+                               "y": YELLOW, "d": BLACK, "k": DGREY})
+    for i, (x, y) in enumerate(((45, 34), (46, 33), (46, 32), (47, 31), (48, 30), (48, 29))):
+        a.px(x, y, GREY if i < 4 else DGREY)
     for cx, top, hgt, w in ((8, 27, 17, 11), (15, 34, 10, 8), (2, 33, 11, 7), (21, 38, 7, 6),
                             (71, 29, 15, 10), (63, 34, 10, 8), (77, 33, 12, 7), (57, 38, 7, 6)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
