@@ -414,6 +414,10 @@ def qmrcover():
     a = Art("qmrcover", 4, ground=BLUE)
     soft_sky(a, 3, 7, BLACK, BLUE, seed=3)
     m.snow_ground(a, 45, amp=1.2)
+    # firs in the snow either side of the signboard, tall near the edges
+    for cx, hgt, w in ((4, 14, 10), (12, 10, 8), (19, 7, 6), (76, 14, 10), (69, 10, 8),
+                       (64, 7, 6)):
+        m.fir(a, cx, 47 - hgt, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
@@ -423,7 +427,6 @@ def qmrcover():
                             ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
         # boards of wood, so that they do not vanish into the dark sky
         a.frame(5, c0, 8, c1, YELLOW, BROWN, "single", fill=BROWN)
-        a.shadow(5, c0, 8, c1)
         for i, (text, fg) in enumerate(lines):
             a.center(6 + i, text, fg if fg != GREY else WHITE, BROWN, left=c0, right=c1)
         # each board hangs on two cords from the bough
@@ -433,7 +436,7 @@ def qmrcover():
                     a.cell(r, c, "│", GREY, a.ground(r, c))
             a.cell(5, c, "┴", YELLOW, BROWN)
     m.sky_stars(a, 20, 11, 19, seed=32, on=BLUE)
-    for r, c in ((13, 10), (16, 20), (12, 67), (17, 59)):
+    for r, c in ((12, 9), (15, 21), (11, 68), (15, 59)):
         m.twinkle(a, r, c, WHITE, big=True)
     # the signboard: posts in the snow, a gold frame, the green strip for the ticker
     for c in (30, 51):
