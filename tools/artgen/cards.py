@@ -797,7 +797,8 @@ def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=No
 
 def letters(top, mid, low, height=14):
     def colour(x, y):
-        return top if y < 3 else (mid if y < height - 3 else low)
+        # the snow cap two pixels, a whole cell, so that it shares no cell with the colour
+        return top if y < 2 else (mid if y < height - 3 else low)
     return colour
 
 
@@ -806,12 +807,13 @@ def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
     # three lines of letters, a clear row above and below them all and between each two
-    tall_text(a, 2, "MERRY", letters(WHITE, LRED, RED, 13), shadow=DGREY)
-    tall_text(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=DGREY)
-    tall_text(a, 34, "1992", m.gold(13), sx=2, shadow=BROWN)
+    tall_text(a, 2, "MERRY", letters(WHITE, LRED, RED, 13), shadow=BLUE)
+    tall_text(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=BLUE)
+    tall_text(a, 34, "1992", lambda x, y: WHITE if y < 2 else (BROWN if y == 12 else YELLOW),
+              sx=2, shadow=BROWN)
     # the rockets round the words, then the stars between them
-    for x, y, r, c, dim, seed, trail in ((10, 8, 9, LMAGENTA, MAGENTA, 1, None),
-                                         (69, 8, 9, LCYAN, CYAN, 2, None),
+    for x, y, r, c, dim, seed, trail in ((10, 9, 9.5, LMAGENTA, MAGENTA, 1, None),
+                                         (69, 9, 9.5, LCYAN, CYAN, 2, None),
                                          (6, 38, 6, YELLOW, BROWN, 3, (4, 49)),
                                          (73, 39, 6, LRED, RED, 4, (76, 49))):
         firework(a, x, y, r, c, dim, rays=10 if r > 7 else 8, seed=seed, trail=trail)
