@@ -1039,11 +1039,12 @@ def xmas0018():
 
 
 def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, chimney=0.3,
-            flip=False, smoke=GREY, stack=RED, roof=DGREY):
+            flip=False, stack=RED, roof=DGREY):
     """A house seen from a corner, standing on y = base: its long front (pixels x0 to x0 + w -
     1) with a door and lit windows, its gable end d pixels deep to the right (to the left when
     flip) in the colour side, the roof between them with snow along its ridge and eave, and a
-    chimney smoking. Returns the chimney's top (x, y)."""
+    chimney (none when chimney is None) at that fraction along the front. Returns the pixel
+    over the chimney's mouth and the way the wind takes its smoke (-1 left, 1 right)."""
     rh = rh or max(2, round(d * 0.7))
     top = base - h
     half = d / 2
@@ -1106,17 +1107,24 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
         for y in range(ry - up, ry + 2):
             px(x, y, stack)
         px(x, ry - up - 1, WHITE)
-    if smoke is not None:
-        wisp(a, round(X(cx + 0.5) - 0.5), ry - up - 2, 1 if flip else -1, smoke, length=5 + h)
-    return X(cx + 0.5), ry - up - 1
+    return round(X(cx + 0.5) - 0.5), ry - up - 2, 1 if flip else -1
 
 
-def wisp(a, x, y, drift, colour=GREY, length=9):
-    """Smoke from a chimney at (x, y), going up and leaning with the wind (drift -1 left, 1
-    right), thinning out into dark grey."""
+def puff(a, x, y, drift, length=5):
+    """Smoke from a chimney whose mouth is under the pixel (x, y): a pixel of grey, then
+    shaded cells rising over the plain cells of the sky and leaning with the wind (drift -1
+    left, 1 right), thinning from medium to light shade and from grey to dark grey. Draw it
+    when the sky is done."""
+    a.px(x, y, GREY)
+    row, col = y // 2, x + 1
     for i in range(length):
-        sx = x + drift * (i * 0.35 + 1.3 * math.sin(i * 0.8))
-        a.px(round(sx), y - i, colour if i < length * 0.4 else DGREY)
+        c = col + round(drift * (i * 0.7 + 0.6 * math.sin(i * 1.3)))
+        r = row - i
+        if not a.inside(r - 1, c - 1) or a.ch[r - 1][c - 1] != 0x20:
+            continue
+        a.cell(r, c, "▒" if i < 2 else "░", GREY if i < 3 else DGREY)
+        if i == 2 and a.ch[r - 1][c - 1 + drift] == 0x20:
+            a.cell(r, c + drift, "░", GREY)
 
 
 def church(a, x0, base, w=14, h=10, wall=GREY, side=DGREY, roof=DGREY, spire=9):
@@ -1336,13 +1344,13 @@ def xmas0013():
                 a.px(x, y, GREY)
     # the houses in the middle distance, and the two near ones either side of the lane; the
     # gable ends in shade
-    sides = []
+    sides, chimneys = [], []
     for args, kw in (((45, 34, 7, 4, 5, BROWN, BROWN), {"roof": RED}),
                      ((69, 32, 8, 5, 5, GREY, DGREY), {"flip": True, "stack": DGREY}),
                      ((2, 47, 15, 9, 8, RED, RED), {"rh": 6}),
                      ((62, 47, 13, 8, 8, BROWN, BROWN), {"flip": True, "roof": RED, "rh": 6,
                                                          "stack": DGREY})):
-        cottage(a, *args, **kw)
+        chimneys.append(cottage(a, *args, **kw))
         x0, base, w, h, d, wall, side = args
         gx = (x0 - d, x0 - 1) if kw.get("flip") else (x0 + w, x0 + w + d)
         sides.append((gx[0], gx[1], base - h - 8, base + 1, side))
@@ -1350,10 +1358,29 @@ def xmas0013():
         if box[4] in (RED, BROWN):
             shade_side(a, *box)
     m.fir(a, 57, 24, 24, 12, snow=WHITE, tiers=4)
+    # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
+    for x0, x1, y0 in ((19, 30, 45), (46, 55, 45)):
+        for x in range(x0, x1 + 1):
+            a.px(x, y0 + 2, BROWN)
+            if (x - x0) % 3 == 0:
+                a.rect_px(x, y0, x, y0 + 4, BROWN)
+                a.px(x, y0 - 1, WHITE)
+            else:
+                a.px(x, y0 + 1, WHITE)
+    lx = 31
+    a.rect_px(lx, 36, lx, 44, DGREY)
+    a.rect_px(lx - 1, 44, lx + 1, 44, DGREY)
+    a.rect_px(lx - 1, 35, lx + 1, 35, DGREY)
+    a.rect_px(lx - 1, 33, lx + 1, 34, YELLOW)
+    a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
+    a.px(lx, 31, WHITE)
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     a.fill_px(lambda x, y: y < 13 + 2.2 * math.sin(x * 0.09 + 0.5) + 1.2 * math.sin(x * 0.23)
               and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 20))
     m.sky_stars(a, 55, 1, 12, seed=61, avoid=[(2, 33, 5, 63)])
+    m.sky_stars(a, 12, 5, 12, seed=62, on=BLUE)
+    for x, y, drift in chimneys:
+        puff(a, x, y, drift)
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
     return a
