@@ -78,16 +78,15 @@ READ_PRESENT = [
     "RRRYRRR",
     "RRRYRRR",
 ]
-READ_CANE = [".RWWR.", "WR..RW", "RW..WR"] + ["....RW", "....WR"] * 5 + ["....RW"]
+READ_CANE = [".RWR.", "WR.WR", "R..RW"] + ["...WR", "...RW"] * 5 + ["...WR"]
 READ_BELL = [
-    "...B..",
-    "..YYB.",
-    ".YYYYB",
-    ".YYYYB",
-    ".YYYYB",
-    "YYYYYYB",
-    "BBBBBBB",
-    "...rr..",
+    "..B..",
+    ".YYB.",
+    ".YYB.",
+    ".YYYB",
+    "YYYYB",
+    "BBBBB",
+    "..r..",
 ]
 READ_KEYS = {"W": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED, "R": RED, "c": LCYAN,
              "m": LMAGENTA, "b": BROWN}
@@ -103,11 +102,11 @@ def read():
     # greeting's
     a.sprite(2, 16, READ_CANE, READ_KEYS)
     a.sprite(70, 16, READ_TREE, READ_KEYS)
-    a.sprite(1, 34, READ_BELL, READ_KEYS)
+    a.sprite(2, 34, READ_BELL, READ_KEYS)
     a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
-    a.fill(8, 19, 8, 74, "─", CYAN)
+    a.fill(8, 19, 8, 77, "─", CYAN)
     keys(a, 9, [
         ("↑ ↓", "move the bar; from either end round to the other"),
         ("Home End", "the first entry, the last entry"),
@@ -118,7 +117,7 @@ def read():
         ("Esc", "leave the card and go back to DOS"),
     ], desc=22)
     a.text(17, 7, "DURING THE GREETING", LCYAN)
-    a.fill(17, 27, 17, 74, "─", CYAN)
+    a.fill(17, 27, 17, 77, "─", CYAN)
     keys(a, 18, [
         ("F10 F12", "return to the menu when the tune now playing ends"),
         ("Any key", "go on when the card asks you to"),
@@ -178,7 +177,7 @@ def this_card():
         "Each comes with a carol, played on your PC's own little speaker.",
     ])
     a.text(15, 7, "WHAT YOU NEED", LCYAN)
-    a.fill(15, 21, 15, 74, "─", CYAN)
+    a.fill(15, 21, 15, 77, "─", CYAN)
     body(a, 16, [
         "[•] An IBM PC, XT, AT or compatible with a [colour] display (CGA, EGA",
         "  or VGA). On a monochrome screen the card says so, and stops.",
@@ -220,7 +219,7 @@ def menu_backdrop():
     snowman at the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu
     box and its shadow take."""
     a = Art("Menu", 1, ground=BLUE)
-    m.snow_ground(a, 43, amp=1.5)
+    m.snow_ground(a, 43, amp=1.5, shade=GREY)
     m.fir(a, 9, 22, 22, 15, tiers=4)
     m.ornaments(a, 9, 22, 22, 15, [LRED, YELLOW, LCYAN, LMAGENTA, WHITE], n=10, seed=4)
     a.star(9, 21, 4, 1.5, YELLOW)
@@ -274,9 +273,9 @@ def wanted():
     a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK)
     # the likeness: a quill in its inkwell
     pl, pt = left + 2, top + 10
-    a.frame(pt, pl, pt + 6, pl + 12, BLACK, BROWN, "single", fill=BLACK)
+    a.frame(pt, pl, pt + 6, pl + 11, BLACK, BROWN, "single", fill=BLACK)
     quill(a, pl, pt)
-    tc = pl + 14
+    tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK)
     a.text(pt, tc + 10, "alias \"the Society\"", LRED)
     lines = [
@@ -300,16 +299,16 @@ QUILL = [
     # W the vane's lit side, G its shaded side, notched where the barbs part, S the quill's
     # shaft, K the nib in the ink, B the blue glass inkwell, C its gleam, L its rim (each
     # cell, two pixels one above the other, holds one bright colour at most)
-    ".........WW",
-    "......WWWSG",
-    ".....WWWSGG",
-    "....W.WSGG.",
-    "...WWWSG.G.",
-    "...WWSG....",
-    "...GS......",
-    "LLLSLL.....",
-    "BCBKBB.....",
-    "BBBBBB.....",
+    "........WW",
+    ".....WWWSG",
+    "....WWWSGG",
+    "...W.WSGG.",
+    "..WWWSG.G.",
+    "..WWSG....",
+    "..GS......",
+    "LLSLL.....",
+    "CBKBB.....",
+    "BBBBB.....",
 ]
 
 
