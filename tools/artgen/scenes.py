@@ -402,8 +402,8 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 # a skin tone and not as a flat pink; her hair gold, its shadowed locks gold over brown.
 HEAD_CELLS = {
     "H": ("█", YELLOW, BLACK), "h": ("▓", YELLOW, BROWN), "d": ("▒", YELLOW, BROWN),
-    "S": ("▒", WHITE, BROWN), "s": ("░", WHITE, BROWN), "c": ("▒", LRED, GREY),
-    "e": ("•", BLUE, BROWN), "m": ("▄", LRED, BROWN), "n": ("▐", WHITE, BROWN),
+    "S": ("▒", WHITE, BROWN), "s": ("░", WHITE, BROWN), "c": ("▒", WHITE, RED),
+    "e": ("•", BLUE, BROWN), "m": ("▒", LRED, BROWN),
 }
 ANGEL_HEAD = [
     # "l" gold in a cell's lower half, "u" in its upper half
@@ -412,7 +412,7 @@ ANGEL_HEAD = [
     ".HHhHHdSSSH.",
     "HHdHhSSeSeS.",
     "HhHdhsSSSSSm",
-    "HdHHd.sSSSs.",
+    "HdHHd.sScSs.",
     ".HdH..ssSS..",
     ".hHd...ss...",
     "..dh........",
@@ -476,6 +476,21 @@ def angel_scene(name, effect):
                 return GREY
         return WHITE
     a.fill_px(in_robe, robe_colour, (cx - 18, 17, cx + 18, 49))
+    # below the sash, where the cloth hangs, its folds in whole cells of white shaded over
+    # grey: lit toward the star, deep in the hollows between the folds
+    for r in range(14, 24):
+        for c in range(1, 81):
+            x = c - 0.5
+            if not (in_robe(x, 2 * r - 1.5) and in_robe(x, 2 * r - 0.5)):
+                continue
+            y = 2 * r - 1
+            d = (x - cx) / robe_half(y)
+            fold = math.cos(2 * math.pi * (d * 1.55 + 0.1 * math.sin(y / 5) + 0.1))
+            light = 0.5 + 0.3 * d + 0.32 * fold
+            k = sum(light > t for t in (0.1, 0.26, 0.42, 0.58))
+            ch, fg, bg = [(" ", GREY, GREY), ("░", WHITE, GREY), ("▒", WHITE, GREY),
+                          ("▓", WHITE, GREY), ("█", WHITE, BLACK)][k]
+            a.cell(r, c, ch, fg, bg)
     a.rect_px(cx - 4, 25, cx + 4, 25, YELLOW)
     a.px(cx - 1, 26, YELLOW)
     a.px(cx - 1, 27, YELLOW)
