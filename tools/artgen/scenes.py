@@ -6,7 +6,7 @@ import random
 import motifs as m
 from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LBLUE, LGREEN,
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
-from draw import ASPECT
+from draw import ASPECT, code
 from registry import screen
 
 
@@ -516,10 +516,10 @@ def angel_scene(name, effect):
     # head, face and the hand round the tube
     angel_cells(a, 5, cx - 5, ANGEL_HEAD)
     angel_cells(a, 7, cx + 11, ["S", "s"])
-    a.vshade(1, 5, 1, 80, BLACK, BLUE, only=BLUE, edge=lambda c, r: -9)
-    a.vshade(6, 17, 1, 80, BLACK, BLUE, only=BLUE, edge=angel_sky_edge)
-    avoid = [(1, 52, 12, 80), (20, 48, 24, 80)]
-    m.sky_stars(a, 45, 1, 10, seed=17, on=BLACK, avoid=avoid)
+    a.vshade(1, 7, 1, 80, BLACK, BLUE, only=BLUE, edge=lambda c, r: -9)
+    a.vshade(8, 18, 1, 80, BLACK, BLUE, only=BLUE, edge=angel_sky_edge)
+    avoid = [(19, 48, 23, 80)]
+    m.sky_stars(a, 55, 1, 10, seed=17, on=BLACK, avoid=avoid)
     m.sky_stars(a, 12, 12, 20, seed=18, on=BLUE, avoid=avoid)
     # a sparkle or two where the star will rise, so that the sky there is not bare
     for r, c in ((3, 57), (9, 78)):
@@ -549,15 +549,23 @@ def estar2():
     # light with no rim; a cell is 9 dots by 16, so the halo is wider in cells than tall
     row, col = cy // 2 + 1, cx + 1
     sky = (BLACK, BLUE)
+    specks = {code(ch) for ch in "··∙∙.*+"}
     for r in range(1, 14):
         for c in range(52, 81):
-            dx, dy = (c - col) / 13.5, (r - row) / 7.2
+            dx, dy = (c - col) / 12.5, (r - row) / 6.8
             d = math.hypot(dx, dy)
             rr, cc = r - 1, c - 1
-            if d > 1 or not (a.ch[rr][cc] in (0x20, 0xB0, 0xB1, 0xB2) and a.bg[rr][cc] in sky
-                             and a.fg[rr][cc] in sky):
+            star = a.ch[rr][cc] in specks and a.bg[rr][cc] == BLACK
+            if d > 1 or not (star or a.ch[rr][cc] in (0x20, 0xB0, 0xB1, 0xB2)
+                             and a.bg[rr][cc] in sky and a.fg[rr][cc] in sky):
                 continue
+            if star:
+                if d > 0.8:
+                    continue      # the stars beyond it shine on
+                a.ch[rr][cc], a.fg[rr][cc] = 0x20, BLACK
             speck = (r * 7 + c * 13) % 5
+            if a.ch[rr][cc] != 0x20 and d > 0.58:
+                continue      # the sky's shaded band shows through the halo's thin rim
             if d < 0.24:
                 a.cell(r, c, "▒", WHITE, BLACK)
             elif d < 0.4:
@@ -572,7 +580,8 @@ def estar2():
     for k in range(4, 12, 2):
         for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
             r, c = row + sy * round(k / 1.8), col + sx * k
-            if 1 <= r <= 13 and 52 <= c <= 80:
+            if 1 <= r <= 13 and 52 <= c <= 80 and a.bg[r - 1][c - 1] == BLACK \
+                    and a.fg[r - 1][c - 1] != BLUE:
                 a.cell(r, c, "\\" if sx == sy else "/", WHITE if k < 8 else YELLOW, BLACK)
     a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
                (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
