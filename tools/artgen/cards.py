@@ -211,7 +211,8 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, " ", GREEN, GREEN)
             elif v_band or h_band:
                 # the green threads over the dark: more green than black, so that it reads as cloth
-                a.cell(r, c, "▓", GREEN, BLACK)
+                # woven in a twill: a darker thread steps across the band a row at a time
+                a.cell(r, c, "▒" if (c + r) % 4 == 0 else "▓", GREEN, BLACK)
             elif h == 5:
                 a.cell(r, c, "─", YELLOW, RED)
             elif v == (9 if c > 40 else 10):
@@ -255,11 +256,17 @@ def medallion(a, cx=40, cy=23):
                 a.cell(r, c, "░", BLACK, BLUE)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
     a.shadow(top, left, bottom, right)
-    m.wreath(a, cx, cy, 10.5, 5.6, seed=7, bow_size=0)
+    m.wreath(a, cx, cy, 11.8, 6.4, seed=7, bow_size=0)
     # bunches of holly berries on the fir, the upper ones lit
     for t in (-2.3, -0.6, 0.5, 2.75):
-        x, y = cx + 8.1 * math.cos(t) / ASPECT, cy + 8.1 * math.sin(t)
+        x, y = cx + 9.1 * math.cos(t) / ASPECT, cy + 9.1 * math.sin(t)
         m.berries(a, round(x) + 1, round(y), 3)
+    # a dusting of snow along the top of the wreath
+    for x in range(cx - 12, cx + 13):
+        for y in range(cy - 13, cy - 3):
+            if a.getpx(x, y) in (GREEN, LGREEN) and a.getpx(x, y - 1) == BLUE and x % 3 != 1:
+                a.px(x, y, WHITE)
+                break
     a.sprite(cx - 7, cy + 4, BOW, BOW_KEY)
     for text, x0, x1 in (("19", left + 2, cx - 12), ("92", cx + 12, right - 2)):
         m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
