@@ -863,6 +863,14 @@ def xmas0006():
     return a
 
 
+def fir_bottom(cx, x, y1, half):
+    """The lower edge of a parlour fir's tier: branch tips hanging between notches, a tip
+    every third of its half width, drooping toward the ends."""
+    p = max(3.0, half / 3)
+    return y1 - 1.6 * (0.5 + 0.5 * math.cos(2 * math.pi * (x - cx) / p)) \
+        + 1.8 * (abs(x - cx) / half) ** 2
+
+
 def parlour_fir(a, cx, top, base, width, n=5):
     """A full fir of n tiers from its tip at (cx, top) to its lowest branches at y = base:
     each tier's lower edge hangs in branch tips, drooping at the ends; the tips on the left
@@ -876,9 +884,7 @@ def parlour_fir(a, cx, top, base, width, n=5):
         tiers.append((y0, y1, half))
 
     def bottom(x, y1, half):
-        p = max(3.0, half / 3)
-        return y1 - 1.6 * (0.5 + 0.5 * math.cos(2 * math.pi * (x - cx) / p)) \
-            + 1.8 * (abs(x - cx) / half) ** 2
+        return fir_bottom(cx, x, y1, half)
 
     for y0, y1, half in reversed(tiers):
         def inside(x, y, y0=y0, y1=y1, half=half):
@@ -887,7 +893,7 @@ def parlour_fir(a, cx, top, base, width, n=5):
                 and abs(x - cx) <= half * (0.18 + 0.82 * min(1.0, t)) ** 0.85
 
         def colour(x, y, y1=y1, half=half):
-            if bottom(x, y1, half) - y < 1.6 and x < cx + half * 0.25:
+            if bottom(x, y1, half) - y < 1.3 and x < cx:
                 return LGREEN
             if x < cx - half * 0.55 and not inside(x - 1.5, y):
                 return LGREEN
@@ -948,17 +954,28 @@ def xmas10():
     # the tree, standing in a red tub
     cx, top, height, width = 34, 8, 35, 46
     tiers = parlour_fir(a, cx, top, 38, width)
-    # tinsel swags
-    for i, (y0, half) in enumerate(((16, 8), (24, 13), (32, 18))):
-        for x in range(cx - half, cx + half + 1):
-            y = y0 + 2.5 * math.sin((x - cx + half) / (2 * half) * math.pi) + (x - cx) * 0.15
-            if a.getpx(x, round(y)) in (GREEN, LGREEN):
-                a.px(x, round(y), YELLOW)
-    m.ornaments(a, cx, top, height, width, [LRED, LCYAN, LMAGENTA, WHITE, YELLOW, LBLUE],
-                n=28, seed=10)
-    for x, y, c in ((cx - 8, 27, LRED), (cx + 6, 21, LMAGENTA), (cx - 3, 35, LCYAN),
-                    (cx + 12, 34, LRED), (cx - 14, 36, YELLOW), (cx + 2, 14, LRED)):
-        a.disc(x, y, 1.3, c)
+    # a swag of tinsel across each tier but the top one, baubles hanging from the tips of
+    # the branches, small ones among the needles
+    for i, (y0, y1, half) in enumerate(tiers[1:]):
+        reach = half * 0.8
+        for x in range(round(cx - reach), round(cx + reach) + 1):
+            t = (x - cx + reach) / (2 * reach)
+            y = round(y0 + (y1 - y0) * 0.45 + 2.2 * math.sin(math.pi * t) + (t - 0.5) * 1.5)
+            if a.getpx(x, y) in (GREEN, LGREEN):
+                a.px(x, y, YELLOW if i % 2 == 0 else WHITE)
+    m.ornaments(a, cx, top, height, width, [LRED, LCYAN, LMAGENTA, YELLOW, LBLUE],
+                n=14, seed=10)
+    colours = [LRED, LCYAN, LMAGENTA, YELLOW, LRED, LBLUE, LMAGENTA, LCYAN]
+    k = 0
+    for i, (y0, y1, half) in enumerate(tiers[1:]):
+        p = max(3.0, half / 3)
+        for j in range(-3, 3):
+            x = round(cx + p * (j + 0.5))
+            if abs(x - cx) > half * 0.85 or (i + j) % 2:
+                continue
+            y = round(fir_bottom(cx, x, y1, half))
+            a.rect_px(x, y, x + 1, y + 1, colours[k % len(colours)])
+            k += 1
     a.star(cx, top - 1, 5, 2, YELLOW)
     a.px(cx, top - 1, WHITE)
     a.rect_px(cx - 1, 38, cx, 39, BROWN)
@@ -1246,7 +1263,7 @@ def frosty(a, cx, base):
     """A snowman standing on y = base: three round balls of snow graded from the light, coal
     eyes, smile and buttons, a carrot nose, a top hat with a red band, a red scarf with a
     fringed tail, twig arms. Returns the tip of his right arm (to the viewer's right)."""
-    r0, r1, r2 = 9.5, 7.0, 5.5
+    r0, r1, r2 = 9.5, 7.0, 6.0
     y0 = base - r0
     y1 = y0 - r0 - r1 + 2.5
     y2 = y1 - r1 - r2 + 2
@@ -1257,7 +1274,7 @@ def frosty(a, cx, base):
     tip = (cx + 13, round(y1 - 5))
     a.line(cx + 5, round(y1 - 1), *tip, BROWN)
     a.line(cx + 10, round(y1 - 3), cx + 12, round(y1 - 1), BROWN)
-    for y, r, rim in ((y0, r0, -2), (y1, r1, 0.35), (y2, r2, 0.35)):
+    for y, r, rim in ((y0, r0, -2), (y1, r1, 0.35), (y2, r2, 0.7)):
         snowball(a, cx, y, r, rim)
     # the face
     hy = round(y2)
@@ -1332,6 +1349,8 @@ def xmas0007():
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
     for c in range(53, 76):
         a.cell(5, c, "▄", WHITE, a.ground(5, c))
+    # the moon over the far hills
+    m.moon(a, 9, 6, 3.5, color=WHITE, shade=GREY)
     m.sky_stars(a, 30, 1, 8, seed=51, avoid=[(4, 50, 13, 80)])
     m.snowflakes(a, 50, 1, 20, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
     return a
