@@ -218,7 +218,9 @@ def xmas2():
     for x, top, drip in CANDLES2:
         pillar(a, x, top, 39, 6, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
-    for x, sp in ((34, 0.3), (72, 0.5)):
+    # a small present at the table's far end
+    m.present(a, 68, 32, 76, 39, LCYAN, CYAN, LRED, RED, depth=2)
+    for x, sp in ((34, 0.3), (56, 0.5)):
         m.holly(a, x, 41, size=6, n_berries=3, spread=sp)
     # the cloth's gold-fringed edge
     for x in range(80):
@@ -509,10 +511,25 @@ def angel_scene(name, effect):
     x0, y0, x1, y1 = cx + 6, 16, cx + 21, 9
     a.line(x0, y0, x1, y1, YELLOW)
     a.line(x0, y0 + 1, x1, y1 + 1, BROWN)
-    a.polygon([(x1 - 1, y1 - 0.5), (x1 + 4, y1 - 4.5), (x1 + 5.5, y1 + 2), (x1 - 1, y1 + 2)],
-              YELLOW)
-    a.line(round(x1 + 4), y1 - 4, round(x1 + 5), y1 + 1, WHITE)
-    a.line(x1 + 1, y1 + 2, round(x1 + 5), y1 + 2, BROWN)
+    # the bell flares about the tube's line, lit above, in shade below, its round rim bright
+    ux, uy = (x1 - x0) / math.hypot(x1 - x0, y1 - y0), (y1 - y0) / math.hypot(x1 - x0, y1 - y0)
+    bell_len = 7.0
+
+    def bell_at(x, y):
+        u = (x - x1) * ux + (y - y1 - 0.5) * uy
+        v = -(x - x1) * uy + (y - y1 - 0.5) * ux
+        return u, v, 1.0 + 3.2 * (max(0.0, u) / bell_len) ** 2
+
+    def in_bell(x, y):
+        u, v, h = bell_at(x, y)
+        return -1 <= u <= bell_len and abs(v) <= h
+
+    def bell_colour(x, y):
+        u, v, h = bell_at(x, y)
+        if u > bell_len - 1.3:
+            return WHITE if v < 0.3 * h else BROWN
+        return YELLOW if v < 0.35 * h else BROWN
+    a.fill_px(in_bell, bell_colour, (x1 - 3, y1 - 8, x1 + 10, y1 + 8))
     # head, face and the hand round the tube
     angel_cells(a, 5, cx - 5, ANGEL_HEAD)
     angel_cells(a, 7, cx + 11, ["S", "s"])
@@ -522,7 +539,7 @@ def angel_scene(name, effect):
     m.sky_stars(a, 55, 1, 10, seed=17, on=BLACK, avoid=avoid)
     m.sky_stars(a, 12, 12, 20, seed=18, on=BLUE, avoid=avoid)
     # a sparkle or two where the star will rise, so that the sky there is not bare
-    for r, c in ((3, 57), (9, 78)):
+    for r, c in ((2, 42), (9, 78)):
         m.twinkle(a, r, c, WHITE, big=True)
     # the fields in the dark, their grass only catching a little light
     for r in (24, 25):
