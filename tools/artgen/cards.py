@@ -86,27 +86,29 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         y = tie_y - 1
         a.sprite(x - 3, y, ["ywwyyyb", "byyyybb", "...y...", "..yyy..", "..yby..", "..b.b.."],
                  {"y": YELLOW, "w": WHITE, "b": BROWN})
-    # the valance: three swags of the same velvet, their lower edges a gold fringe
-    def swag_bottom(x):
-        u = (x % 27) / 27
-        return 5 + 4.0 * math.sin(math.pi * u)
+    # the valance: a pleated pelmet under a gold braid, three swags hung from it, each lit
+    # where it bellies out, with a gold fringe along its edge and a tassel where two meet
+    shaded(a, lambda x, y: y < 4, lambda x, y: 0.25 + 0.5 * (0.5 - 0.5 * math.cos(
+        2 * math.pi * (x + 1) / 6)), VELVET, (0, 0, 79, 3))
 
-    def valance_tone(x, y):
-        u = (x % 27) / 27
-        depth = (y - 0.0) / max(1.0, swag_bottom(x))
-        # the cloth sags in folds along the swag: light at the middle of each fold
-        fold = 0.5 - 0.5 * math.cos(2 * math.pi * depth * 2)
-        return 0.1 + 0.35 * fold + 0.9 * abs(u - 0.5) ** 1.5
-    shaded(a, lambda x, y: y <= swag_bottom(x), valance_tone, VELVET, (0, 0, 79, 10))
+    def swag(x):
+        u = (x + 0.5) / 80 * 3 % 1
+        return u, 5 + 3.4 * math.sin(math.pi * u)
+
+    def swag_tone(x, y):
+        u, bottom = swag(x)
+        v = (y - 5) / max(1.0, bottom - 5)
+        fold = 0.5 - 0.5 * math.cos(2 * math.pi * (1.6 * v + 0.2))
+        return min(0.7, 0.6 - 0.5 * math.sin(math.pi * u) + 0.35 * fold)
+    shaded(a, lambda x, y: 5 <= y <= swag(x)[1], swag_tone, VELVET, (0, 4, 79, 12))
     for x in range(80):
-        yb = round(swag_bottom(x)) + 1
-        a.px(x, yb, YELLOW if x % 2 == 0 else BROWN)
-        if x % 3 == 0:
-            a.px(x, yb + 1, YELLOW)
-    for x in (0, 27, 54, 79):               # a tassel where two swags meet
-        a.rect_px(max(0, x - 1), 5, min(79, x + 1), 7, YELLOW)
-        a.px(x, 8, BROWN)
-        a.px(x, 9, YELLOW)
+        a.px(x, 4, YELLOW if x % 2 else BROWN)
+        yb = round(swag(x)[1]) + 1
+        a.px(x, yb, YELLOW)
+        if x % 2 == 0:
+            a.px(x, yb + 1, BROWN if x % 4 else YELLOW)
+    for x in (0, 26, 53, 79):
+        a.sprite(x - 1, 5, [".y.", "yyy", "yby", ".y.", "y.y"], {"y": YELLOW, "b": BROWN})
 
 
 @screen("qmrend2")
