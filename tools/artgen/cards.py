@@ -634,15 +634,6 @@ def gilt_oval(a, cx, cy, rx, ry, width=1.3):
     a.fill_px(ring, colour, (cx - rx - 3, cy - ry - 3, cx + rx + 3, cy + ry + 3))
 
 
-def oval_edge(a, cx, cy, rx, ry, color):
-    """A one-pixel line round an ellipse."""
-    for i in range(360):
-        t = math.radians(i)
-        # a hair inside the ellipse, so that its ends do not stick out a pixel past the curve
-        a.px(math.floor(cx + (rx - 0.01) * math.cos(t)), math.floor(cy + (ry - 0.01) * math.sin(t)),
-             color)
-
-
 # A tall red candle in a brass holder, drawn by hand: W its lit side, L the wax, R its shade,
 # drips of wax running down from the rim; Y and B the flame's gold and the brass, F the flame's
 # white heart, K the wick.

@@ -7,6 +7,7 @@ import os
 import tempfile
 import unittest
 
+import cards
 import checks
 import draw
 import font
@@ -130,6 +131,18 @@ class Canvas(unittest.TestCase):
         a.text(3, 5, "ab", WHITE)
         self.assertEqual((a.bg[2][4], a.bg[2][5]), (BLACK, BLUE))
 
+    def test_a_gilt_oval_is_even_and_closed(self):
+        # The frame round the cottage: the same on both sides and above and below, unbroken.
+        a = Art("T", 0, ground=BLUE)
+        cards.gilt_oval(a, 40, 16.5, 24, 11)
+        ring = {(x, y) for x in range(80) for y in range(50) if a.getpx(x, y) != BLUE}
+        self.assertEqual(ring, {(79 - x, y) for x, y in ring})
+        self.assertEqual(ring, {(x, 32 - y) for x, y in ring})
+        for x in range(17, 63):
+            self.assertTrue(any((x, y) in ring for y in range(0, 16)), x)
+        for y in range(6, 28):
+            self.assertTrue(any((x, y) in ring for x in range(0, 40)), y)
+
 
 class Font(unittest.TestCase):
     @staticmethod
@@ -163,6 +176,22 @@ class Font(unittest.TestCase):
                 self.assertGreater(len(inked["W"]), 1)
                 self.assertLess(sum(inked["M"]) / len(inked["M"]), 3)
                 self.assertGreater(sum(inked["W"]) / len(inked["W"]), 3)
+
+    def test_the_cards_own_letters(self):
+        # The cards draw some title letters by hand: each keeps the font's height in rows of
+        # one width, no two are alike, and M's V reaches down to its middle with no bar across
+        # it, so that it cannot read as an H.
+        for name, glyphs in (("card", cards.CARD_GLYPHS), ("compact", cards.COMPACT_GLYPHS)):
+            with self.subTest(glyphs=name):
+                for ch, g in glyphs.items():
+                    self.assertEqual(len(g), font.HEIGHT, ch)
+                    self.assertEqual(len({len(row) for row in g}), 1, ch)
+                self.assertEqual(len({tuple(g) for g in glyphs.values()}), len(glyphs))
+                inked = [y for y, row in enumerate(glyphs["M"]) if "#" in row[2:-2]]
+                self.assertEqual(inked[0], 1)
+                self.assertGreaterEqual(inked[-1], 3)
+                self.assertEqual(inked, list(range(inked[0], inked[-1] + 1)))
+                self.assertFalse(any(set(row[2:-2]) == {"#"} for row in glyphs["M"]))
 
     def test_bold_keeps_the_gaps_between_strokes(self):
         # Doubling a stroke must not close a one-dot gap; such letters are drawn by hand.
