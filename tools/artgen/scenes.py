@@ -1147,8 +1147,14 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
                 px(dx + 1, y, door)
     ww = 2
     wy = base - dh - (1 if h >= 8 else 0)
-    xs = [x for x in range(x0 + 2, x0 + w - ww, ww + 2)
-          if x + ww <= dx or x >= dx + (2 if w >= 9 else 1) + 1]
+    dw = 2 if w >= 9 else 1
+    xs, x = [], x0 + 1
+    while x + ww <= x0 + w - 1:
+        if x + ww <= dx - 1 or x >= dx + dw + 1:
+            xs.append(x)
+            x += ww + 2
+        else:
+            x = dx + dw + 1
     for wx in xs:
         for dy in range(3 if h >= 6 else (2 if h >= 4 else 1)):
             for i in range(ww):
@@ -1175,13 +1181,20 @@ def puff(a, x, y, drift, length=5):
     when the sky is done."""
     a.px(x, y, GREY)
     row, col = y // 2, x + 1
+
+    def sky(r, c):
+        return a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 \
+            and a.bg[r - 1][c - 1] in (BLACK, BLUE)
     for i in range(length):
         c = col + round(drift * (i * 0.7 + 0.6 * math.sin(i * 1.3)))
         r = row - i
-        if not a.inside(r - 1, c - 1) or a.ch[r - 1][c - 1] != 0x20:
+        if not sky(r, c):
+            # before the snow of a hill, a wisp of grey pixels
+            if a.inside(r - 1, c - 1) and a.getpx(c - 1, 2 * r - 1) == WHITE:
+                a.px(c - 1, 2 * r - 1, GREY)
             continue
         a.cell(r, c, "▒" if i < 2 else "░", GREY if i < 3 else DGREY)
-        if i == 2 and a.ch[r - 1][c - 1 + drift] == 0x20:
+        if i == 2 and sky(r, c + drift):
             a.cell(r, c + drift, "░", GREY)
 
 
@@ -1405,11 +1418,11 @@ def xmas0013():
     # the houses in the middle distance, and the two near ones either side of the lane; the
     # gable ends in shade
     sides, chimneys = [], []
-    for args, kw in (((45, 34, 7, 4, 5, BROWN, BROWN), {"roof": RED}),
+    for args, kw in (((45, 34, 8, 4, 5, BROWN, BROWN), {"roof": RED, "door": RED}),
                      ((69, 32, 8, 5, 5, GREY, DGREY), {"flip": True, "stack": DGREY}),
                      ((2, 47, 15, 9, 8, RED, RED), {"rh": 6}),
                      ((62, 47, 13, 8, 8, BROWN, BROWN), {"flip": True, "roof": RED, "rh": 6,
-                                                         "stack": DGREY})):
+                                                         "stack": DGREY, "door": RED})):
         chimneys.append(cottage(a, *args, **kw))
         x0, base, w, h, d, wall, side = args
         gx = (x0 - d, x0 - 1) if kw.get("flip") else (x0 + w, x0 + w + d)
@@ -1418,6 +1431,15 @@ def xmas0013():
         if box[4] in (RED, BROWN):
             shade_side(a, *box)
     m.fir(a, 57, 24, 24, 12, snow=WHITE, tiers=4)
+    # the lee of the drifts on the hillsides and in the fields: long grey arcs
+    for x0, x1, y0 in ((0, 16, 31), (44, 64, 38), (18, 30, 44)):
+        for x in range(x0, x1 + 1):
+            t = (x - x0) / (x1 - x0)
+            if t > 0.75:
+                continue
+            y = round(y0 - 2.5 * math.sin(math.pi * t))
+            if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE and a.getpx(x, y + 1) == WHITE:
+                a.px(x, y, GREY)
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
     for x0, x1, y0 in ((19, 30, 45), (46, 55, 45)):
         for x in range(x0, x1 + 1):
@@ -1434,11 +1456,16 @@ def xmas0013():
     a.rect_px(lx - 1, 33, lx + 1, 34, YELLOW)
     a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
     a.px(lx, 31, WHITE)
-    # the night dark overhead, a deep blue low down, their meeting a soft wavy line
-    a.fill_px(lambda x, y: y < 13 + 2.2 * math.sin(x * 0.09 + 0.5) + 1.2 * math.sin(x * 0.23)
-              and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 20))
+    # the night sky over far blue hills, the moonlight along their crests
+    def far(x):
+        return 13 + 2.2 * math.sin(x * 0.09 + 0.5) + 1.2 * math.sin(x * 0.23)
+    a.fill_px(lambda x, y: y < far(x) and a.getpx(int(x), int(y)) == BLUE, BLACK,
+              (0, 0, 79, 20))
+    for x in range(80):
+        y = math.ceil(far(x + 0.5) - 0.5)
+        if a.getpx(x, y) == BLUE and a.getpx(x, y - 1) == BLACK:
+            a.px(x, y, GREY)
     m.sky_stars(a, 55, 1, 12, seed=61, avoid=[(2, 33, 5, 63)])
-    m.sky_stars(a, 12, 5, 12, seed=62, on=BLUE)
     for x, y, drift in chimneys:
         puff(a, x, y, drift)
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
