@@ -253,6 +253,12 @@ def wanted():
     a.name, a.effect = "WANTED", 10
     top, left, bottom, right = 2, 15, 22, 64
     a.rect = (top, left, bottom + 1, right + 2)
+    # a corner torn off at the foot, where the menu screen shows through, and no shadow
+    # from it
+    torn = [(bottom, right), (bottom, right - 1), (bottom - 1, right)]
+    torn += [(r + 1, c + 2) for r, c in torn]
+    under = {rc: (a.ch[rc[0] - 1][rc[1] - 1], a.fg[rc[0] - 1][rc[1] - 1], a.bg[rc[0] - 1][rc[1] - 1])
+             for rc in torn}
     a.fill(top, left, bottom, right, " ", BLACK, BROWN)
     a.shadow(top, left, bottom, right)
     # worn edges and corners
@@ -292,6 +298,10 @@ def wanted():
              right=right)
     a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", YELLOW, left=left,
              right=right)
+    for (r, c), (ch, fg, bg) in under.items():
+        a.cell(r, c, ch, fg, bg)
+    a.cell(bottom - 1, right - 1, "▄", YELLOW, BROWN)
+    a.cell(bottom, right - 2, "▌", YELLOW, BROWN)
     return a
 
 
