@@ -411,13 +411,13 @@ ANGEL_HEAD = [
     # "l" gold in a cell's lower half, "u" in its upper half
     "...lHHHHl...",
     "..HHHhHHHHl.",
-    ".HHhHHdSSSH.",
-    "HHdHhSSeSeS.",
-    "HhHdhsSSSSSm",
-    "HdHHd.sScSs.",
-    ".HdH..ssSS..",
-    ".hHd...ss...",
-    "..dh........",
+    ".HHhHHhSSSH.",
+    "HHhHhSSeSeS.",
+    "HhHHdsSSSSSm",
+    "HhHHh.sScSs.",
+    ".HhH..ssSS..",
+    ".hHh...ss...",
+    "..hd........",
 ]
 
 
@@ -493,6 +493,10 @@ def angel_scene(name, effect):
             ch, fg, bg = [(" ", GREY, GREY), ("░", WHITE, GREY), ("▒", WHITE, GREY),
                           ("▓", WHITE, GREY), ("█", WHITE, BLACK)][k]
             a.cell(r, c, ch, fg, bg)
+    # the far arm in its wide sleeve, hanging at her side, grey where it turns from the light
+    a.polygon([(cx - 4, 18), (cx - 7, 22), (cx - 10, 31), (cx - 5, 32), (cx - 3, 24)], WHITE)
+    a.line(cx - 7, 23, cx - 10, 31, GREY)
+    a.line(cx - 9, 32, cx - 5, 32, GREY)
     a.rect_px(cx - 4, 25, cx + 4, 25, YELLOW)
     a.px(cx - 1, 26, YELLOW)
     a.px(cx - 1, 27, YELLOW)
