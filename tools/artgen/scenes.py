@@ -108,6 +108,10 @@ def flower():
     m.poinsettia(a, 40, 25, 22, turn=0.2)
     m.poinsettia(a, 8, 5, 12, turn=0.9)
     m.poinsettia(a, 73, 45, 12, turn=0.5)
+    # the big flower's heart: a cluster of small buds, gold and green, with red between them;
+    # a cell's two halves never two bright colours
+    a.sprite(38, 24, ["gYrYg", "rYgYr", "YrgrY", "YgrgY"],
+             {"Y": YELLOW, "g": LGREEN, "r": RED})
     # the flowers lit in a pool of deep blue that falls away to the night at the corners
     vignette(a, 40, 13, 40, 13, BLUE, BLACK, steps=(0.85, 1.0, 1.12, 1.25))
     m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
