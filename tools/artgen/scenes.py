@@ -641,6 +641,41 @@ DEER = [
 ]
 
 
+# Santa in his sleigh, drawn by hand, his nose to the right: R his red and the sleigh's shade,
+# r their light red, W fur and beard, g their grey, K eyes and mittens, m his cheeks, B the
+# sack, G and Y toys in it and the sleigh's gold trim. Rows pair into cells from the top.
+SANTA_SLEIGH = [
+    "..............RRRRR.............",
+    "...........RRRrrrRRRR...........",
+    "........RRRRRrrrrRRRRR..........",
+    "......RRR...RRrrRRRRRRR.........",
+    "....WWW......RRRRRRRRRR.........",
+    "....WWW.....WWWWWWWWWWWWW.......",
+    ".....W......WWgWWWWgWWWWW.......",
+    "............gWWWWWWWWWWWg.......",
+    ".............rrrrrrrrrrr........",
+    ".............rrKKrrrKKrr........",
+    "............WrmmrrRRrmmrW.......",
+    "............WrmmrRRRrmmrW.......",
+    "...........WWWWWWWWWWWWWWW......",
+    ".....G.Y...WWWWWWgggWWWWWW...YY.",
+    "....GGgYY..WWWWWWWWWWWWWWW..Y..Y",
+    "....BBBB...gWWWgWWWWgWWWWg..Y...",
+    "..BBBBBBBB.RRWWWWWWWWWWWRRrrY...",
+    ".BBBBBBBBBRrrWWWgWWWWWWRrrrKKY..",
+    ".BBBBBBBBBRrrrWWWWWWWWRrrrrKKY..",
+    ".BBBBBBBBBRrrrWWWWWWWWRRrr.KKY..",
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
+    "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
+    ".rrrrRrrrrrrRrrrrrrrRrrrrrrRR...",
+    ".rrrRrRrrrrRrRrrrrrRrRrrrrRR....",
+    "..rrrrrrrrrrrrrrrrrrrrrrrRR.....",
+    "...RRRRRRRRRRRRRRRRRRRRRRR......",
+    "....Y.....Y..........Y....Y...Y.",
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
+]
+
+
 @screen("Santa1")
 def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve, the lead deer across
@@ -653,7 +688,7 @@ def santa1():
     # each house its own, standing a little forward or back: roofs steep, hipped or low, one
     # and two storeys, shutters on some
     for x0, base, w, h, wall, roof, rh, ridge, upper, shut in (
-            (1, 47, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 45, 10, 9, BROWN, RED, 5, 0, 2, None),
+            (1, 47, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 47, 10, 6, BROWN, RED, 4, 0, 0, None),
             (28, 48, 14, 5, RED, DGREY, 6, 0, 0, GREEN), (45, 46, 11, 7, GREY, BROWN, 3, 3, 0, None),
             (59, 48, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 46, 9, 6, BROWN, RED, 4, 1, 0, None)):
         m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
@@ -661,15 +696,16 @@ def santa1():
                 smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
     # the team, climbing to the right, reined to the sleigh from deer to deer; the lead, his
     # nose red, across the moon and clear of the screen's edge
-    team = [(25, 19), (40, 12), (54, 5)]
-    sx, sy = 5, 32
-    a.line(sx + 17, sy - 9, team[0][0] + 12, team[0][1] + 9, GREY)
+    team = [(31, 19), (43, 11), (55, 4)]
+    sx, sy = 2, 8  # an even row, so that the sprite's rows pair into cells
+    a.line(sx + 29, sy + 18, team[0][0] + 12, team[0][1] + 9, GREY)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
         a.line(x0 + 12, y0 + 9, x1 + 12, y1 + 9, GREY)
     for i, (x, y) in enumerate(team):
         a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
-    m.sleigh(a, sx, sy)
+    a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
+                                    "m": LMAGENTA, "B": BROWN, "G": LGREEN, "Y": YELLOW})
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
