@@ -303,27 +303,28 @@ def cmas1992():
 
 
 # Shading ramps, light to dark: (glyph, foreground, background) of a cell, and the one colour
-# a half cell at the shape's edge takes for that tone.
+# a half cell at the shape's edge takes for that tone. No dense shade: a VGA leaves the ninth
+# dot of a shade in the background, and in a dense shade that draws a stripe down every cell.
 FULL_, DARK_, MED_, LIGHT_ = 0xDB, 0xB2, 0xB1, 0xB0
-RED_GLASS = [(FULL_, WHITE, BLACK, WHITE), (DARK_, WHITE, RED, WHITE), (FULL_, LRED, BLACK, LRED),
-             (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED),
-             (0x20, RED, RED, RED), (DARK_, RED, BLACK, RED), (MED_, RED, BLACK, RED),
+RED_GLASS = [(FULL_, WHITE, BLACK, WHITE), (FULL_, LRED, BLACK, LRED), (FULL_, LRED, BLACK, LRED),
+             (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED),
+             (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK),
              (LIGHT_, RED, BLACK, BLACK)]
-GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (DARK_, YELLOW, BROWN, YELLOW), (FULL_, YELLOW, BLACK, YELLOW),
-              (DARK_, YELLOW, BROWN, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
+GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (FULL_, YELLOW, BLACK, YELLOW),
+              (FULL_, YELLOW, BLACK, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
               (LIGHT_, YELLOW, BROWN, BROWN), (0x20, BROWN, BROWN, BROWN),
-              (MED_, BROWN, BLACK, BROWN), (LIGHT_, BROWN, BLACK, BROWN), (0x20, BLACK, BLACK, BLACK)]
-
-VELVET = [(FULL_, LRED, BLACK, LRED), (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED),
-          (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED), (DARK_, RED, BLACK, RED),
-          (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
+              (LIGHT_, BLACK, BROWN, BROWN), (MED_, BROWN, BLACK, BROWN),
+              (LIGHT_, BROWN, BLACK, BROWN), (0x20, BLACK, BLACK, BLACK)]
+VELVET = [(FULL_, LRED, BLACK, LRED), (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED),
+          (0x20, RED, RED, RED), (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED),
+          (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
 
 
 def soft_sky(a, r0, r1, top, bottom, seed=0):
     """A night sky, plain top above row r0, plain bottom from row r1 on, stepping between them
-    through a half and a quarter shade of top over bottom along ragged edges. The shades are
-    drawn dark over light so that the ninth dot of every cell, which a VGA leaves in the
-    background, is the light colour and draws no stripes."""
+    along ragged edges through a quarter, a half and three quarters of bottom. The quarter
+    steps put the few dots in the foreground, so that the ninth dot of every cell, which a VGA
+    leaves in the background, is the cell's main colour and draws no stripes."""
     rng = random.Random(seed)
     span = r1 - r0
     for c in range(1, 81):
@@ -331,9 +332,11 @@ def soft_sky(a, r0, r1, top, bottom, seed=0):
             + rng.uniform(-0.4, 0.4)
         for r in range(1, a.rows + 1):
             t = (r - r0 + jitter) / span if span else 1
-            if t < 0.2:
+            if t < 0.1:
                 a.cell(r, c, " ", top, top)
-            elif t < 0.55:
+            elif t < 0.4:
+                a.cell(r, c, "░", bottom, top)
+            elif t < 0.65:
                 a.cell(r, c, "▒", top, bottom)
             elif t < 0.9:
                 a.cell(r, c, "░", top, bottom)
