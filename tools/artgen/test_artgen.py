@@ -144,6 +144,40 @@ class Canvas(unittest.TestCase):
             self.assertTrue(any((x, y) in ring for x in range(0, 40)), y)
 
 
+class Shaded(unittest.TestCase):
+    def test_a_ball_keeps_its_outline_and_steps_from_light_to_dark(self):
+        import cards
+        a = Art("T", 0, ground=BLUE)
+        cx, cy, r = 40, 25, 12
+
+        def inside(x, y):
+            return ((x - cx) * draw.ASPECT) ** 2 + (y - cy) ** 2 <= r * r
+        ramp = cards.RED_GLASS
+        cards.shaded(a, inside, lambda x, y: (x - cx + 14) / 28, ramp, (20, 10, 60, 40))
+        cells = list(dict.fromkeys((g, f, b) for g, f, b, _ in ramp))   # light to dark
+        for row in range(25):
+            steps = []
+            for col in range(80):
+                ins = [inside(col + 0.5, 2 * row + 0.5), inside(col + 0.5, 2 * row + 1.5)]
+                cell = (a.ch[row][col], a.fg[row][col], a.bg[row][col])
+                with self.subTest(row=row, col=col):
+                    if not any(ins):
+                        self.assertEqual(cell, (0x20, BLUE, BLUE))
+                    elif all(ins):
+                        self.assertIn(cell, cells)
+                        steps.append(cells.index(cell))
+                    else:
+                        # the edge: the outside half keeps the ground
+                        outside = 2 * row + (0 if not ins[0] else 1)
+                        self.assertEqual(a.getpx(col, outside), BLUE)
+            # lit from the left: along a row the steps darken, the dither stepping back
+            # at most one step from the darkest yet
+            for i, k in enumerate(steps):
+                self.assertGreaterEqual(k, max(steps[:i + 1]) - 1, f"row {row + 1}: {steps}")
+            if len(steps) > 8:
+                self.assertLess(steps[0], steps[-1])
+
+
 class Font(unittest.TestCase):
     @staticmethod
     def strokes(row):
