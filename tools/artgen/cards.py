@@ -602,6 +602,7 @@ def xcard2a():
     m.fir(sub, 23, 10, 13, 9, snow=WHITE, tiers=3)
     m.fir(sub, 56, 9, 14, 10, snow=WHITE, tiers=3)
     m.fir(sub, 50, 14, 9, 7, snow=WHITE, tiers=3)
+    m.snow_ground(sub, 20.6, amp=0.3, x0=47, x1=62)      # a drift under the right-hand firs
     copy_px(sub, a, vignette)
     gilt_oval(a, cx, cy, rx, ry)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
