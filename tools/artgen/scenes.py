@@ -1097,6 +1097,12 @@ def xmas0018():
     # a cabin in the clearing, smoke going up, its windows lit
     m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2, door=BLACK,
             roof_h=5)
+    # the path trodden from its door, widening as it comes near
+    for y in range(45, 50):
+        t = (y - 45) / 4
+        xc, half = 40.5 - 5 * t * t, 1.2 + 2.8 * t
+        for x in range(round(xc - half), round(xc + half)):
+            a.px(x, y, GREY)
     # firs of every size, two stands framing the field
     for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (17, 29, 15, 8, 3, None),
                                        (25, 31, 11, 7, 3, WHITE), (29, 35, 8, 5, 2, None),
@@ -1129,7 +1135,7 @@ def xmas0018():
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
     # in the field: drifts, each a white swell, the hollow before it a grey arc that fades
     # out toward the crest's far end
-    for x0, x1, y0 in ((-6, 30, 47), (48, 86, 46), (20, 58, 49.5)):
+    for x0, x1, y0 in ((-6, 30, 46.5), (48, 86, 46), (6, 40, 50)):
         for x in range(max(0, x0), min(79, x1) + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.7:
