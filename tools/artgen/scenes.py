@@ -783,10 +783,27 @@ def santa2():
     a.polygon([(cx - 12, 12), (cx - 6, 4), (cx + 4, 1), (cx + 14, 3), (cx + 24, 10), (cx + 22, 13),
                (cx + 12, 8), (cx + 12, 12)], RED)
     a.polygon([(cx - 10, 11), (cx - 5, 5), (cx + 3, 3), (cx + 9, 5), (cx + 4, 8)], LRED)
-    a.rect_px(cx - 13, 10, cx + 13, 13, WHITE)
-    a.rect_px(cx - 13, 13, cx + 13, 13, GREY)
+    # the brim a roll of fur: tufted along its top where the cap is dark, flecked with grey,
+    # its lower edge and far end in shade
+    for x in range(cx - 13, cx + 14):
+        tuft = x % 3 == 0 and a.getpx(x, 9) in (RED, BLUE) and a.getpx(x, 8) in (RED, BLUE)
+        for y in range(10 - tuft, 14):
+            fleck = (x * 7 + y * 13) % 11 < 2 and 10 <= y <= 12
+            grey = fleck or y == 13 or (x - cx > 9 and y >= 12) or abs(x - cx) == 13 and y in (10, 13)
+            a.px(x, y, GREY if grey else WHITE)
+    # the bobble, its fur in shade on the lower right
     a.disc(cx + 24, 13, 3, WHITE)
-    a.px(cx + 25, 14, GREY)
+    for x, y in ((cx + 25, 14), (cx + 26, 13), (cx + 24, 15), (cx + 26, 14), (cx + 22, 12)):
+        a.px(x, y, GREY)
+    # the coat turning from the light: a shaded step where its lit front meets its red side
+    a.clean()
+    for r in range(15, 25):
+        for c in range(1, 79):
+            lit = a.ch[r][c] == 0xDB and a.fg[r][c] == LRED
+            if lit and a.ch[r][c + 1] == 0x20 and a.bg[r][c + 1] == RED:
+                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB1, LRED, RED
+                if a.ch[r][c - 1] == 0xDB and a.fg[r][c - 1] == LRED:
+                    a.ch[r][c - 1], a.fg[r][c - 1], a.bg[r][c - 1] = 0xB2, LRED, RED
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
