@@ -40,6 +40,11 @@ def frame_holly(a, corners):
 def qmr2():
     """The closing card: Season's Greetings from Quillmere."""
     a = Art("qmr2", 9, rect=(1, 1, 24, 80), ground=RED)
+    # the card's paper embossed with a lattice of small diamonds
+    for r in range(3, 23):
+        for c in range(4, 78):
+            if (c + 2 * r) % 8 == 0 and r % 2 == 1:
+                a.cell(r, c, "♦", BROWN, RED)
     a.frame(1, 1, 24, 80, YELLOW, RED, "double")
     a.frame(2, 3, 23, 78, BROWN, RED, "single")
     # the words in the middle, clear of the frame, the holly and the lines below
@@ -772,6 +777,12 @@ def firework(a, x, y, r, color, dim, rays=10, seed=0, trail=None):
                 a.cell(rr + 1, cc + 1, "·" if k > 0.5 else "∙", dim if k > 0.5 else color, BLACK)
     for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
         a.px(x + dx, y + dy, WHITE)
+    # the glow of the burst on the smoke round its heart
+    for rr in range(int(y - r) // 2, int(y + r) // 2 + 2):
+        for cc in range(int(x - r), int(x + r) + 1):
+            d = math.hypot((cc + 0.5 - x) * ASPECT, 2 * rr + 1 - y) / r
+            if d < 0.6 and a.inside(rr, cc) and a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == BLACK:
+                a.cell(rr + 1, cc + 1, "░", dim, BLACK)
 
 
 def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=None, x0=0,
