@@ -1446,6 +1446,19 @@ def xmas0007():
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
     for c in range(53, 76):
         a.cell(5, c, "▄", WHITE, a.ground(5, c))
+    # the grain of the board, and icicles hanging from its lower edge
+    rng = random.Random(7)
+    for r in (7, 11):
+        c = 54
+        while c < 75:
+            n = rng.randint(2, 5)
+            for i in range(n):
+                if c + i < 75:
+                    a.cell(r, c + i, "─", RED, BROWN)
+            c += n + rng.randint(2, 5)
+    for x, n in ((53, 2), (56, 1), (58, 3), (61, 1), (66, 2), (69, 1), (71, 3), (74, 1)):
+        for y in range(24, 24 + n):
+            a.px(x, y, WHITE if y < 26 else LCYAN)
     # the moon over the far hills
     m.moon(a, 9, 6, 3.5, color=WHITE, shade=GREY)
     m.sky_stars(a, 30, 1, 8, seed=51, avoid=[(4, 50, 13, 80)])
