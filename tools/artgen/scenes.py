@@ -409,7 +409,7 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 HEAD_CELLS = {
     "H": ("█", YELLOW, BLACK), "h": ("▓", YELLOW, BROWN), "d": ("▒", YELLOW, BROWN),
     "S": ("▒", WHITE, BROWN), "s": ("░", WHITE, BROWN), "c": ("▒", WHITE, RED),
-    "e": ("•", BLUE, BROWN), "m": ("▒", LRED, BROWN),
+    "e": ("◘", GREY, BLUE), "m": ("▒", LRED, BROWN),
 }
 ANGEL_HEAD = [
     # "l" gold in a cell's lower half, "u" in its upper half
