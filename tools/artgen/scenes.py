@@ -449,14 +449,14 @@ def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
-    # ridge, its houses grey with lit windows, and the shepherds' fields in front
+    # ridge, dark against the sky with lit windows, and the shepherds' fields in front
     a.fill_px(lambda x, y: y > 42.5 + 1.8 * math.sin(x * 0.11 + 0.6) + 0.8 * math.sin(x * 0.37),
               BLACK, (0, 36, 79, 49))
-    for x0, w, h, lit in ((1, 3, 3, 1), (4, 2, 5, 0), (6, 4, 2, 2), (10, 3, 4, 1), (13, 2, 2, 0)):
-        a.rect_px(x0, 44 - h, x0 + w - 1, 44, DGREY)
-        if lit:
-            a.px(x0 + lit - 1, 44 - h + 1, YELLOW)
-    a.px(5, 38, DGREY)
+    for x0, y0, x1 in ((0, 40, 3), (5, 40, 10), (12, 36, 13), (14, 41, 17)):
+        a.rect_px(x0, y0, x1, 44, BLACK)
+    a.disc(7.5, 40, 2.6, BLACK)
+    for x, y in ((1, 42), (6, 42), (9, 42), (12, 38), (15, 42)):
+        a.px(x, y, YELLOW)
     a.fill_px(lambda x, y: y > 46.5 + 1.2 * math.sin(x * 0.08 + 2.0), GREEN, (0, 42, 79, 49))
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
     wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
