@@ -573,7 +573,7 @@ def xmas():
                 a.cell(r, c, " " if red else "░", RED if red else WHITE, RED if red else GREY)
     for r in (top + 1, bottom - 1):
         a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
-    red = lambda x, y: WHITE if y < 2 else (LRED if y < 7 else RED)
+    red = lambda x, y: LRED if y < 7 else RED
     for y, word in ((2 * top + 2, "MERRY"), (2 * top + 18, "CHRISTMAS")):
         card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
                     glyphs={**COMPACT_GLYPHS, **CARD_GLYPHS})
