@@ -71,8 +71,8 @@ READ_TREE = [
     "...RRR...",
 ]
 READ_PRESENT = [
-    "..Y.Y..",
-    "...Y...",
+    ".YY.YY.",
+    "..YYY..",
     "rrrYrrr",
     "RRRYRRR",
     "RRRYRRR",
@@ -211,7 +211,11 @@ def menu_sky(a, seed=21):
                 a.px(x, y, DGREY)
             elif y < near[x] + 0.5:
                 a.px(x, y, WHITE if near[x] < 18.6 else GREY)
+    a.sprite(73, 6, MOON, {"W": WHITE, "G": GREY})
     m.sky_stars(a, 40, 1, 9, seed, on=BLACK)
+
+
+MOON = [".WWWW.", "WWWGWW", "WGWWWW", "WWWWGW", "WWGWWW", ".WWWW."]
 
 
 def menu_backdrop():
