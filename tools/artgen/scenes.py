@@ -1316,6 +1316,17 @@ FIR_MEDIUM = ["...W...",
               "LLGGGGG",
               "WWWGWWW",
               "...B..."]
+FIR_TALL = ["....W....",
+            "...WLG...",
+            "...LGGG..",
+            "..WLGGW..",
+            "..LLGGGG.",
+            ".WWLGGWW.",
+            ".LLLGGGG.",
+            "LLLGGGGGG",
+            "WWWLGGWWW",
+            "....B....",
+            "....B...."]
 FIR_KEY = {"W": WHITE, "L": LGREEN, "G": GREEN, "B": BROWN}
 
 
@@ -1483,8 +1494,8 @@ def xmas0013():
         b = round(ridge(x + 1)) + 1
         a.sprite(x, b - 3, [".G.", "GGG", "GGG"], {"G": GREEN})
     door_x, door_y = church(a, 24, round(ridge(24)) + 2, w=12, h=6)
-    for x, y, sp in ((36, 20, FIR_MEDIUM), (42, 24, FIR_SMALL), (4, 24, FIR_MEDIUM),
-                     (10, 27, FIR_SMALL), (0, 29, FIR_SMALL)):
+    for x, y, sp in ((35, 19, FIR_TALL), (42, 24, FIR_SMALL), (4, 24, FIR_MEDIUM),
+                     (10, 27, FIR_SMALL), (0, 28, FIR_TALL)):
         a.sprite(x, y, sp, FIR_KEY)
     # the lane from the foot of the picture up to the church door
     path = ((38, 50, 14), (43, 44, 9), (38, 38, 5), (30, 33, 3), (door_x, door_y + 1, 2))
