@@ -313,8 +313,8 @@ def cmas1992():
 FULL_, DARK_, MED_, LIGHT_ = 0xDB, 0xB2, 0xB1, 0xB0
 RED_GLASS = [(FULL_, WHITE, BLACK, WHITE), (FULL_, LRED, BLACK, LRED), (FULL_, LRED, BLACK, LRED),
              (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED),
-             (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK),
-             (LIGHT_, RED, BLACK, BLACK)]
+             (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, RED),
+             (LIGHT_, RED, BLACK, RED)]
 GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (FULL_, YELLOW, BLACK, YELLOW),
               (FULL_, YELLOW, BLACK, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
               (LIGHT_, YELLOW, BROWN, BROWN), (0x20, BROWN, BROWN, BROWN),
@@ -461,12 +461,12 @@ def qmrcover():
         a.fill(24, c + 1, 25, c + 1, "▌", BROWN)
     a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
     a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
-    snow = {(r, c) for r in range(21, 26) for c in range(25, 62)
-            if WHITE in a._cell_pixels(r - 1, c - 1)}
-    a.shadow(21, 25, 23, 59)
-    for r, c in snow:                # on the snow the shadow is grey, not a hole
-        if a.bg[r - 1][c - 1] == BLACK and a.ch[r - 1][c - 1] == 0x20:
-            a.cell(r, c, " ", GREY, GREY)
+    # its shadow falls on the snow behind it, grey, and not on the sky
+    shade = [(r, c) for r in range(22, 25) for c in (60, 61)] + [(24, c) for c in range(27, 60)]
+    for r, c in shade:
+        for y in (2 * r - 2, 2 * r - 1):
+            if a.getpx(c - 1, y) == WHITE:
+                a.px(c - 1, y, GREY)
     return a
 
 
