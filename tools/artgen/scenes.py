@@ -269,6 +269,25 @@ STOCKING = [
     "...cccc...",
 ]
 
+# The fire in the grate, drawn by hand: r its dark red edge, R the red tongues, Y the yellow,
+# W the white heat at its heart. Rows pair into cells from the top.
+FIRE = [
+    "...........R....................",
+    "..........RR.........R..........",
+    "...r......RR........RR....r.....",
+    "...rr....RRR...R....RR....rr....",
+    "...rr....RYR..RR...RYR...rrr....",
+    "..rrR...RRYR..RR..RRYR...rRr....",
+    "..rRR..rRYYRr.RYR.RYYR..rRRr....",
+    ".rRRRr.rRYYRr.RYRrRYYRr.rRRRr...",
+    ".rRYRr.rRYWYRrYYYRRYWYRrrRYRr...",
+    "rRRYRRrrRYWYRRYYYRRYWYRRrRYRRr..",
+    "rRYYYYRRYYWYYYYWYYYYWYYRYYYYYRr.",
+    "rRYYYYRRYYWYYYYWYYYYWYYRYYYYYRr.",
+    "rRYYWWYYYWWWYYWWWYYWWWYYYWWYYRRr",
+    "rRYYWWYYYWWWYYWWWYYWWWYYYWWYYRRr",
+]
+
 # A candle's flame, its foot on the wick: W the white-hot heart, Y the flame, O its foot.
 FLAME = [
     "..Y.",
@@ -326,25 +345,13 @@ def xmas0016():
     a.rect_px(20, 30, 59, 43, DGREY)
     a.rect_px(22, 32, 57, 43, BLACK)
     a.rect_px(20, 30, 59, 30, GREY)
-    for x0, x1, h, c in ((26, 34, 9, RED), (33, 43, 11, LRED), (42, 53, 10, RED)):
-        mid = (x0 + x1) / 2
-        a.polygon([(x0, 41), (mid - 1.5, 41 - h), (mid, 41 - h * 0.7), (mid + 1.5, 41 - h - 1),
-                   (x1, 41)], c)
-    for x0, x1, h in ((30, 38, 6), (36, 46, 8), (44, 50, 5)):
-        mid = (x0 + x1) / 2
-        a.polygon([(x0, 41), (mid, 41 - h), (x1, 41)], YELLOW)
-    a.polygon([(37, 41), (39, 35), (41, 41)], WHITE)
-    # a shaded step where the red flames meet the yellow heart, and embers glowing round it
-    for r in range(16, 22):
-        for c in range(23, 58):
-            rr, cc = r - 1, c - 1
-            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != RED:
-                continue
-            near = [a.getpx(cc + dx, 2 * rr + dy) for dx, dy in ((0, 2), (-1, 1), (1, 1), (0, 3))]
-            if YELLOW in near or WHITE in near:
-                a.cell(r, c, "▒", YELLOW, RED)
-            elif a.getpx(cc, 2 * rr + 2) == LRED:
-                a.cell(r, c, "░", LRED, RED)
+    # the firebox's sooty back, its bricks in dark grey lines on the black
+    for y in range(32, 44):
+        course = (y - 32) // 3
+        for x in range(22, 58):
+            if (y - 32) % 3 == 2 or (x + (course % 2) * 5) % 10 == 0:
+                a.px(x, y, DGREY)
+    a.sprite(24, 30, FIRE, {"r": RED, "R": LRED, "Y": YELLOW, "W": WHITE})
     # the logs on the grate's bars, their cut ends pale
     a.rect_px(25, 41, 55, 42, BROWN)
     a.rect_px(29, 40, 50, 40, BROWN)
