@@ -714,12 +714,12 @@ def xcard2b():
             page_holly(a, x, y, dx, dy)
     # left page: the candle in its holder, its light round the flame, holly at its foot
     lc = (left + mid) // 2
-    a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
-    m.glow(a, 6, lc, GREY, rx=6.5, ry=3.2, inner=YELLOW)
     for x, s in ((lc - 9, 0.2), (lc + 8, -0.2)):
         m.holly(a, x, 36, size=8, n_berries=0, spread=s)
-    m.berries(a, lc - 8, 37, 3)
-    m.berries(a, lc + 10, 37, 3)
+    a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
+    m.glow(a, 6, lc, GREY, rx=6.5, ry=3.2, inner=YELLOW)
+    m.berries(a, lc - 8, 36, 3)
+    m.berries(a, lc + 9, 36, 3)
     a.center(21, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
