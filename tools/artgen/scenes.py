@@ -158,7 +158,6 @@ def pillar(a, x, top, bottom, w=6, drip=3):
     a.rect_px(x + w - 1, top, x + w - 1, top + drip, WHITE)
     a.rect_px(x + w - 1, top + drip + 1, x + w, top + drip + 1, WHITE)
     a.px(x + w, top + drip, GREY)
-    a.px(x + 1, top + 2, GREY)
     # the brass dish
     a.rect_px(x - 2, bottom + 1, x + w + 1, bottom + 1, YELLOW)
     a.rect_px(x - 1, bottom + 2, x + w, bottom + 2, BROWN)
