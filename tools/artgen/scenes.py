@@ -1143,6 +1143,9 @@ def xmas0018():
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     a.fill_px(lambda x, y: y < 21 + 2 * math.sin(x * 0.08 + 0.5) + 1.2 * math.sin(x * 0.21)
               and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 26))
+    # a few big flakes drifting down before the mountains
+    for x, y in ((29, 20), (56, 22)):
+        flake(a, x, y)
     # the cabin's logs: a dark seam along each plain stretch of its brown wall
     for r in range(20, 23):
         for c in range(36, 48):
