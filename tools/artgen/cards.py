@@ -8,6 +8,7 @@ import motifs as m
 from draw import (Art, ASPECT, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN,
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
 from registry import screen
+from draw import ragged as m_ragged
 
 
 def corner_holly(a, inset=3, size=9, low=None):
@@ -132,10 +133,15 @@ def qmrend2():
     a.center(19, "Pictures, carols and program", GREY)
     a.center(20, "by the members of Quillmere", GREY)
     a.center(21, "December 1992", YELLOW)
-    # the stage: its boards run back under the curtains, the footlights set in its front edge
+    # the stage: its boards run back under the curtains, lit warm where the spotlight falls,
+    # the footlights set in its front edge
     for c in range(1, 81):
+        d = abs(c - 40.5) + 3 * m_ragged(c)
         if a.ch[22][c - 1] == 0x20 and a.bg[22][c - 1] == BLACK:
-            a.cell(23, c, "▄", BROWN, BLACK)
+            if d < 20:
+                a.cell(23, c, "▒" if d < 11 else "░", YELLOW, BROWN)
+            else:
+                a.cell(23, c, " ", BROWN, BROWN)
         a.cell(24, c, "▀", YELLOW, BROWN) if (c - 4) % 8 == 0 else a.cell(24, c, " ", BROWN, BROWN)
     return a
 
