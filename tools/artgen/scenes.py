@@ -918,10 +918,20 @@ def xmas0006():
     a.rect_px(62, 46, 62, 49, DGREY)
     a.rect_px(19, 48, 60, 48, DGREY)
     m.wreath(a, 40, 17, 12, 6.5, seed=11)
+    # the mat on the step before the door, its fringe at either end
+    a.rect_px(29, 46, 50, 47, BROWN)
+    a.rect_px(31, 46, 48, 46, YELLOW)
+    for x in range(29, 51, 2):
+        a.px(x, 48, BROWN)
     # the lantern by the door, and its light on the boards round it
-    a.sprite(66, 10, LANTERN, {"K": BLACK, "Y": YELLOW, "W": WHITE})
-    a.rect_px(69, 7, 70, 9, BLACK)
-    a.rect_px(63, 7, 70, 7, BLACK)
+    # a lantern either side of the door, and their light on the boards round them
+    for lx in (66, 6):
+        a.sprite(lx, 10, LANTERN, {"K": BLACK, "Y": YELLOW, "W": WHITE})
+        a.rect_px(lx + 3, 7, lx + 4, 9, BLACK)
+        if lx > 40:
+            a.rect_px(lx - 3, 7, lx + 4, 7, BLACK)
+        else:
+            a.rect_px(lx + 3, 7, lx + 10, 7, BLACK)
     # parcels on the step and beside it, their lids and sides showing
     parcel(a, 1, 34, 11, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 11, 40, 19, 47, LGREEN, GREEN, LRED, RED, depth=2)
@@ -936,7 +946,8 @@ def xmas0006():
                     and a.bg[r - 1][c - 1] == BLACK:
                 a.cell(r, c, "▓", BROWN, BLACK)
             elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN and \
-                    (c < 20 or c > 61) and math.hypot((c - 70.5) / 10, (r - 8.5) / 5) < 1:
+                    (c < 20 or c > 61) and min(math.hypot((c - x) / 10, (r - 8.5) / 5)
+                                               for x in (70.5, 10.5)) < 1:
                 a.cell(r, c, "░", YELLOW, BROWN)
             elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and 2 <= r <= 23:
                 # the door in shade toward the lock, away from the light
