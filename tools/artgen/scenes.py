@@ -1253,7 +1253,7 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
         return None
     cx = round(x0 + chimney * w + half * 0.5)
     ry = top - round(rh * 0.5)
-    up = 2 if h < 6 else 3
+    up = rh - round(rh * 0.5) + (1 if h < 6 else 2)     # to stand clear of the ridge
     for x in (cx, cx + 1):
         for y in range(ry - up, ry + 2):
             px(x, y, stack)
