@@ -762,13 +762,13 @@ def firework(a, x, y, r, color, dim, rays=10, seed=0, trail=None):
     for i in range(rays):
         t = (i + 0.25) * 2 * math.pi / rays + rng.uniform(-0.08, 0.08)
         reach = r * rng.uniform(0.85, 1.05)
-        for k in range(2, int(reach) + 1):
+        for k in range(3, int(reach) + 1):
             f = k / reach
             if f > 0.55 and k % 2:
                 continue
             px = x + k * math.cos(t) / ASPECT
             py = y + k * math.sin(t) + 0.04 * k * k
-            a.px(round(px), round(py), WHITE if k == 2 else (color if f < 0.8 else dim))
+            a.px(round(px), round(py), color if f < 0.8 else dim)
         # a star at the ray's end, and a spark between this ray and the next
         ex = x + (reach + 1.5) * math.cos(t) / ASPECT
         ey = y + (reach + 1.5) * math.sin(t) + 0.04 * reach * reach
@@ -783,12 +783,6 @@ def firework(a, x, y, r, color, dim, rays=10, seed=0, trail=None):
                 a.cell(rr + 1, cc + 1, "·" if k > 0.5 else "∙", dim if k > 0.5 else color, BLACK)
     for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
         a.px(x + dx, y + dy, WHITE)
-    # the glow of the burst on the smoke round its heart
-    for rr in range(int(y - r) // 2, int(y + r) // 2 + 2):
-        for cc in range(int(x - r), int(x + r) + 1):
-            d = math.hypot((cc + 0.5 - x) * ASPECT, 2 * rr + 1 - y) / r
-            if d < 0.6 and a.inside(rr, cc) and a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == BLACK:
-                a.cell(rr + 1, cc + 1, "░", dim, BLACK)
 
 
 def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=None, x0=0,
