@@ -1021,13 +1021,17 @@ def fir_shade(a, cx, tiers):
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
     a = Art("XMAS10", 8, ground=BLUE)
-    # striped wallpaper, quiet behind the tree: a dark stripe, a small pale sprig between
-    for r in range(1, 22):
+    # the wallpaper, quiet behind the tree: a lattice of small diamonds with a dot between,
+    # a dado rail of wood along its foot
+    for r in range(1, 17):
         for c in range(1, 81):
-            if c % 6 == 0:
-                a.cell(r, c, "▒", BLACK, BLUE)
-            elif c % 6 == 3 and r % 3 == 2:
-                a.cell(r, c, "·", LCYAN, BLUE)
+            if (c + 3 * (r % 2)) % 6 == 0:
+                a.cell(r, c, "♦" if r % 2 else "∙", CYAN, BLUE)
+    a.rect_px(0, 33, 79, 33, BROWN)
+    a.rect_px(0, 34, 79, 34, RED)
+    for r in range(18, 22):
+        for c in range(5, 81, 10):
+            a.cell(r, c, "│", BLACK, BLUE)
     # the floor
     a.rect_px(0, 42, 79, 49, BROWN)
     for y in (44, 47):
