@@ -69,7 +69,10 @@ def xbells2():
                 x += 5
             else:
                 x += a.big_text(x, y, ch, m.gold(7), bold=True, shadow=BLACK) + 1
-    # falling snow in the sky, notes and sparkles clear of the bells
+    # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
+    # clear of the bells
+    m.snowflakes(a, 26, 15, 25, seed=14, chars="·∙·+", fgs=(WHITE, LCYAN, WHITE),
+                 only_on=(CYAN,))
     m.snowflakes(a, 22, 1, 13, 1, 26, seed=12, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
                  only_on=(BLUE,))
     m.snowflakes(a, 22, 1, 13, 56, 80, seed=13, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
@@ -687,7 +690,8 @@ def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve, the lead deer across
     the moon."""
     a = Art("Santa1", 6, ground=BLUE)
-    m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80, avoid=((1, 1, 4, 54),))
+    m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
+                avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
     m.moon(a, 71, 12, 6.5, color=YELLOW, shade=GREY)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
@@ -695,7 +699,8 @@ def santa1():
     # and two storeys, shutters on some
     for x0, base, w, h, wall, roof, rh, ridge, upper, shut in (
             (1, 47, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 47, 10, 6, BROWN, RED, 4, 0, 0, None),
-            (28, 48, 14, 5, RED, DGREY, 6, 0, 0, GREEN), (45, 46, 11, 7, GREY, BROWN, 3, 3, 0, None),
+            (28, 48, 14, 5, RED, DGREY, 6, 0, 0, GREEN),
+            (45, 46, 11, 7, GREY, BROWN, 3, 3, 0, None),
             (59, 48, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 46, 9, 6, BROWN, RED, 4, 1, 0, None)):
         m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
@@ -795,7 +800,8 @@ def santa2():
         tuft = x % 3 == 0 and a.getpx(x, 9) in (RED, BLUE) and a.getpx(x, 8) in (RED, BLUE)
         for y in range(10 - tuft, 14):
             fleck = (x * 7 + y * 13) % 11 < 2 and 10 <= y <= 12
-            grey = fleck or y == 13 or (x - cx > 9 and y >= 12) or abs(x - cx) == 13 and y in (10, 13)
+            grey = fleck or y == 13 or (x - cx > 9 and y >= 12) or \
+                (abs(x - cx) == 13 and y in (10, 13))
             a.px(x, y, GREY if grey else WHITE)
     # the bobble, its fur in shade on the lower right
     a.disc(cx + 24, 13, 3, WHITE)
