@@ -195,8 +195,10 @@ def lastone():
                                "y": YELLOW, "d": BLACK, "k": DGREY})
     for i, (x, y) in enumerate(((45, 34), (46, 33), (46, 32), (47, 31), (48, 30), (48, 29))):
         a.px(x, y, GREY if i < 4 else DGREY)
-    for cx, top, hgt, w in ((8, 27, 17, 11), (15, 34, 10, 8), (2, 33, 11, 7), (21, 38, 7, 6),
-                            (71, 29, 15, 10), (63, 34, 10, 8), (77, 33, 12, 7), (57, 38, 7, 6)):
+    # the firs in two groups, the far ones smaller and in shadow, the near ones overlapping them
+    for cx, top, hgt, w in ((15, 33, 10, 8), (21, 37, 7, 6), (63, 33, 10, 8), (57, 37, 7, 6)):
+        m.fir(a, cx, top, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=3)
+    for cx, top, hgt, w in ((8, 27, 17, 11), (2, 33, 11, 7), (71, 29, 15, 10), (77, 33, 12, 7)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
     # the word clear of the screen's edge and of the moon
     m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
