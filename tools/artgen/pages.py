@@ -186,7 +186,16 @@ def this_card():
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
     body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
+    # the gift: two parcels wrapped and tied beside it
+    a.sprite(61, 41, GIFTS, {"Y": YELLOW, "R": RED, "C": CYAN, "W": WHITE})
     return a
+
+
+GIFTS = [
+    "..YY.YY....WW.WW.",
+    "RRRRYRRRR..CCWCCC",
+    "RRRRYRRRR..CCWCCC",
+]
 
 
 # QUILLMERE's letters at their own columns: the Q whole left of the WANTED poster, the last E
