@@ -415,7 +415,7 @@ def bauble(a, cx, cy, r):
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
     shaded(a, lambda x, y: inside(x, y) and not band_at(x, y), tone, RED_GLASS, box)
     shaded(a, lambda x, y: inside(x, y) and band_at(x, y),
-           lambda x, y: 0.05 + 0.9 * tone(x, band - 3 if y < band + 2 else band + 1), GOLD_METAL,
+           lambda x, y: 0.05 + 0.72 * tone(x, band - 3 if y < band + 2 else band + 1), GOLD_METAL,
            box)
     # the window's light on the glass: a curved streak along the upper left, and a point
     for t in range(204, 250, 3):
