@@ -437,7 +437,7 @@ def qmrcover():
     """The show's cover: a great bauble hung from a pine bough, and the signboard whose strip
     (row 22, columns 27-57) carries the ticker, white on green."""
     a = Art("qmrcover", 4, ground=BLUE)
-    soft_sky(a, 3, 7, BLACK, BLUE, seed=3)
+    soft_sky(a, 2, 5, BLACK, BLUE, seed=3)
     m.snow_ground(a, 45, amp=1.2)
     # firs in the snow either side of the signboard, tall near the edges
     for cx, hgt, w in ((4, 14, 10), (12, 10, 8), (19, 7, 6), (76, 14, 10), (69, 10, 8),
