@@ -379,7 +379,7 @@ def xmas0016():
     stocking(a, 6, 28)
     stocking(a, 64, 28, color=LGREEN, shade=GREEN, toe=-1)
     # candles on the shelf, each in the warm light it throws on the paper
-    for x, top in ((16, 13), (37, 11), (58, 13)):
+    for x, top in ((16, 13), (37, 13), (58, 13)):
         cx, cy = x + 3, top - 4
         for r in range(1, 13):
             for c in range(1, 81):
