@@ -10,6 +10,20 @@ from draw import ASPECT, code
 from registry import screen
 
 
+# A cottage seen far off: W snow on the roof, B its walls, Y the lit windows, K the door, g
+# the chimney. Rows pair into cells from the top.
+COTTAGE = [
+    "......g....",
+    "..WWWWgW...",
+    ".WWWWWWWW..",
+    "WWWWWWWWWW.",
+    ".BBBBBBBB..",
+    ".BYYBBYYB..",
+    ".BYYBKBYB..",
+    ".BBBBKBBB..",
+]
+
+
 def hills(a, y, amp, k, phase, color, rim=None):
     """Rolling ground from its crest (about y) down to the foot of the canvas, the crest
     catching the light in rim. Returns the crest's height at x."""
@@ -29,8 +43,12 @@ def xbells2():
     # the night: a crescent moon, hills behind hills, the near ones lit by the snow
     m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     far = hills(a, 29, 2.5, 0.09, 0.6, CYAN, rim=LCYAN)
-    for x, h, w in ((7, 15, 11), (15, 9, 7), (66, 10, 7), (73, 14, 10)):
+    for x, h, w in ((7, 15, 11), (15, 9, 7), (75, 14, 9)):
         m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
+    # a cottage far off on the hill, snow on its roof, its windows lit
+    base = round(far(65)) // 2 * 2
+    a.sprite(60, base - 6, COTTAGE, {"W": WHITE, "B": BROWN, "Y": YELLOW, "K": BLACK,
+                                     "g": GREY})
     # a nearer slope in front of the firs' feet, its crest lit too
     hills(a, 33, 1.3, 0.11, 2.4, CYAN, rim=LCYAN)
     y0 = 2
