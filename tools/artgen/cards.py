@@ -31,10 +31,10 @@ def frame_holly(a, corners):
     for x, y, dx, dy, leaves in corners:
         for ang, n in leaves:
             m.holly_leaf(a, x, y, n, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
-        for bx, by in ((2, 2), (5, 2), (2, 5)):
-            # a round berry, a glint at its top left, its underside dark
-            a.sprite(x + dx * bx - 1, y + dy * by - 1, [".lw", "lll", "lld", ".d."],
-                     {"l": LRED, "w": WHITE, "d": BLACK})
+        for bx, by in ((2, 2), (6, 2), (3, 6)):
+            # a round berry, lit on its upper left, in shade on its lower right
+            a.sprite(x + dx * bx - 1, y + dy * by - 1, [".ll.", "llll", "llrk", ".kk."],
+                     {"l": LRED, "r": RED, "k": BLACK})
 
 
 @screen("qmr2")
@@ -61,6 +61,9 @@ def qmr2():
     return a
 
 
+CLOTH = [LRED, RED, BLACK]
+
+
 def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
     """Velvet stage curtains tied back to either side: folds that gather to the tie and fan
     out again to the boards, lit from the stage, under a valance of three swags with a gold
@@ -82,20 +85,26 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         fold = 0.5 - 0.5 * math.cos(2 * math.pi * (folds * u + 0.15))
         lit = 0.55 * u ** 1.5                      # the stage lights the inner folds
         return 0.15 + 0.75 * fold - lit + (0.2 if abs(y - tie_y) < 2 else 0.0)
-    shaded(a, inside, tone, VELVET, (0, 0, 40, floor))
+    dither_px(a, inside, tone, CLOTH, (0, 0, 40, floor), soft=0.12)
     for r in range(a.rows):                      # the right curtain the left one's mirror
         for c in range(40, 80):
             a.ch[r][c], a.fg[r][c], a.bg[r][c] = a.ch[r][79 - c], a.fg[r][79 - c], a.bg[r][79 - c]
-    # the tie-backs: a gold cord round the gathered cloth, a tassel hanging from it
+    # the tie-backs: a gold cord round the gathered cloth, a tassel hanging from its knot
+    key = {"y": YELLOW, "b": BROWN, "w": WHITE}
     for side in (1, -1):
-        x = tie_x - 3 if side > 0 else 79 - tie_x + 3
-        y = tie_y - 1
-        a.sprite(x - 3, y, ["ywwyyyb", "byyyybb", "...y...", "..yyy..", "..yby..", "..b.b.."],
-                 {"y": YELLOW, "w": WHITE, "b": BROWN})
+        rows = TIEBACK if side > 0 else [r[::-1] for r in TIEBACK]
+        w = len(TIEBACK[0])
+        x = 0 if side > 0 else 80 - w
+        for dy, row in enumerate(rows):
+            for dx, k in enumerate(row):
+                # the cord only over the cloth, the tassel where it falls
+                if k != "." and (dy > 1 or (a.getpx(x + dx, tie_y - 1 + dy) != BLACK
+                                            or a.ch[(tie_y - 1 + dy) // 2][x + dx] != 0x20)):
+                    a.px(x + dx, tie_y - 1 + dy, key[k])
     # the valance: a pleated pelmet under a gold braid, three swags hung from it, each lit
     # where it bellies out, with a gold fringe along its edge and a tassel where two meet
-    shaded(a, lambda x, y: y < 4, lambda x, y: 0.25 + 0.5 * (0.5 - 0.5 * math.cos(
-        2 * math.pi * (x + 1) / 6)), VELVET, (0, 0, 79, 3))
+    dither_px(a, lambda x, y: y < 4, lambda x, y: 0.1 + 0.75 * (0.5 - 0.5 * math.cos(
+        2 * math.pi * (x + 1) / 6)), CLOTH, (0, 0, 79, 3), soft=0.12)
 
     def swag(x):
         u = (x + 0.5) / 80 * 3 % 1
@@ -106,7 +115,7 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         v = (y - 5) / max(1.0, bottom - 5)
         fold = 0.5 - 0.5 * math.cos(2 * math.pi * (1.6 * v + 0.2))
         return min(0.7, 0.6 - 0.5 * math.sin(math.pi * u) + 0.35 * fold)
-    shaded(a, lambda x, y: 5 <= y <= swag(x)[1], swag_tone, VELVET, (0, 4, 79, 12))
+    dither_px(a, lambda x, y: 5 <= y <= swag(x)[1], swag_tone, CLOTH, (0, 4, 79, 12), soft=0.12)
     for x in range(80):
         a.px(x, 4, YELLOW if x % 2 else BROWN)
         yb = round(swag(x)[1]) + 1
@@ -117,32 +126,74 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         a.sprite(x - 1, 5, [".y.", "yyy", "yby", ".y.", "y.y"], {"y": YELLOW, "b": BROWN})
 
 
+# A 4 x 4 ordered dither: the order in which the pixels of a block take the next colour.
+BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def dither_px(a, inside, tone, ramp, box, soft=1.0):
+    """Fills a shape pixel by pixel from the colours of ramp (light to dark) by its tone (0
+    light, 1 dark), stepping between two neighbours in an ordered dither of half blocks, which
+    a VGA draws whole across the cell: no stripes. soft is the part of each step that is
+    dithered; the rest is plain colour."""
+    x0, y0, x1, y1 = box
+    n = len(ramp) - 1
+    for y in range(max(0, int(y0)), min(2 * a.rows - 1, int(y1)) + 1):
+        for x in range(max(0, int(x0)), min(79, int(x1)) + 1):
+            if not inside(x + 0.5, y + 0.5):
+                continue
+            t = min(1.0, max(0.0, tone(x + 0.5, y + 0.5))) * n
+            i = min(n, int(t))
+            f = min(1.0, max(0.0, (t - i - 0.5) / soft + 0.5))
+            if i < n and f > (BAYER[y % 4][x % 4] + 0.5) / 16:
+                i += 1
+            a.px(x, y, ramp[i])
+
+
+# The N of the stage's title, its diagonal running the height of the letter.
+STAGE_GLYPHS = {"N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##",
+                      "##...##"]}
+
+# A tie-back: a twisted gold cord round the gathered cloth, and the tassel that hangs from its
+# knot, its head lit, its fringe falling in threads.
+TIEBACK = ["ybybybybyyb..",
+           "byybyybyybyb.",
+           "..........yb.",
+           ".........yyyb",
+           ".........ywyb",
+           "..........yb.",
+           ".........yyb.",
+           "........yyyyb",
+           "........ybyby",
+           "........ybyby",
+           "........y.y.b"]
+
+
 @screen("qmrend2")
 def qmrend2():
-    a = Art("qmrend2", 11, rect=(1, 1, 24, 80), ground=BLACK)
+    a = Art("qmrend2", 11, ground=BLACK, rect=(1, 1, 24, 80))
+    # the spotlight's pool on the backcloth: plain blue where the words stand, its rim
+    # fading into the dark in a dither of half blocks
+    cx, cy, rx, ry = 40, 24.5, 28.5, 19.5
+
+    def spot(x, y):
+        return math.hypot((x - cx) / rx, (y - cy) / ry)
+    dither_px(a, lambda x, y: spot(x, y) < 1.0,
+              lambda x, y: max(0.0, (spot(x, y) - 0.88) / 0.12), [BLUE, BLACK],
+              (0, 0, 79, 47))
     curtains(a)
-    # the spotlight's pool on the backcloth, round the words
-    for r in range(5, 23):
-        for c in range(1, 81):
-            d = math.hypot((c - 40.5) / 29, (r - 12.5) / 9)
-            if d < 1 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK:
-                a.cell(r, c, "░", DGREY if d < 0.75 else BLUE, BLACK)
-    m.centred_banner(a, 12, "THE END", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    a.center(15, "Happy New Year to you all:", WHITE)
-    a.center(16, "we will see you again in 1993!", WHITE)
-    a.center(19, "Pictures, carols and program", GREY)
-    a.center(20, "by the members of Quillmere", GREY)
-    a.center(21, "December 1992", YELLOW)
-    # the stage: its boards run back under the curtains, lit warm where the spotlight falls,
-    # the footlights set in its front edge
+    card_banner(a, 12, "THE END", m.gold(14), (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
+    a.center(15, "Happy New Year to you all:", WHITE, BLUE)
+    a.center(16, "we will see you again in 1993!", WHITE, BLUE)
+    a.center(19, "Pictures, carols and program", LCYAN, BLUE)
+    a.center(20, "by the members of Quillmere", LCYAN, BLUE)
+    a.center(21, "December 1992", YELLOW, BLUE)
+    # the stage: boards running back under the curtains, a warm pool where the spotlight
+    # falls, the footlights set in its front edge
     for c in range(1, 81):
-        d = abs(c - 40.5) + 3 * m_ragged(c)
-        if a.ch[22][c - 1] == 0x20 and a.bg[22][c - 1] == BLACK:
-            if d < 20:
-                a.cell(23, c, "▒" if d < 11 else "░", YELLOW, BROWN)
-            else:
-                a.cell(23, c, " ", BROWN, BROWN)
-        a.cell(24, c, "▀", YELLOW, BROWN) if (c - 4) % 8 == 0 else a.cell(24, c, " ", BROWN, BROWN)
+        top, low = abs(c - 40.5) < 13 + m_ragged(c), abs(c - 40.5) < 18 + m_ragged(c + 7)
+        ch = "█" if top and low else ("▄" if low else ("▀" if top else " "))
+        a.cell(23, c, ch, YELLOW, BLACK if top and low else BROWN)
+        a.cell(24, c, "▀" if (c - 4) % 8 == 0 else " ", YELLOW, BROWN)
     return a
 
 
@@ -398,33 +449,36 @@ def sphere_light(dx, dy, light=(-0.5, -0.6, 0.62), shine=110):
     return 0.05 + 0.66 * diffuse + 0.12 * spec + back
 
 
+GLASS = [LRED, RED, RED, BLACK]
+GILT = [YELLOW, BROWN, BLACK]
+
+
 def bauble(a, cx, cy, r):
-    """A round glass bauble, red, lit from the upper left, a gold band round its middle and a
-    gold cap with a ring at the top."""
+    """A round glass bauble, red, lit from the upper left, a gold band round its middle, seen
+    from a little above so that the band curves down, and a gold cap with a ring at the top."""
     def inside(x, y):
         return ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r
 
-    def band_at(x, y):
-        # two whole rows of cells, so that its edges are clean lines
-        return band <= y < band + 4
+    def band_mid(x):
+        u = min(1.0, abs(x - cx) * ASPECT / r)
+        return cy + 1 + 2.5 * math.sqrt(1 - u * u)
+
+    def on_band(x, y):
+        return abs(y - band_mid(x)) < 2.0
 
     def tone(x, y):
         dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
-        return 1.0 - sphere_light(dx, dy)
-    band = 2 * round(cy / 2)
+        light = sphere_light(dx, dy, light=(-0.45, -0.55, 0.75), shine=60)
+        rim = max(0.0, 0.6 * dx + 0.7 * dy - 0.45)
+        return min(1.0, max(0.0, 0.88 - 1.4 * light + 1.6 * rim))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
-    shaded(a, lambda x, y: inside(x, y) and not band_at(x, y), tone, RED_GLASS, box)
-    shaded(a, lambda x, y: inside(x, y) and band_at(x, y),
-           lambda x, y: 0.05 + 0.72 * tone(x, band - 3 if y < band + 2 else band + 1), GOLD_METAL,
-           box)
-    # the window's light on the glass: a curved streak along the upper left, and a point
-    for t in range(204, 250, 3):
-        rad = math.radians(t)
-        x = round(cx - 0.5 + 0.8 * r * math.cos(rad) / ASPECT)
-        y = round(cy - 0.5 + 0.8 * r * math.sin(rad))
-        if a.ch[y // 2][x] in (DARK_, MED_, LIGHT_):     # a shaded cell: its light colour first
-            a.ch[y // 2][x], a.bg[y // 2][x] = FULL_, BLACK
-        a.px(x, y, WHITE)
+    dither_px(a, lambda x, y: inside(x, y) and not on_band(x, y), tone, GLASS, box, soft=0.35)
+    dither_px(a, lambda x, y: inside(x, y) and on_band(x, y),
+              lambda x, y: 0.6 * tone(x, y) + (0.0 if y < band_mid(x) else 0.12), GILT, box,
+              soft=0.35)
+    # the window's light on the glass: a soft round spot at the upper left, a glint beside it
+    hx, hy = round(cx - 0.42 * r / ASPECT) - 2, 2 * round((cy - 0.5 * r) / 2) - 2
+    a.sprite(hx - 1, hy, [".www.", ".www.", "wwwww", "wwwww", ".www.", ".www."], {"w": WHITE})
     # the cap: a gold collar with ridges, lit on its left, and the ring it hangs by
     top = round(cy - r)
     cap = [".wyyyyb.", "wyybyybb", "wyybyybb", ".yybybb."]
@@ -437,8 +491,9 @@ def qmrcover():
     """The show's cover: a great bauble hung from a pine bough, and the signboard whose strip
     (row 22, columns 27-57) carries the ticker, white on green."""
     a = Art("qmrcover", 4, ground=BLUE)
-    soft_sky(a, 2, 5, BLACK, BLUE, seed=3)
-    m.snow_ground(a, 45, amp=1.2)
+    dither_px(a, lambda x, y: y < 14, lambda x, y: (y - 7 + 1.5 * m_ragged(x)) / 6, [BLACK, BLUE],
+              (0, 0, 79, 13), soft=0.6)
+    m.snow_ground(a, 45, amp=2.2)
     # firs in the snow either side of the signboard, tall near the edges
     for cx, hgt, w in ((4, 14, 10), (12, 10, 8), (19, 7, 6), (76, 14, 10), (69, 10, 8),
                        (64, 7, 6)):
@@ -447,7 +502,7 @@ def qmrcover():
     bauble(a, 40, 23.5, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
     m.sky_stars(a, 12, 1, 4, seed=31, on=BLACK)
-    a.center(13, " 1992 ", YELLOW, BROWN, left=34, right=47)
+    a.center(14, " 1992 ", YELLOW, BROWN, left=34, right=47)
     for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
                             ((57, 78), (("The Holiday Greeting", YELLOW), ("for 1992", GREY)))):
         # boards of wood, so that they do not vanish into the dark sky

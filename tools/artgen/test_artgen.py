@@ -178,6 +178,20 @@ class Shaded(unittest.TestCase):
                 self.assertLess(steps[0], steps[-1])
 
 
+    def test_a_dither_of_half_blocks_mixes_its_colours_in_the_tone_and_draws_no_shades(self):
+        for tone, soft, black in ((0.0, 1.0, 0.0), (0.25, 1.0, 0.25), (0.75, 1.0, 0.75),
+                                  (1.0, 1.0, 1.0), (0.25, 0.2, 0.0), (0.75, 0.2, 1.0)):
+            with self.subTest(tone=tone, soft=soft):
+                a = Art("T", 0, ground=RED)
+                cards.dither_px(a, lambda x, y: True, lambda x, y: tone, [BLUE, BLACK],
+                                (8, 8, 23, 23), soft=soft)
+                pixels = [a.getpx(x, y) for x in range(8, 24) for y in range(8, 24)]
+                self.assertEqual(set(pixels) - {BLUE, BLACK}, set())
+                self.assertAlmostEqual(pixels.count(BLACK) / len(pixels), black, delta=0.02)
+                for r in range(4, 12):
+                    for c in range(8, 24):
+                        self.assertNotIn(a.ch[r][c], (draw.LIGHT, draw.MEDIUM, draw.DARK))
+
 class Font(unittest.TestCase):
     @staticmethod
     def strokes(row):
