@@ -24,25 +24,75 @@ COTTAGE = [
 ]
 
 
-def hills(a, y, amp, k, phase, color, rim=None):
-    """Rolling ground from its crest (about y) down to the foot of the canvas, the crest
-    catching the light in rim. Returns the crest's height at x."""
+def snow_hills(a, y, amp, k, phase, lit=WHITE, shade=GREY, depth=3, x0=0, x1=79, dark=None):
+    """Snowy ground from its crest (about y) down to the foot of the canvas: a moonlit crest
+    depth pixels deep in lit, thinning on the slopes that fall away from the moon (at the
+    left), and the snow below in shade. Returns the crest's height at x."""
     def h(x):
         return y - amp * (math.sin(k * x + phase) + 0.4 * math.sin(2.7 * k * x + 2 * phase))
-    for x in range(80):
+    for x in range(x0, x1 + 1):
         top = round(h(x))
+        fall = h(x + 1) - h(x - 1)        # > 0 where the ground falls away to the right
+        d = depth + (1 if fall < -0.3 else 0) - (1 if fall > 0.3 else 0)
         for yy in range(max(0, top), 50):
-            a.px(x, yy, rim if (rim is not None and yy == top) else color)
+            a.px(x, yy, lit if yy < top + d else shade)
+        # the hollow before the crest in shade
+        for yy in range(max(0, top - 2), top):
+            if dark is not None and a.getpx(x, yy) == shade:
+                a.px(x, yy, dark)
     return h
+
+
+# JINGLE BELLS's own bold letters where the banner font's would not read at this size: an I
+# narrowed to its stem and serifs, a G with a full top arm and a spur, an N whose diagonal runs
+# from stem to stem.
+BELLS_GLYPHS = {
+    "I": ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"],
+    "G": [".#####.", "###..##", "##.....", "##..###", "##...##", "###..##", ".######"],
+    "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
+}
+
+
+# The bow the bells hang from, drawn by hand: r the ribbon in the light, R its shade inside the
+# loops and under them, the knot between.
+BELLS_BOW = [
+    "..rrrr.........rrrr..",
+    ".rrrrrrr.....rrrrrrr.",
+    "rrRRRRrrr...rrrRRRRrr",
+    "rRRRRRRrRrrrRrRRRRRRr",
+    "rRRRRRRRrrrrrRRRRRRRr",
+    "rrRRRRRrRrrrRrRRRRRrr",
+    ".rrRRrrrRRrRRrrrRRrr.",
+    "..RRRrrR.....RrrRRR..",
+]
+
+
+def bells_title(a, x, y, word, gap=1):
+    """A word of the title in gold block letters, lit white along their tops, a black shadow
+    down and right."""
+    from font import glyph
+    colour = m.gold(7)
+    for ch in word:
+        g = BELLS_GLYPHS.get(ch) or glyph(ch, True)
+        for dy, row in enumerate(g):
+            for dx, dot in enumerate(row):
+                if dot == "#":
+                    a.px(x + dx + 1, y + dy + 1, BLACK)
+        for dy, row in enumerate(g):
+            for dx, dot in enumerate(row):
+                if dot == "#":
+                    a.px(x + dx, y + dy, colour(dx, dy))
+        x += len(g[0]) + gap + (ch == "N")    # the G kept clear of the N
+    return x
 
 
 @screen("XBells2")
 def xbells2():
     """Two bells tied with a bow and holly, ringing over the snowy hills on a winter night."""
     a = Art("XBells2", 3, ground=BLUE)
-    # the night: a crescent moon, hills behind hills, the near ones lit by the snow
+    # the night: a crescent moon, hills behind hills, the snow lit from the moon's side
     m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
-    far = hills(a, 29, 2.5, 0.09, 0.6, CYAN, rim=LCYAN)
+    far = snow_hills(a, 28, 2.5, 0.09, 0.6, depth=3)
     for x, h, w in ((7, 15, 11), (15, 9, 7), (75, 14, 9)):
         m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
     # a cottage far off on the hill, snow on its roof, its windows lit
@@ -50,52 +100,47 @@ def xbells2():
     a.sprite(60, base - 6, COTTAGE, {"W": WHITE, "B": BROWN, "Y": YELLOW, "K": BLACK,
                                      "g": GREY})
     # a nearer slope in front of the firs' feet, its crest lit too
-    hills(a, 33, 1.3, 0.11, 2.4, CYAN, rim=LCYAN)
-    y0 = 2
-    for x, y, ang in ((37, 5, math.pi + 0.45), (36, 7, math.pi - 0.15),
-                      (43, 5, -0.45), (44, 7, 0.15)):
-        m.holly_leaf(a, x, y + y0, 11, ang)
+    snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2)
+    # drifts in the foreground, each lit along its crest, the hollow before it in blue shade
+    snow_hills(a, 44, 1.2, 0.2, 0.3, depth=1, x0=0, x1=42)
+    snow_hills(a, 37, 0.8, 0.25, 1.9, depth=1, x0=40, x1=79)
+    y0 = 0
+    for x, y, ang in ((32, 6, math.pi + 0.3), (32, 8, math.pi - 0.25),
+                      (48, 6, -0.3), (48, 8, 0.25)):
+        m.holly_leaf(a, x, y + y0, 10, ang)
     # the ribbons from the bow to each bell's loop
     for dx in (0, 1):
         a.line(39 - dx, 8 + y0, 32 - dx, 12 + y0, LRED if dx == 0 else RED)
         a.line(41 + dx, 8 + y0, 48 + dx, 12 + y0, LRED if dx == 0 else RED)
-    m.bell(a, 31, 13 + y0, 20, tilt=0.12)
-    m.bell(a, 49, 13 + y0, 20, tilt=-0.12)
+    m.bell(a, 31, 13 + y0, 19, tilt=0.12, clapper=DGREY)
+    m.bell(a, 49, 13 + y0, 19, tilt=-0.12, clapper=DGREY)
+    # each lip in gold to its rim, only its right end in shade, so that no brown hangs off it
+    for x0, x1 in ((18, 40), (40, 62)):
+        for y in range(28, 35):
+            browns = [x for x in range(x0, x1) if a.getpx(x, y) == BROWN]
+            for x in browns[:-1]:
+                a.px(x, y, YELLOW)
     # each clapper's ball lit at its top left
     for x0, x1 in ((20, 40), (40, 60)):
-        ball = [(y, x) for y in range(30, 42) for x in range(x0, x1) if a.getpx(x, y) == GREY]
+        ball = [(y, x) for y in range(28, 42) for x in range(x0, x1) if a.getpx(x, y) == DGREY]
         ys = sorted({y for y, _ in ball})
         if len(ys) > 1:
-            a.px(min(x for y, x in ball if y == ys[-2]), ys[-2], WHITE)
-    # dark red behind the bow, so that no gap in its loops shows the night through
-    a.ellipse(40, 7 + y0, 5, 2.5, RED)
-    m.bow(a, 40, 7 + y0, size=4)
-    m.berries(a, 31, 8 + y0, 3)
-    m.berries(a, 50, 8 + y0, 3)
-    # the title on the hills in block letters standing out of the snow: gold, a brown depth
-    # and a black shadow
-    # bold, the words stepping down to the right, the I narrowed to its stem and serifs
-    narrow_i = ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"]
-    for word, x, y in (("JINGLE", 2, 37), ("BELLS", 44, 42)):
-        for ch in word:
-            if ch == "I":
-                a.sprite(x + 1, y + 1, narrow_i, {"#": BLACK})
-                for dy, row in enumerate(narrow_i):
-                    for dx, dot in enumerate(row):
-                        if dot == "#":
-                            a.px(x + dx, y + dy, m.gold(7)(dx, dy))
-                x += 5
-            else:
-                x += a.big_text(x, y, ch, m.gold(7), bold=True, shadow=BLACK) + 1
+            a.px(min(x for y, x in ball if y == ys[-2]), ys[-2], GREY)
+    a.sprite(30, 2 + y0, BELLS_BOW, {"r": LRED, "R": RED})
+    m.berries(a, 29, 8 + y0, 3)
+    m.berries(a, 51, 8 + y0, 3)
+    # the title on the snow, the words stepping down to the right, clear of the foot
+    bells_title(a, 2, 35, "JINGLE")
+    bells_title(a, 45, 41, "BELLS")
     # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
     # clear of the bells
-    m.snowflakes(a, 26, 15, 25, seed=14, chars="·∙·+", fgs=(WHITE, LCYAN, WHITE),
-                 only_on=(CYAN,))
+    m.snowflakes(a, 18, 16, 25, seed=14, chars="·∙·", fgs=(WHITE, WHITE, LCYAN),
+                 only_on=(GREY,))
     m.snowflakes(a, 22, 1, 13, 1, 26, seed=12, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
                  only_on=(BLUE,))
     m.snowflakes(a, 22, 1, 13, 56, 80, seed=13, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
                  only_on=(BLUE,))
-    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (5, 24, "♪", LCYAN),
+    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (3, 21, "♪", LCYAN),
                          (4, 58, "♫", WHITE), (8, 70, "♪", WHITE)):
         a.mark(r, c, ch, fg)
     for r, c in ((8, 18), (4, 76)):
@@ -742,8 +787,8 @@ def santa1():
 
 SANTA_FACE = [
     "RRRWWWWRRRRRWWWWRRR",
-    "rrWWWWWWrrrWWWWWWrr",
-    "rrrRKKRrrrrrRKKRrrr",
+    "rrWWrrWWrrrWWrrWWrr",
+    "rrrrKKrrrrrrrKKrrrr",
     "rrrWBKWrrrrrWBKWrrr",
     "rrrWKKWrrrrrWKKWrrr",
     "rrrRRRRrRRRrRRRRrrr",
@@ -752,10 +797,11 @@ SANTA_FACE = [
     ".WWWWWWWWRWWWWWWWW.",
     "WWWWWWWWWgWWWWWWWWW",
     "WWWWWWWgggggWWWWWWW",
-    "gWWWWgKKKKKKKgWWWWg",
-    "gWWWg.KWWWWWK.gWWWg",
-    ".ggg..KRRRRRK..ggg.",
-    "........KKK........",
+    "gWWWWWgKKKKKgWWWWWg",
+    "gWWWWKWWWWWWWKWWWWg",
+    ".gggWKRRRRRRRKWggg.",
+    "......KRRRRRK......",
+    ".......KKKKK.......",
 ]
 
 
@@ -807,7 +853,11 @@ def santa2():
     # hair and beard, then the face over them
     beard(a, cx, 14, 45)
     a.sprite(cx - 9, 14, SANTA_FACE, {"r": LRED, "R": RED, "W": WHITE, "g": GREY, "K": BLACK,
-                                      "B": BLUE, "m": LMAGENTA, "n": LMAGENTA})
+                                      "B": BLUE, "m": RED, "n": LMAGENTA})
+    # rosy cheeks: a blush of white on red, softest at their rims
+    for c0 in (cx - 8, cx + 5):
+        for i, ch in enumerate("░▒▒░"):
+            a.cell(11, c0 + i + 1, ch, WHITE, RED)
     # hat: brim of fur, the red cap flopping to the right, the bobble
     a.polygon([(cx - 12, 12), (cx - 6, 4), (cx + 4, 1), (cx + 14, 3), (cx + 24, 10), (cx + 22, 13),
                (cx + 12, 8), (cx + 12, 12)], RED)
