@@ -274,11 +274,13 @@ def tartan(a, r0=1, r1=25):
             v = (c - 39) % 16                # columns: bands of four, a gold line of two halves
             v_band, h_band = v < 4, h < 2
             if v_band and h_band:
+                # where two bands cross the cloth is all green; where a band crosses the red
+                # its green threads run over the red ones, a fine line a half cell apart
                 a.cell(r, c, " ", GREEN, GREEN)
-            elif v_band or h_band:
-                # the green threads over the dark: more green than black, so that it reads as cloth
-                # woven in a twill: a darker thread steps across the band a row at a time
-                a.cell(r, c, "▒" if (c + r) % 4 == 0 else "▓", GREEN, BLACK)
+            elif v_band:
+                a.cell(r, c, "▌", GREEN, RED)
+            elif h_band:
+                a.cell(r, c, "▀", GREEN, RED)
             elif h == 5:
                 a.cell(r, c, "─", YELLOW, RED)
             elif v == (9 if c > 40 else 10):
@@ -314,12 +316,6 @@ def medallion(a, cx=40, cy=23):
     the Christmas box that is drawn over the divider, so that the box hides it whole."""
     top, left, bottom, right = 5, 10, 20, 71
     a.fill(top, left, bottom, right, " ", BLUE, BLUE)
-    # the panel's ground darkens toward its edges, so that the wreath stands in a soft light
-    for r in range(top + 1, bottom):
-        for c in range(left + 1, right):
-            d = math.hypot((c - cx - 0.5) / 30, (r - cy / 2 - 0.5) / 8)
-            if d > 0.92:
-                a.cell(r, c, "░", BLACK, BLUE)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
     a.shadow(top, left, bottom, right)
     m.wreath(a, cx, cy, 11.8, 6.4, seed=7, bow_size=0)
@@ -356,11 +352,15 @@ def cmas1992():
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     a.shadow(top, left, bottom, right)
-    card_banner(a, 2 * top + 2, "CHRISTMAS", lambda x, y: WHITE if y < 2 else LCYAN, (1, 1),
-                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=COMPACT_GLYPHS)
-    # the year in strokes two pixels wide, so that it does not outweigh the word above
-    m.centred_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), shadow=BLACK,
-                   x0=left - 1, x1=right - 1)
+    card_banner(a, 2 * top + 2, "CHRISTMAS",
+                lambda x, y: WHITE if y < 2 else (CYAN if y == 6 else LCYAN), (1, 1),
+                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=COMPACT_GLYPHS, open_gaps="box")
+    # the year in strokes two pixels wide, so that it does not outweigh the word above; the
+    # 1's flag solid
+    year = {**{d: font.GLYPHS[d] for d in "92"},
+            "1": ["..#..", ".##..", "###..", "..#..", "..#..", "..#..", "#####"]}
+    card_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), shadow=BLACK, x0=left - 1,
+                x1=right - 1, glyphs=year, open_gaps=True)
     a.center(bottom - 1, "* * *   A greeting from Quillmere   * * *", LCYAN, left=left,
              right=right)
     return a
@@ -555,6 +555,11 @@ CARD_GLYPHS = {"M": ["##....##", "###..###", "##.##.##", "##.##.##", "##....##",
                       "##....##"]}
 
 
+# A broad M for the cards' big words: its V meets in a point at the middle of the letter.
+WIDE_M = {"M": ["##.....##", "###...###", "####.####", "##.###.##", "##..#..##", "##.....##",
+                "##.....##"]}
+
+
 # Bold letters with one-dot counters, narrow enough that CHRISTMAS fits the title box.
 COMPACT_GLYPHS = {
     "C": [".####", "##...", "##...", "##...", "##...", "##...", ".####"],
@@ -572,44 +577,60 @@ COMPACT_GLYPHS = {
 
 
 def card_banner(a, y, text, color, scale=(1, 1), shadow=None, shadow_at=(1, 1), x0=0, x1=79,
-                gap=1, glyphs=CARD_GLYPHS):
+                gap=1, glyphs=CARD_GLYPHS, open_gaps=False):
     """Bold block letters centred between the pixel columns x0 and x1, in the cards' own M
-    (or the glyphs given)."""
+    (or the glyphs given). With open_gaps the shadow keeps out of every gap one pixel wide or
+    high between two strokes, so that counters and the space between letters stay the
+    ground's colour and the letters do not fuse into one mass; with open_gaps "box" it keeps
+    out of each letter's own box and the gap after it too, falling only under the letters and
+    past the last."""
     def glyph(ch):
         return glyphs.get(ch.upper()) or font.glyph(ch, True)
     sx, sy = scale
     w = sum((len(glyph(ch)[0]) + gap) * sx for ch in text) - gap * sx
     x = x0 + (x1 - x0 + 1 - w) // 2
-    for dx, dy, paint in ((shadow_at[0], shadow_at[1], shadow), (0, 0, color)):
-        if paint is None:
-            continue
-        cx = x + dx
-        for ch in text:
-            g = glyph(ch)
-            for gy, row in enumerate(g):
-                for gx, dot in enumerate(row):
-                    if dot != "#":
-                        continue
-                    for py in range(y + dy + gy * sy, y + dy + (gy + 1) * sy):
-                        for px in range(cx + gx * sx, cx + (gx + 1) * sx):
-                            a.px(px, py, paint(px - x - dx, py - y - dy) if callable(paint)
-                                 else paint)
-            cx += (len(g[0]) + gap) * sx
+    face = {}
+    boxes = []
+    cx = x
+    for ch in text:
+        g = glyph(ch)
+        # a letter's box reaches over the gap after it, so that no shadow falls between two
+        boxes.append((cx, y, cx + (len(g[0]) + gap) * sx - 1, y + len(g) * sy - 1))
+        for gy, row in enumerate(g):
+            for gx, dot in enumerate(row):
+                if dot != "#":
+                    continue
+                for py in range(y + gy * sy, y + (gy + 1) * sy):
+                    for px in range(cx + gx * sx, cx + (gx + 1) * sx):
+                        face[px, py] = color(px - x, py - y) if callable(color) else color
+        cx += (len(g[0]) + gap) * sx
+    if shadow is not None:
+        for px, py in face:
+            sp = (px + shadow_at[0], py + shadow_at[1])
+            if sp in face:
+                continue
+            sxp, syp = sp
+            if open_gaps and (((sxp - 1, syp) in face and (sxp + 1, syp) in face)
+                              or ((sxp, syp - 1) in face and (sxp, syp + 1) in face)):
+                continue
+            if open_gaps == "box" and any(bx0 <= sxp <= bx1 and by0 <= syp <= by1
+                                          for bx0, by0, bx1, by1 in boxes):
+                continue
+            a.px(sxp, syp, shadow(sxp - x - shadow_at[0], syp - y - shadow_at[1])
+                 if callable(shadow) else shadow)
+    for (px, py), c in face.items():
+        a.px(px, py, c)
     return x, w
 
 
-def gingham(a, color=GREEN, dark=BLACK):
-    """A checked cloth in three tones of one colour: bands of four columns and two rows, solid
-    where two bands cross, a shade darker along one band, darker still between them."""
+def gingham(a, color=GREEN, light=LGREEN, paper=WHITE):
+    """A gingham cloth: white, crossed by bands of four columns and two rows in a light
+    colour, the colour itself where two bands cross; solid blocks, so no shade draws its
+    stripes down the weave."""
     for r in range(1, 26):
         for c in range(1, 81):
             v, h = (c - 1) % 8 < 4, (r - 1) % 4 < 2
-            if v and h:
-                a.cell(r, c, " ", color, color)
-            elif v or h:
-                a.cell(r, c, "░", dark, color)
-            else:
-                a.cell(r, c, "▒", dark, color)
+            a.cell(r, c, "█", color if v and h else light if v or h else paper, BLACK)
 
 
 def big_holly(a, x, y, dx, dy, size=12):
@@ -619,35 +640,76 @@ def big_holly(a, x, y, dx, dy, size=12):
     m.berries(a, x, y, 5)
 
 
+# A holly leaf drawn by hand, pointing right from its stem: lit above its midrib, in shade
+# below it, three spines a side; and a berry lit at its upper left. HOLLY_DOWN is the leaf
+# turned to point down, lit on its left.
+HOLLY_LEAF = [
+    "...l....l....l.",
+    "..lll..lll..ll.",
+    ".llllllllllllll",
+    "gggggggggggggg.",
+    ".ggggggggggggg.",
+    "..ggg..ggg..gg.",
+    "...g....g....g.",
+]
+HOLLY_DOWN = ["".join(row[i] for row in HOLLY_LEAF) for i in range(len(HOLLY_LEAF[0]))]
+BERRY = [".RR.", "RRRd", ".dd."]
+HOLLY_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
+
+
+def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3):
+    """A sprig of hand-drawn holly whose berries sit at pixel (x, y): one leaf reaching
+    across toward dx, one reaching down (or up) toward dy; across and down scale the leaves'
+    length (1 full, 0.6 the stem end cut back), berries how many."""
+    def cut(rows, keep, axis):
+        if axis == 0:
+            n = max(4, round(len(rows[0]) * keep))
+            return [r[:n] for r in rows]
+        n = max(4, round(len(rows) * keep))
+        return rows[:n]
+    if across:
+        leaf = cut(HOLLY_LEAF, across, 0)
+        if dx < 0:
+            leaf = [r[::-1] for r in leaf]
+        w = len(leaf[0])
+        a.sprite(x + 2 if dx > 0 else x - 1 - w, y - 3, leaf, HOLLY_KEY)
+    if down:
+        leaf = cut(HOLLY_DOWN, down, 1)
+        if dy < 0:
+            leaf = leaf[::-1]
+        h = len(leaf)
+        a.sprite(x - 3, y + 2 if dy > 0 else y - 1 - h, leaf, HOLLY_KEY)
+    for bx, by in ((-5, -3), (0, -3), (-2, 0))[:berries]:
+        a.sprite(x + bx, y + by, BERRY, HOLLY_KEY)
+
+
 @screen("XMAS")
 def xmas():
     """A card on a checked tablecloth: Merry Christmas in red, holly over its corners."""
     a = Art("XMAS", 11, ground=GREEN)
     gingham(a)
-    top, left, bottom, right = 3, 6, 22, 75
+    top, left, bottom, right = 2, 3, 23, 77
     a.fill(top, left, bottom, right, " ", GREY, GREY)
     a.shadow(top, left, bottom, right)
-    # a border printed round the paper: a candy stripe of red, gold rules inside it
+    # a border printed round the paper: a candy stripe of red and white, a gold rule inside it
     for r in range(top, bottom + 1):
         for c in range(left, right + 1):
             if r in (top, bottom) or c in (left, left + 1, right - 1, right):
                 red = (r + c // 2) % 2 == 0 if c in (left, left + 1, right - 1, right) \
                     else (c + r) % 4 < 2
-                a.cell(r, c, " " if red else "░", RED if red else WHITE, RED if red else GREY)
+                a.cell(r, c, " " if red else "█", RED if red else WHITE, RED if red else BLACK)
     for r in (top + 1, bottom - 1):
         a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
-    red = lambda x, y: LRED if y < 7 else RED
-    for y, word in ((2 * top + 2, "MERRY"), (2 * top + 18, "CHRISTMAS")):
+    # lit above the bars of E, R and A and in shade below them, the split clear of every bar
+    red = lambda x, y: LRED if y < 8 else RED
+    for y, word in ((2 * top + 4, "MERRY"), (2 * top + 20, "CHRISTMAS")):
         card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
-                    glyphs={**COMPACT_GLYPHS, **CARD_GLYPHS})
-    # holly laid over the card's corners: the upper sprigs beside MERRY, the lower ones along
-    # the foot of the card, under CHRISTMAS
-    for x, dx in ((left + 3, 1), (right - 4, -1)):
-        big_holly(a, x, 2 * top + 1, dx, 1)
-        for ang, n in ((0.12, 12), (-0.3, 9), (-1.45, 10)):
-            m.holly_leaf(a, x, 2 * bottom - 2, n, math.atan2(math.sin(ang), dx * math.cos(ang)))
-        m.berries(a, x + dx, 2 * bottom - 3, 5)
-    a.center(bottom - 1, " and every happiness in the coming year ", RED, left=left, right=right)
+                    glyphs={**COMPACT_GLYPHS, **WIDE_M}, gap=2, open_gaps=True)
+    # holly laid over the card's corners, the leaves along its edges
+    for x, dx in ((left + 6, 1), (right - 6, -1)):
+        holly_sprig(a, x, 2 * top + 5, dx, 1, across=0.8, down=0.75)
+        holly_sprig(a, x, 2 * bottom - 5, dx, -1, across=0.62, down=0)
+    a.center(bottom - 2, "and every happiness in the coming year", RED, GREY, left=left, right=right)
     return a
 
 
