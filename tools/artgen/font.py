@@ -51,14 +51,17 @@ WIDTH, HEIGHT = 5, 7
 # strokes of M and W, the diagonals of N, K, X ...) the letter is drawn here by hand, M, N and
 # W a column wider so that their middle strokes stay apart from the stems. The round letters
 # (O, C, G, Q) are a column wider too, their corners cut two dots deep so that O does not read
-# as D; G's bar reaches into the bowl and Q's tail crosses out past the bowl's foot.
+# as D; G's top arm turns down at its end and its bar reaches into the bowl, so that it reads
+# neither as C nor as 5 under a snow cap; N's diagonal runs from the top of one stem to the
+# foot of the other; W's middle stem rises from its two rounded feet; Q's tail crosses out past
+# the bowl's foot.
 BOLD = {
     "M": ["##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##"],
-    "W": ["##...##", "##...##", "##...##", "##.#.##", "#######", "###.###", "##...##"],
+    "W": ["##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "#######", ".##.##."],
     "O": ["..###..", ".#...#.", "##...##", "##...##", "##...##", ".#...#.", "..###.."],
     "C": ["..#####", ".#.....", "##.....", "##.....", "##.....", ".#.....", "..#####"],
-    "G": ["..#####", ".#.....", "##.....", "##.####", "##...##", ".#...##", "..#####"],
-    "N": ["##...##", "###..##", "##.#.##", "##..###", "##...##", "##...##", "##...##"],
+    "G": ["..####.", ".#...##", "##.....", "##.####", "##...##", ".#...##", "..#####"],
+    "N": ["##...##", "###..##", "####.##", "##.#.##", "##.####", "##..###", "##...##"],
     "K": ["##..##", "##.##.", "####..", "###...", "####..", "##.##.", "##..##"],
     "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],
     "Q": ["..###...", ".#...#..", "##...##.", "##...##.", "##.#.##.", ".#..##..", "..##.###"],
