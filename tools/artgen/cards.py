@@ -220,48 +220,93 @@ def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
         a.line(dx + 3, dy, dx + 5, dy + 1, color)   # the reins
 
 
-COTTAGE = ["...........cc...",
-           ".....ssss..cc...",
-           "...sssssssssc...",
-           "..ssssssssssss..",
-           ".ssssssssssssss.",
-           "seeeeeeeeeeeeees",
-           ".wwyywwwwwwyyww.",
-           ".wwyywwddwwyyww.",
-           ".wwwwwwddwwwwww.",
-           ".wwwwwwddwwwwww.",
-           "ssssssssssssssss"]
+def cottage(a, cx, base):
+    """A log cottage seen gable on, snow thick on its roof and overhanging the eaves, a lit
+    window in the gable and one either side of the door, a chimney on the right-hand slope,
+    the snow drifted against its walls; cx its middle, base the pixel row of its foot."""
+    top = base - 19
+    # the chimney first, so that the roof's snow laps round its foot
+    a.rect_px(cx + 5, top + 1, cx + 7, top + 8, RED)
+    for y in range(top + 2, top + 8, 2):
+        a.px(cx + 5 + (y // 2) % 2 * 2, y, BLACK)
+    a.rect_px(cx + 4, top, cx + 8, top, WHITE)
+    # the gable: brown boards under a roof of snow three pixels thick, running out past the
+    # walls at the eaves
+    for i in range(11):
+        y = top + 1 + i
+        half = 1 + 1.15 * i
+        for x in range(round(cx - half), round(cx + half) + 1):
+            d = half - abs(x - cx)
+            if d < 2.6 or i == 10:
+                a.px(x, y, WHITE if x <= cx or d < 1.4 else GREY)
+            else:
+                a.px(x, y, BROWN if (y - top) % 3 else BLACK)
+    a.rect_px(cx - 1, top + 5, cx, top + 6, YELLOW)           # the gable's window
+    for x in range(cx - 10, cx + 11, 3):                       # icicles under the eaves
+        a.px(x, top + 12, LCYAN)
+    # the walls: logs, a dark line between each two
+    for y in range(top + 12, base + 1):
+        for x in range(cx - 9, cx + 10):
+            a.px(x, y, BLACK if (y - top) % 3 == 0 else BROWN)
+    # windows of four panes, lit, and the door between them
+    for wx in (cx - 7, cx + 4):
+        a.rect_px(wx - 1, top + 13, wx + 3, top + 17, BLACK)
+        a.rect_px(wx, top + 14, wx + 2, top + 16, YELLOW)
+        a.px(wx + 1, top + 14, BROWN)
+        a.px(wx + 1, top + 16, BROWN)
+        a.rect_px(wx - 1, top + 18, wx + 3, top + 18, WHITE)    # snow on the sill
+    a.rect_px(cx - 1, top + 13, cx + 1, base, RED)
+    a.rect_px(cx - 1, top + 13, cx - 1, base, LRED)
+    a.px(cx + 1, top + 16, YELLOW)
+    # smoke curling up from the chimney
+    for i, (x, y) in enumerate(((7, -2), (8, -3), (8, -4), (9, -5), (10, -6), (10, -7),
+                                (11, -8))):
+        a.px(cx + x, top + y, GREY if i < 4 else DGREY)
 
 
 @screen("lastone")
 def lastone():
     """Goodbye, shown for a moment as the card ends."""
     a = Art("lastone", 3, ground=BLUE)
-    soft_sky(a, 2, 8, BLACK, BLUE, seed=5)
+    # the night sky, black overhead, deepening to blue toward the hills, in half blocks
+    dither_px(a, lambda x, y: y < 20, lambda x, y: (y - 4 + 1.5 * m_ragged(x)) / 12,
+              [BLACK, BLUE], (0, 0, 79, 19), soft=0.6)
     m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
+    h = m.snow_ground(a, 41, amp=2.0)
     # far firs along the valley's rim, dark against the snow, behind the near ones
-    m.snow_ground(a, 41, amp=2.0)
-    # a cottage among them under a roof of snow, its windows lit
-    a.sprite(33, 36, COTTAGE, {"s": WHITE, "g": GREY, "c": RED, "e": BROWN, "w": BROWN,
-                               "y": YELLOW, "d": BLACK, "k": DGREY})
-    for i, (x, y) in enumerate(((45, 34), (46, 33), (46, 32), (47, 31), (48, 30), (48, 29))):
-        a.px(x, y, GREY if i < 4 else DGREY)
-    # the firs in two groups, the far ones smaller and in shadow, the near ones overlapping them
-    for cx, top, hgt, w in ((15, 33, 10, 8), (21, 37, 7, 6), (63, 33, 10, 8), (57, 37, 7, 6)):
-        m.fir(a, cx, top, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=3)
-    for cx, top, hgt, w in ((8, 27, 17, 11), (2, 33, 11, 7), (71, 29, 15, 10), (77, 33, 12, 7)):
-        m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
+    for cx, top, hgt, w in ((15, 32, 11, 9), (22, 36, 8, 7), (67, 35, 8, 7), (44, 37, 6, 5)):
+        m.fir(a, cx, top, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=4)
+    # the cottage on the rise right of the words, a path trodden from its door down the hill
+    cottage(a, 56, 44)
+    for y in range(45, 50):
+        t = (y - 45) / 4
+        x = 56 - 9 * t * t
+        for dx in range(-1 - round(2 * t), 2 + round(2 * t)):
+            a.px(round(x + dx), y, GREY if abs(dx) < 1 + 2 * t - 0.5 else WHITE)
+    # a fence of posts and rails along the foot of the field, snow on its posts
+    for x in range(2, 31):
+        y = 44 + round(0.4 * (x - 2) / 10)
+        if (x - 2) % 5 == 0:
+            a.rect_px(x, y - 2, x, y + 4, BROWN)
+            a.px(x, y - 3, WHITE)
+        else:
+            a.px(x, y, BROWN)
+            a.px(x, y + 2, BROWN)
+    # the near firs, tall at the edges, overlapping the far ones
+    for cx, top, hgt, w in ((7, 25, 20, 13), (1, 33, 12, 7), (74, 26, 19, 12),
+                            (79, 34, 11, 6)):
+        m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
     # the word clear of the screen's edge and of the moon
     m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
     m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 64)])
-    m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 64), (12, 3, 18, 63)])
-    a.center(13, "Thank you for stopping by.", WHITE, left=3, right=63)
-    a.center(15, "Merry Christmas, and a Happy", LCYAN, left=3, right=63)
-    a.center(16, "New Year from Quillmere!", LCYAN, left=3, right=63)
-    a.center(18, "Returning you to DOS ...", GREY, left=3, right=63)
+    m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 64), (12, 3, 18, 48)])
+    a.center(13, "Thank you for stopping by.", WHITE, BLUE, left=3, right=63)
+    a.center(15, "Merry Christmas, and a Happy", LCYAN, BLUE, left=3, right=63)
+    a.center(16, "New Year from Quillmere!", LCYAN, BLUE, left=3, right=63)
+    a.center(18, "Returning you to DOS ...", GREY, BLUE, left=3, right=63)
     # snow falling over the valley, clear of the words
     m.snowflakes(a, 14, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
-    m.snowflakes(a, 18, 11, 21, 52, 79, seed=82, only_on=(BLUE,))
+    m.snowflakes(a, 14, 11, 19, 64, 79, seed=82, only_on=(BLUE,))
     return a
 
 
@@ -382,30 +427,6 @@ GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (FULL_, YELLOW, BLACK, YELLOW),
 VELVET = [(FULL_, LRED, BLACK, LRED), (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED),
           (0x20, RED, RED, RED), (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED),
           (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
-
-
-def soft_sky(a, r0, r1, top, bottom, seed=0):
-    """A night sky, plain top above row r0, plain bottom from row r1 on, stepping between them
-    along ragged edges through a quarter, a half and three quarters of bottom. The quarter
-    steps put the few dots in the foreground, so that the ninth dot of every cell, which a VGA
-    leaves in the background, is the cell's main colour and draws no stripes."""
-    rng = random.Random(seed)
-    span = r1 - r0
-    for c in range(1, 81):
-        jitter = 0.8 * math.sin(c * 0.37 + seed) + 0.5 * math.sin(c * 0.13 + 2 * seed) \
-            + rng.uniform(-0.4, 0.4)
-        for r in range(1, a.rows + 1):
-            t = (r - r0 + jitter) / span if span else 1
-            if t < 0.1:
-                a.cell(r, c, " ", top, top)
-            elif t < 0.4:
-                a.cell(r, c, "░", bottom, top)
-            elif t < 0.65:
-                a.cell(r, c, "▒", top, bottom)
-            elif t < 0.9:
-                a.cell(r, c, "░", top, bottom)
-            else:
-                a.cell(r, c, " ", bottom, bottom)
 
 
 def shaded(a, inside, tone, ramp, box):
@@ -866,40 +887,39 @@ def xcard2b():
     return a
 
 
-def firework(a, x, y, r, color, dim, rays=10, seed=0, trail=None):
-    """A bursting rocket: straight rays of sparks from a white-hot heart at pixel (x, y),
-    solid near it, then breaking into sparks that dim and droop as they fall, a star at the
-    end of each; between the rays fainter sparks in characters. r its reach in pixel heights.
-    With trail (x, y), the smoke of its climb from there."""
+def firework(a, x, y, r, color, dim, rays=12, seed=0, trail=None):
+    """A bursting rocket: rays of sparks from a white-hot heart at pixel (x, y), whole lines
+    near it, breaking into sparks as they reach out, dimming and drooping as they fall, a star
+    at the end of each; shorter rays between them in the dim colour. r its reach in pixel
+    heights. With trail (x, y), the sparks of its climb from there."""
     rng = random.Random(seed)
     if trail is not None:
         tx, ty = trail
         n = int(ty - y) - 3
-        for k in range(0, n, 2):
+        for k in range(n):
             f = k / n
-            a.px(round(tx + (x - tx) * f), round(ty - k), BROWN if f < 0.5 else DGREY)
-    for i in range(rays):
-        t = (i + 0.25) * 2 * math.pi / rays + rng.uniform(-0.08, 0.08)
-        reach = r * rng.uniform(0.85, 1.05)
-        for k in range(3, int(reach) + 1):
+            px = round(tx + (x - tx) * f ** 3)         # it leans toward the burst as it climbs
+            if k % 3 != 2:
+                a.px(px, round(ty - k), YELLOW if f > 0.85 else (BROWN if f > 0.4 else DGREY))
+
+    def ray(t, reach, near, far, gaps, start=0.3):
+        for k in range(max(2, round(start * reach)), int(reach) + 1):
             f = k / reach
-            if f > 0.55 and k % 2:
+            if f > gaps and k % 2:
                 continue
-            px = x + k * math.cos(t) / ASPECT
-            py = y + k * math.sin(t) + 0.04 * k * k
-            a.px(round(px), round(py), color if f < 0.8 else dim)
-        # a star at the ray's end, and a spark between this ray and the next
-        ex = x + (reach + 1.5) * math.cos(t) / ASPECT
-        ey = y + (reach + 1.5) * math.sin(t) + 0.04 * reach * reach
-        a.mark(round(ey) // 2 + 1, round(ex) + 1, "*" if i % 2 == 0 else "+", WHITE if i % 2 == 0 else color) \
-            if a.ch[round(ey) // 2][min(79, max(0, round(ex)))] == 0x20 else None
-        u = t + math.pi / rays
-        for k in (0.45, 0.75):
-            sx = x + k * reach * math.cos(u) / ASPECT
-            sy = y + k * reach * math.sin(u) + 0.04 * (k * reach) ** 2
-            rr, cc = int(sy) // 2, round(sx)
-            if 0 <= rr < a.rows and 0 <= cc < 80 and a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == BLACK:
-                a.cell(rr + 1, cc + 1, "·" if k > 0.5 else "∙", dim if k > 0.5 else color, BLACK)
+            a.px(round(x + k * math.cos(t) / ASPECT), round(y + k * math.sin(t) + 0.035 * k * k),
+                 near if f < 0.7 else far)
+        return (x + (reach + 1) * math.cos(t) / ASPECT,
+                y + (reach + 1) * math.sin(t) + 0.035 * reach * reach)
+    for i in range(rays):
+        t = (i + 0.25) * 2 * math.pi / rays + rng.uniform(-0.06, 0.06)
+        ex, ey = ray(t, r * rng.uniform(0.9, 1.05), color, dim, 0.6)
+        u, k = t + math.pi / rays, r * rng.uniform(0.6, 0.8)
+        a.px(round(x + k * math.cos(u) / ASPECT), round(y + k * math.sin(u) + 0.035 * k * k), dim)
+        rr, cc = int(ey) // 2, round(ex)
+        if 0 <= rr < a.rows and 0 <= cc < 80 and a.ch[rr][cc] == 0x20 and a.bg[rr][cc] == BLACK:
+            a.cell(rr + 1, cc + 1, "*" if i % 2 == 0 else "+", WHITE if i % 3 == 0 else color,
+                   BLACK)
     for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
         a.px(x + dx, y + dy, WHITE)
 
@@ -946,10 +966,10 @@ def xmas90():
     tall_text(a, 34, "1992", lambda x, y: WHITE if y < 2 else (BROWN if y == 12 else YELLOW),
               sx=2, shadow=BROWN)
     # the rockets round the words, then the stars between them
-    for x, y, r, c, dim, seed, trail in ((10, 9, 9.5, LMAGENTA, MAGENTA, 1, None),
-                                         (69, 9, 9.5, LCYAN, CYAN, 2, None),
-                                         (6, 38, 6, YELLOW, BROWN, 3, (4, 49)),
-                                         (73, 39, 6, LRED, RED, 4, (76, 49))):
-        firework(a, x, y, r, c, dim, rays=10 if r > 7 else 8, seed=seed, trail=trail)
+    for x, y, r, c, dim, seed, trail in ((10, 8, 9.5, LMAGENTA, MAGENTA, 1, (2, 34)),
+                                         (69, 8, 9.5, LCYAN, CYAN, 2, (77, 34)),
+                                         (5, 39, 6.5, YELLOW, BROWN, 3, (3, 50)),
+                                         (74, 40, 6.5, LRED, RED, 4, (77, 50))):
+        firework(a, x, y, r, c, dim, rays=9, seed=seed, trail=trail)
     m.sky_stars(a, 24, 1, 25, seed=91, on=BLACK)
     return a
