@@ -463,7 +463,8 @@ def xmas0016():
 
 def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
     """A wing from the shoulder (sx, sy) out to its tip and down to its lower end, in rows of
-    feathers: white, the quills drawn in light cyan, the underside grey."""
+    feathers: white, the quills drawn in light cyan, the underside grey, the long feathers'
+    ends scalloped along its lower edge."""
     a.polygon([(sx, sy), (tip_x, tip_y), (tip_x + side * 3, tip_y + 5), (low_x, low_y),
                (sx + side * 2, sy + 8)], WHITE)
     for i in range(1, 5):
@@ -476,99 +477,157 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
     a.line(sx + side * 2, sy + 8, low_x, low_y, GREY)
 
 
-# The angel's head and her hand as cells: skin in white shaded over brown, so that it reads as
-# a skin tone and not as a flat pink; her hair gold, its shadowed locks gold over brown.
-HEAD_CELLS = {
-    "H": ("█", YELLOW, BLACK), "h": ("▓", YELLOW, BROWN), "d": ("▒", YELLOW, BROWN),
-    "S": ("▒", WHITE, BROWN), "s": ("░", WHITE, BROWN), "c": ("▒", WHITE, RED),
-    "e": ("◘", GREY, BLUE), "m": ("▒", LRED, BROWN),
-}
+# The angel's head, turned three-quarters toward her trumpet: Y her gold hair, b its shadowed
+# locks, W the skin, g its shade, K her closed eyes, r her lips. The top row is a cell's top
+# half, so that no cell holds the gold and the white together.
 ANGEL_HEAD = [
-    # "l" gold in a cell's lower half, "u" in its upper half
-    "...lHHHHl...",
-    "..HHHhHHHHl.",
-    ".HHhHHhSSSH.",
-    "HHhHhSSeSeS.",
-    "HhHHdsSSScSm",
-    "HhHHh.sSSSs.",
-    ".HhH..ssSS..",
-    ".hHh...ss...",
-    "..hd........",
+    "......bYYYYb....",
+    "....bYYYYYYYYb..",
+    "...bYYYYYYYYYYb.",
+    "..bYYYYYYYYYYYYb",
+    "..YYYYYYbWWWWbYb",
+    ".bYYYYYbWWWWWWbY",
+    ".YYYYYbWbbWWWbWg",
+    "bYYYYYbWWWWWWWWg",
+    "YYYYYYbWWWWWWWWW",
+    "YYYYYbgWWWWWWWgg",
+    "YYYYYbgWWWWWrrg.",
+    "YYYYbYgWWWWWWg..",
+    "YYYYbYYgWWWWg...",
+    "YYYbYYYYggggg...",
+    "YYYbYYYYbWWb....",
+    "YYbYYYYYbgWg....",
+    "YYbYYYbYYYYYYb..",
+    "YbYYYYb.........",
+    "bYYYb...........",
+    "YYb.............",
+]
+# Her near arm raised to the trumpet: W the hand round the tube and the wide sleeve falling
+# from the gold cuff at her wrist, g their outline and folds.
+ANGEL_ARM = [
+    "......ggg..",
+    ".....gWWWg.",
+    ".....gWWWg.",
+    "......gWg..",
+    ".....YYYY..",
+    ".....YYYY..",
+    "...gWWWWWg.",
+    "..gWWWgWWWg",
+    ".gWWWWgWWWg",
+    "gWWWWgWWWg.",
+    "gWWWWgWWg..",
+    ".ggWWWgg...",
+]
+# The trumpet's bell, flaring to the right: Y its gold, b the shade, K the dark of its mouth.
+TRUMPET_BELL = [
+    "........bY",
+    ".......bYY",
+    "......bYYY",
+    ".....bYYKY",
+    "...bbYYKKY",
+    "bbbYYYYKKY",
+    "YYYYYYbKKY",
+    "bbbbbbbKKY",
+    "...bbbbbKY",
+    ".....bbbbY",
+    "........bY",
+]
+HEAD_KEY = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED}
+
+
+def night_fade(a, y0, y1, top, bottom, phase=0.0):
+    """A sky of colour top above pixel row y0 and bottom below y1, the one thinning into the
+    other along a slow wave, in short horizontal wisps of whole pixels (no shade glyphs, so no
+    grille of dark dot columns)."""
+    mid, half = (y0 + y1) / 2, (y1 - y0) / 2
+    for y in range(0, 2 * a.rows):
+        for x in range(80):
+            edge = mid + 0.35 * half * math.sin(x * 0.075 + phase) \
+                + 0.15 * half * math.sin(x * 0.21 + 1.0)
+            t = (y + 0.5 - edge) / (0.55 * half)
+            n = 0.7 * math.sin(x * 0.31 + y * 2.3 + 2.0 * math.sin(y * 0.9)) \
+                + 0.3 * math.sin(x * 0.83 + y * 1.1)
+            a.px(x, y, bottom if t > n else top)
+
+
+# The little town on its hill, dark against the sky: flat roofs, a dome, a tower, lit windows
+# (Y, and y where a lamp burns low).
+BETHLEHEM = [
+    "..K.......................",
+    "..K.......................",
+    ".KKK......................",
+    ".KYK......................",
+    ".KKK.....KKK..............",
+    ".KKK...KKKKKKK............",
+    ".KKK..KKKKKKKKK...........",
+    ".KKK..KKKKKKKKK.KKKKK.....",
+    ".KKK..KKKKKKKKK.KKKKK.....",
+    "KKYKKKKKKKKKKKKKKKKKKKKKKK",
+    "KKKKKKKYKKKKYKKKKYKKKKKKKK",
+    "KKKKKKKYKKKKYKKKKKKKKKKKKK",
+    "KKKKKKKKKKKKKKKKKKKKKKKKKK",
+    "KKKKKKKKKKKKKKKKKKKKKKKKKK",
 ]
 
 
-def angel_cells(a, row, col, rows):
-    """A map of cells from (row, col): keys of HEAD_CELLS, "l" gold in the cell's lower half,
-    "u" in its upper half, "." left as it is."""
-    for dr, line in enumerate(rows):
-        for dc, key in enumerate(line):
-            r, c = row + dr, col + dc
-            if key == "l":
-                a.px(c - 1, 2 * r - 1, YELLOW)
-            elif key == "u":
-                a.px(c - 1, 2 * r - 2, YELLOW)
-            elif key in HEAD_CELLS:
-                ch, fg, bg = HEAD_CELLS[key]
-                a.cell(r, c, ch, fg, bg)
-
-
-def angel_sky_edge(c, r):
-    """The steps of the angel's sky: long soft waves, like thin cloud, not a ragged run."""
-    return 0.8 * math.sin(c * 0.07 + 0.4) + 0.3 * math.sin(c * 0.16 + 2.0)
+def sheep(a, x, y, facing=1):
+    """A sheep grazing in the field, facing left or right: a white fleece, a dark head and
+    legs."""
+    rows = [".WWW.", "WWWWK", ".K.K."] if facing > 0 else [".WWW.", "KWWWW", ".K.K."]
+    a.sprite(x, y, rows, {"W": WHITE, "K": BLACK})
 
 
 def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
+    # the night: black above, deep blue toward the hills, the one thinning into the other
+    night_fade(a, 11, 27, BLACK, BLUE)
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
-    # ridge, dark against the sky with lit windows, and the shepherds' fields in front
-    a.fill_px(lambda x, y: y > 42.5 + 1.8 * math.sin(x * 0.11 + 0.6) + 0.8 * math.sin(x * 0.37),
-              BLACK, (0, 36, 79, 49))
-    for x0, y0, x1 in ((0, 40, 3), (5, 40, 10), (12, 36, 13), (14, 41, 17)):
-        a.rect_px(x0, y0, x1, 44, BLACK)
-    a.disc(7.5, 40, 2.6, BLACK)
-    for x, y in ((1, 42), (6, 42), (9, 42), (12, 38), (15, 42)):
-        a.px(x, y, YELLOW)
-    a.fill_px(lambda x, y: y > 46.5 + 1.2 * math.sin(x * 0.08 + 2.0), GREEN, (0, 42, 79, 49))
+    # ridge with lit windows, and the shepherds' fields in front, their flock asleep
+    def ridge(x):
+        return 41.5 + 1.6 * math.sin(x * 0.09 + 0.6) + 0.7 * math.sin(x * 0.31) + \
+            max(0.0, (x - 44) * 0.12)
+    a.fill_px(lambda x, y: y > ridge(x), BLACK, (0, 34, 79, 49))
+    a.sprite(0, 31, BETHLEHEM, {"K": BLACK, "Y": YELLOW, "y": BROWN})
+
+    def field(x):
+        return 44.5 + 1.4 * math.sin(x * 0.07 + 2.4) - max(0.0, (x - 48) * 0.06)
+    a.fill_px(lambda x, y: y > field(x), GREEN, (0, 38, 79, 49))
+    for x in range(80):
+        top = math.ceil(field(x))
+        a.px(x, top, LGREEN)
+        if (x * 7) % 5 == 0:
+            a.px(x, top + 2 + (x * 3) % 3, LGREEN)
+    for x, y, f in ((54, 44, 1), (62, 46, -1), (70, 44, 1), (66, 47, 1), (75, 46, -1)):
+        sheep(a, x, y, f)
     wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
     wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
-    # fall in soft curves, the side away from the star in grey
+    # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
+    # light in grey
     def robe_half(y):
         if y < 25:
             return 4.2 + (25 - y) * 0.15
         return 4.2 + (y - 25) ** 1.15 * 0.35
 
+    def hem(x):
+        return 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2)
+
     def in_robe(x, y):
-        hem = 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2)
-        return 17.5 <= y <= hem and abs(x - cx) <= robe_half(y)
+        return 17.5 <= y <= hem(x) and abs(x - cx) <= robe_half(y)
 
     def robe_colour(x, y):
         d = (x - cx) / robe_half(y)
-        if y > 46 and y <= 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2):
+        if y > hem(x) - 1.5:
             return YELLOW
-        if d < -0.8:
+        if d < -0.72:
             return GREY
-        for f in (-0.45, -0.05, 0.38):
-            if y > 27 and abs(d - f - 0.12 * math.sin((y - 27) / 6)) < 0.08:
-                return GREY
+        if y > 26:
+            for f in (-0.42, 0.0, 0.42):
+                if 0 < d - f - 0.1 * math.sin((y - 26) / 5) < 0.13 + (y - 26) * 0.006:
+                    return GREY
         return WHITE
     a.fill_px(in_robe, robe_colour, (cx - 18, 17, cx + 18, 49))
-    # below the sash, where the cloth hangs, its folds in whole cells of white shaded over
-    # grey: lit toward the star, deep in the hollows between the folds
-    for r in range(14, 24):
-        for c in range(1, 81):
-            x = c - 0.5
-            if not (in_robe(x, 2 * r - 1.5) and in_robe(x, 2 * r - 0.5)):
-                continue
-            y = 2 * r - 1
-            d = (x - cx) / robe_half(y)
-            fold = math.cos(2 * math.pi * (d * 1.55 + 0.1 * math.sin(y / 5) + 0.1))
-            light = 0.5 + 0.3 * d + 0.32 * fold
-            k = sum(light > t for t in (0.1, 0.26, 0.42, 0.58))
-            ch, fg, bg = [(" ", GREY, GREY), ("░", WHITE, GREY), ("▒", WHITE, GREY),
-                          ("▓", WHITE, GREY), ("█", WHITE, BLACK)][k]
-            a.cell(r, c, ch, fg, bg)
     # the far arm in its wide sleeve, hanging at her side, grey where it turns from the light
     a.polygon([(cx - 4, 18), (cx - 7, 22), (cx - 10, 31), (cx - 5, 32), (cx - 3, 24)], WHITE)
     a.line(cx - 7, 23, cx - 10, 31, GREY)
@@ -576,58 +635,31 @@ def angel_scene(name, effect):
     a.rect_px(cx - 4, 25, cx + 4, 25, YELLOW)
     a.px(cx - 1, 26, YELLOW)
     a.px(cx - 1, 27, YELLOW)
-    # the near arm raised to the trumpet: a wide sleeve, the hand holding the horn
-    a.polygon([(cx + 2, 18), (cx + 5, 17), (cx + 10, 14), (cx + 11, 17.5), (cx + 6, 22),
-               (cx + 2, 22)], WHITE)
-    a.line(cx + 3, 22, cx + 10, 18, GREY)
     # the halo: a thin gold hoop above the head, seen a little from below
     for x in range(cx - 4, cx + 3):
+        a.px(x, 2, YELLOW)
         a.px(x, 4, YELLOW)
-        a.px(x, 6, YELLOW)
     for x in (cx - 6, cx - 5, cx + 3, cx + 4):
-        a.px(x, 5, YELLOW)
-    # the long herald's trumpet from her lips toward the star: a gold tube lit along its top,
-    # a flared bell with a bright rim
-    x0, y0, x1, y1 = cx + 6, 16, cx + 21, 9
-    a.line(x0, y0, x1, y1, YELLOW)
-    a.line(x0, y0 + 1, x1, y1 + 1, BROWN)
-    # the bell flares about the tube's line, lit above, in shade below, its round rim bright
-    ux, uy = (x1 - x0) / math.hypot(x1 - x0, y1 - y0), (y1 - y0) / math.hypot(x1 - x0, y1 - y0)
-    bell_len = 7.0
-
-    def bell_at(x, y):
-        u = (x - x1) * ux + (y - y1 - 0.5) * uy
-        v = -(x - x1) * uy + (y - y1 - 0.5) * ux
-        return u, v, 1.0 + 3.2 * (max(0.0, u) / bell_len) ** 2
-
-    def in_bell(x, y):
-        u, v, h = bell_at(x, y)
-        return -1 <= u <= bell_len and abs(v) <= h
-
-    def bell_colour(x, y):
-        u, v, h = bell_at(x, y)
-        if u > bell_len - 1.3:
-            return WHITE if v < 0.3 * h else BROWN
-        return YELLOW if v < 0.35 * h else BROWN
-    a.fill_px(in_bell, bell_colour, (x1 - 3, y1 - 8, x1 + 10, y1 + 8))
-    # head, face and the hand round the tube
-    angel_cells(a, 5, cx - 5, ANGEL_HEAD)
-    angel_cells(a, 7, cx + 11, ["S", "s"])
-    a.vshade(1, 7, 1, 80, BLACK, BLUE, only=BLUE, edge=lambda c, r: -9)
-    a.vshade(8, 18, 1, 80, BLACK, BLUE, only=BLUE, edge=angel_sky_edge)
-    avoid = [(19, 48, 23, 80)]
-    m.sky_stars(a, 55, 1, 10, seed=17, on=BLACK, avoid=avoid)
-    m.sky_stars(a, 12, 12, 20, seed=18, on=BLUE, avoid=avoid)
+        a.px(x, 3, YELLOW)
+    a.sprite(cx - 8, 6, ANGEL_HEAD, HEAD_KEY)
+    # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
+    # that its gold never shares a cell with the white of the wing behind), her hand round it,
+    # and the flared bell, lit above and in shade below, its rim catching the light
+    tube = (cx + 6, 16, cx + 19, 12)
+    for x in range(tube[0], tube[2] + 1):
+        y = round(tube[1] + (tube[3] - tube[1]) * (x - tube[0]) / (tube[2] - tube[0]))
+        a.px(x, y - 1, BROWN)
+        a.px(x, y, YELLOW)
+        a.px(x, y + 1, BROWN)
+    a.sprite(tube[2] + 1, 7, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
+    a.sprite(cx + 3, 14, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
+    m.sky_stars(a, 55, 1, 8, seed=17, on=BLACK, avoid=[(1, 22, 13, 40)])
+    m.sky_stars(a, 10, 10, 19, seed=18, on=BLUE, avoid=[(17, 46, 23, 80)])
     # a sparkle or two where the star will rise, so that the sky there is not bare
-    for r, c in ((2, 42), (9, 78)):
+    for r, c in ((2, 46), (9, 77)):
         m.twinkle(a, r, c, WHITE, big=True)
-    # the fields in the dark, their grass only catching a little light
-    for r in (24, 25):
-        for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREEN:
-                a.cell(r, c, "▒" if r == 25 or (c * 5) % 7 else "░", GREEN, BLACK)
-    a.center(20, "Hark! the herald angels sing", YELLOW, left=49, right=79)
-    a.center(22, "Glory to the newborn King!", LCYAN, left=49, right=79)
+    a.center(19, "Hark! the herald angels sing", YELLOW, BLUE, left=49, right=79)
+    a.center(21, "Glory to the newborn King!", LCYAN, BLUE, left=49, right=79)
     return a
 
 
@@ -641,51 +673,38 @@ def estar2():
     """The star, drawn over the angel's sky at the top right: only its own rectangle."""
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
-    cx, cy = 66, 11
-    # its light: a round halo, white-hot at the heart, yellow, then thinning into points of
-    # light with no rim; a cell is 9 dots by 16, so the halo is wider in cells than tall
-    row, col = cy // 2 + 1, cx + 1
-    sky = (BLACK, BLUE)
-    specks = {code(ch) for ch in "··∙∙.*+"}
+    cx, cy = 69, 10
+    # its light in whole pixels, no shade glyphs: a round glow of deep blue in the black sky,
+    # a ring of cyan, a white-hot heart; the small stars inside the glow are lost in it
     for r in range(1, 14):
         for c in range(52, 81):
-            dx, dy = (c - col) / 12.5, (r - row) / 6.8
-            d = math.hypot(dx, dy)
-            rr, cc = r - 1, c - 1
-            star = a.ch[rr][cc] in specks and a.bg[rr][cc] == BLACK
-            if d > 1 or not (star or a.ch[rr][cc] in (0x20, 0xB0, 0xB1, 0xB2)
-                             and a.bg[rr][cc] in sky and a.fg[rr][cc] in sky):
-                continue
-            if star:
-                if d > 0.8:
-                    continue      # the stars beyond it shine on
-                a.ch[rr][cc], a.fg[rr][cc] = 0x20, BLACK
-            speck = (r * 7 + c * 13) % 5
-            if a.ch[rr][cc] != 0x20 and d > 0.58:
-                continue      # the sky's shaded band shows through the halo's thin rim
-            if d < 0.24:
-                a.cell(r, c, "▒", WHITE, BLACK)
-            elif d < 0.4:
-                a.cell(r, c, "▒", YELLOW, BLACK)
-            elif d < 0.58:
-                a.cell(r, c, "░", YELLOW, BLACK)
-            elif d < 0.8:
-                a.cell(r, c, "░" if speck < 2 else "∙", YELLOW if speck < 4 else WHITE, BLACK)
-            elif speck == 0:
-                a.cell(r, c, "·", YELLOW, a.bg[rr][cc])
-    # short rays out between the points of the star
-    for k in range(4, 12, 2):
-        for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
-            r, c = row + sy * round(k / 1.8), col + sx * k
-            if 1 <= r <= 13 and 52 <= c <= 80 and a.bg[r - 1][c - 1] == BLACK \
-                    and a.fg[r - 1][c - 1] != BLUE:
-                a.cell(r, c, "\\" if sx == sy else "/", WHITE if k < 8 else YELLOW, BLACK)
-    a.polygon([(cx, cy - 10), (cx + 1.2, cy - 2), (cx + 9, cy), (cx + 1.2, cy + 2),
-               (cx, cy + 14), (cx - 1.2, cy + 2), (cx - 9, cy), (cx - 1.2, cy - 2)], YELLOW)
-    a.star(cx, cy, 5, 2, YELLOW, points=4, turn=math.pi / 4)
-    a.rect_px(cx - 1, cy - 1, cx + 1, cy + 1, WHITE)
-    a.px(cx, cy - 3, WHITE)
-    a.px(cx, cy + 3, WHITE)
+            if a.ch[r - 1][c - 1] not in (0x20, 0xDF, 0xDC, 0xDB):
+                if math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy) < 15:
+                    a.cell(r, c, " ", BLACK, BLACK)
+
+    def glow(x, y):
+        d = math.hypot((x - cx) * ASPECT, y - cy)
+        return d, a.getpx(int(x), int(y))
+    for y in range(0, 26):
+        for x in range(51, 80):
+            d, under = glow(x + 0.5, y + 0.5)
+            if d < 2.6:
+                a.px(x, y, WHITE)
+            elif d < 5.2:
+                a.px(x, y, LCYAN if d < 3.9 else CYAN)
+            elif d < 9.0 and under == BLACK:
+                a.px(x, y, BLUE)
+    # the star: four long points, the lowest the longest, lit gold with a white core
+    a.polygon([(cx + 0.5, cy - 10), (cx + 1.6, cy - 1.5), (cx + 9, cy + 0.5),
+               (cx + 1.6, cy + 2.5), (cx + 0.5, cy + 15), (cx - 0.6, cy + 2.5),
+               (cx - 7.5, cy + 0.5), (cx - 0.6, cy - 1.5)], YELLOW)
+    a.rect_px(cx, cy - 6, cx, cy + 9, WHITE)
+    a.rect_px(cx - 4, cy, cx + 5, cy + 1, WHITE)
+    a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
+    # short rays between the points
+    for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+        for k in range(5, 9):
+            a.px(cx + sx * k, cy + 0.5 + sy * k * 0.85, LCYAN if k < 7 else WHITE)
     return a
 
 
