@@ -1051,138 +1051,211 @@ def xmas0006():
     return a
 
 
-def fir_bottom(cx, x, y1, half):
-    """The lower edge of a parlour fir's tier: branch tips hanging between notches, a tip
-    every third of its half width, drooping toward the ends."""
-    p = max(3.0, half / 3)
-    return y1 - 1.6 * (0.5 + 0.5 * math.cos(2 * math.pi * (x - cx) / p)) \
-        + 1.8 * (abs(x - cx) / half) ** 2
+DIMMED = {LGREEN: GREEN, YELLOW: BROWN, WHITE: GREY, LRED: RED, LCYAN: CYAN,
+          LMAGENTA: MAGENTA, LBLUE: BLUE, DGREY: BLACK, GREY: DGREY}
 
 
-def parlour_fir(a, cx, top, base, width, n=5):
-    """A full fir of n tiers from its tip at (cx, top) to its lowest branches at y = base:
-    each tier's lower edge hangs in branch tips, drooping at the ends; the tips on the left
-    catch the light. Returns the tiers as (top, bottom, half width)."""
-    tiers = []
-    span = base - top
-    for i in range(n):
-        y0 = top + span * (i / n) * 0.92 - (1 if i else 0)
-        y1 = top + span * (i + 1) / n
-        half = width / 2 * (0.3 + 0.7 * (i + 1) / n)
-        tiers.append((y0, y1, half))
-
-    def bottom(x, y1, half):
-        return fir_bottom(cx, x, y1, half)
-
-    for y0, y1, half in reversed(tiers):
-        def inside(x, y, y0=y0, y1=y1, half=half):
-            t = (y - y0) / (y1 - y0)
-            return y >= y0 and y <= bottom(x, y1, half) \
-                and abs(x - cx) <= half * (0.18 + 0.82 * min(1.0, t)) ** 0.85
-
-        def colour(x, y, y1=y1, half=half):
-            if bottom(x, y1, half) - y < 1.3 and x < cx:
-                return LGREEN
-            if x < cx - half * 0.55 and not inside(x - 1.5, y):
-                return LGREEN
-            return GREEN
-        a.fill_px(inside, colour, (cx - half - 2, y0, cx + half + 2, y1 + 3))
-    return tiers
+def put(a, x, y, colour):
+    """A pixel that keeps its cell's other pixel in sight: where both would be bright, the
+    other one takes its dark shade rather than vanishing."""
+    if not (0 <= x < 80 and 0 <= y < 50):
+        return
+    other = a.getpx(x, y ^ 1)
+    if colour >= 8 and other >= 8 and other != colour:
+        a.px(x, y ^ 1, DIMMED.get(other, BLACK))
+    a.px(x, y, colour)
 
 
-def fir_shade(a, cx, tiers):
-    """The shade on a parlour fir: its right side, and the band under each tier's tips where
-    the tier above hangs over it, darkened in plain green cells."""
-    for r in range(1, 26):
-        for c in range(1, 81):
-            rr, cc = r - 1, c - 1
-            if a.ch[rr][cc] != 0x20 or a.bg[rr][cc] != GREEN:
-                continue
-            x, y = c - 0.5, 2 * r - 1
-            for i, (y0, y1, half) in enumerate(tiers):
-                if not (y0 <= y <= y1 + 2):
+# The star on the parlour tree: Y gold, b its shaded edges, W its bright heart.
+TREE_STAR = [
+    ".....Y.....",
+    ".....Y.....",
+    "....YYb....",
+    "....YWb....",
+    "YYYYYWYYbbb",
+    ".YYYWWWYbb.",
+    "..YYYWYbb..",
+    "...YYYYb...",
+    "..YYb.YYb..",
+    ".Yb.....bb.",
+]
+
+
+def parlour_tree(a, cx, tiers, trunk_to):
+    """A fir of tiers (top, bottom, half width at the bottom), its axis between pixel columns
+    cx - 1 and cx: each tier a cone hanging in points along its foot, the left third lit, the
+    rest in the darker green, a line of shadow under the tier above.
+    Returns the foot of each tier as a function of x."""
+    feet = []
+
+    def foot(i):
+        top, bottom, half = tiers[i]
+
+        def f(x):
+            d = abs(x + 0.5 - cx)
+            tip = (d + 1.0) % 4.0
+            return bottom - (1 if 1.0 <= tip < 3.0 else 0) + (1 if d > half - 2.5 else 0) - 1
+        return f
+    for i in range(len(tiers)):
+        feet.append(foot(i))
+    a.rect_px(cx - 2, tiers[-1][1] - 4, cx + 1, trunk_to, BROWN)
+    a.rect_px(cx + 1, tiers[-1][1] - 4, cx + 1, trunk_to, RED)
+    for i in reversed(range(len(tiers))):
+        top, bottom, half = tiers[i]
+        head = 0.5 if i == 0 else half * 0.42
+        for y in range(int(top), int(bottom) + 1):
+            t = (y - top) / (bottom - top)
+            w = head + (half - head) * t
+            for x in range(int(cx - half - 2), int(cx + half + 2)):
+                d = x + 0.5 - cx
+                if abs(d) > w or y > feet[i](x):
                     continue
-                t = max(0.0, (y - y0) / (y1 - y0))
-                reach = half * (0.18 + 0.82 * min(1.0, t)) ** 0.85
-                under = i > 0 and y < y0 + 2.5
-                if x > cx + reach * 0.62 or under:
-                    a.cell(r, c, "▒" if x > cx + reach * 0.8 else "▓", GREEN, BLACK)
-                    break
+                c = LGREEN if d < -w * 0.2 else GREEN
+                put(a, x, y, c)
+        if i < len(tiers) - 1:
+            # the shadow this tier casts on the one below
+            for x in range(int(cx - half - 2), int(cx + half + 2)):
+                for y in range(int(feet[i](x)) + 1, int(bottom) + 1):
+                    if abs(x + 0.5 - cx) <= half and a.getpx(x, y) in (GREEN, LGREEN):
+                        a.px(x, y, BLACK)
+    return feet
+
+
+def tinsel(a, cx, top, bottom, half, feet):
+    """A swag of gold tinsel across a tier, sagging in its middle."""
+    for x in range(int(cx - half), int(cx + half) + 1):
+        u = (x + 0.5 - cx + half) / (2 * half)
+        y = round(top + (bottom - top) * 0.5 + 3.0 * math.sin(math.pi * u))
+        if a.getpx(x, y) in (GREEN, LGREEN) and y < feet(x):
+            put(a, x, y, YELLOW)
+
+
+def bauble(a, x, y, colour):
+    """A bauble four pixels across under a cap, its glint up on the left; y is odd so that the
+    glint's cell holds no other bright pixel."""
+    y |= 1
+    for dx, dy, c in ((0, 1, colour), (1, 1, colour), (2, 1, colour), (3, 1, colour),
+                      (1, 2, colour), (2, 2, colour), (1, 0, WHITE), (2, 0, colour)):
+        a.px(x + dx, y + dy, c)
+    dark = DIMMED.get(colour, colour)
+    a.px(x + 3, y + 1, dark)
+    a.px(x + 2, y + 2, dark)
+
+
+def gift(a, x0, y0, w, h, paper, shade, ribbon, rshade):
+    """A wrapped box w pixels wide, its bow's top at (x0, y0) (y0 even, so that the ribbon
+    and the paper never share a cell): a bow of two loops, a lid with a line of shadow under
+    its rim, the box below with its right side in shade, a ribbon round it both ways."""
+    y0 -= y0 % 2
+    mid = x0 + w // 2 - 1
+    band = y0 + 4 + 2 * ((h - 4) // 4)
+    key = {"P": paper, "S": shade, "R": ribbon, "r": rshade}
+    rows = []
+    for dy in range(h):
+        y = y0 + dy
+        row = ""
+        for x in range(x0, x0 + w):
+            if dy == 0:
+                k = "R" if x in (mid - 2, mid - 1, mid + 2, mid + 3) else "."
+            elif dy == 1:
+                k = "r" if x in (mid, mid + 1) else "R" if mid - 1 <= x <= mid + 2 else "."
+            elif dy == 2:
+                k = "R" if x in (mid, mid + 1) else "S" if x == x0 + w - 1 else "P"
+            elif dy == 3:
+                k = "r" if x in (mid, mid + 1) else "S"
+            elif x in (x0, x0 + w - 1) and False:
+                k = "."
+            elif y in (band, band + 1):
+                k = "r" if x >= x0 + w - 2 else "R"
+            elif x in (mid, mid + 1):
+                k = "R"
+            else:
+                k = "S" if x >= x0 + w - 2 else "P"
+            row += k
+        rows.append(row)
+    a.sprite(x0, y0, rows, key)
+
+
+def panelling(a, y0, y1, x0=0, x1=79, step=16):
+    """Wainscot of brown wood from y0 to y1: a rail along its top lit on its upper edge, and
+    sunk panels between the stiles, lit along their lower and right edges, in shadow along
+    their upper and left ones."""
+    a.rect_px(x0, y0, x1, y1, BROWN)
+    a.rect_px(x0, y0, x1, y0, YELLOW)
+    a.rect_px(x0, y0 + 1, x1, y0 + 1, BROWN)
+    a.rect_px(x0, y0 + 2, x1, y0 + 2, BLACK)
+    for p in range(x0 + 3, x1, step):
+        q = min(x1 - 3, p + step - 6)
+        a.rect_px(p, y0 + 4, q, y0 + 4, BLACK)
+        a.rect_px(p, y1 - 2, q, y1 - 2, YELLOW)
+        for r in range((y0 + 5) // 2 + 1, (y1 - 2) // 2 + 1):
+            a.cell(r, p + 1, "▐", BLACK, BROWN)
+            a.cell(r, q + 1, "▌", YELLOW, BROWN)
+    a.rect_px(x0, y1, x1, y1, BLACK)
 
 
 @screen("XMAS10")
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
     a = Art("XMAS10", 8, ground=BLUE)
-    # the wallpaper, quiet behind the tree: a lattice of small diamonds with a dot between,
-    # a dado rail of wood along its foot
-    for r in range(1, 17):
+    # the wallpaper, quiet behind the tree: a lattice of small diamonds with a dot between
+    for r in range(1, 15):
         for c in range(1, 81):
             if (c + 3 * (r % 2)) % 6 == 0:
                 a.cell(r, c, "♦" if r % 2 else "∙", CYAN, BLUE)
-    a.rect_px(0, 33, 79, 33, BROWN)
-    a.rect_px(0, 34, 79, 34, RED)
-    for r in range(18, 22):
-        for c in range(5, 81, 10):
-            a.cell(r, c, "│", BLACK, BLUE)
-    # the floor
-    a.rect_px(0, 42, 79, 49, BROWN)
-    for y in (44, 47):
-        a.rect_px(0, y, 79, y, RED)
-    a.rect_px(0, 42, 79, 42, YELLOW)
+    panelling(a, 28, 41)
+    # the carpet, a border of gold along its front
+    a.rect_px(0, 42, 79, 49, RED)
+    a.rect_px(0, 47, 79, 47, BROWN)
+    for x in range(0, 80, 2):
+        a.px(x, 48, BROWN)
     # the window with snow outside
-    a.rect_px(61, 6, 76, 30, BROWN)
-    a.rect_px(62, 7, 75, 29, BLACK)
-    a.rect_px(68, 7, 69, 29, BROWN)
-    a.rect_px(62, 17, 75, 18, BROWN)
-    a.rect_px(62, 27, 75, 29, WHITE)
-    a.rect_px(60, 30, 77, 31, YELLOW)
-    # snow falling past the panes, in flakes rather than blocks
+    a.rect_px(61, 4, 76, 25, BROWN)
+    a.rect_px(62, 5, 75, 24, BLACK)
+    a.rect_px(68, 5, 69, 24, BROWN)
+    a.rect_px(62, 14, 75, 15, BROWN)
+    a.rect_px(62, 22, 75, 24, WHITE)
+    a.rect_px(60, 25, 77, 25, YELLOW)
+    a.rect_px(60, 26, 77, 26, BROWN)
     rng = random.Random(10)
-    for r in range(4, 14):
+    for r in range(3, 12):
         for c in range(63, 77):
             if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK and rng.random() < 0.3:
                 a.cell(r, c, rng.choice("*∙·"), WHITE if rng.random() < 0.6 else GREY)
-    # the tree, standing in a red tub
-    cx, top, height, width = 34, 8, 35, 46
-    tiers = parlour_fir(a, cx, top, 38, width)
-    # a swag of tinsel across each tier but the top one, baubles hanging from the tips of
-    # the branches, small ones among the needles
-    for i, (y0, y1, half) in enumerate(tiers[1:]):
-        reach = half * 0.8
-        for x in range(round(cx - reach), round(cx + reach) + 1):
-            t = (x - cx + reach) / (2 * reach)
-            y = round(y0 + (y1 - y0) * 0.45 + 2.2 * math.sin(math.pi * t) + (t - 0.5) * 1.5)
-            if a.getpx(x, y) in (GREEN, LGREEN):
-                a.px(x, y, YELLOW if i % 2 == 0 else WHITE)
-    m.ornaments(a, cx, top, height, width, [LRED, LCYAN, LMAGENTA, YELLOW, LBLUE],
-                n=14, seed=10)
-    colours = [LRED, LCYAN, LMAGENTA, YELLOW, LRED, LBLUE, LMAGENTA, LCYAN]
-    k = 0
-    for i, (y0, y1, half) in enumerate(tiers[1:]):
-        p = max(3.0, half / 3)
-        for j in range(-3, 3):
-            x = round(cx + p * (j + 0.5))
-            if abs(x - cx) > half * 0.85 or (i + j) % 2:
-                continue
-            y = round(fir_bottom(cx, x, y1, half))
-            a.rect_px(x, y, x + 1, y + 1, colours[k % len(colours)])
-            k += 1
-    a.star(cx, top - 1, 5, 2, YELLOW)
-    a.px(cx, top - 1, WHITE)
-    a.rect_px(cx - 1, 38, cx, 39, BROWN)
-    # the tub: white china, its right side in shade, a red band round its rim
-    a.polygon([(cx - 5.5, 39.5), (cx + 5.5, 39.5), (cx + 4, 47), (cx - 4, 47)],
-              lambda x, y: GREY if x > cx + 2 else WHITE)
-    a.rect_px(cx - 6, 39, cx + 5, 40, RED)
-    a.rect_px(cx - 6, 39, cx - 3, 39, LRED)
-    a.rect_px(cx - 4, 47, cx + 3, 47, DGREY)
-    fir_shade(a, cx, tiers)
-    # parcels
-    m.present(a, 8, 39, 18, 46, LRED, RED, YELLOW, BROWN, depth=2)
-    m.present(a, 42, 40, 50, 46, LCYAN, CYAN, RED, RED, depth=2)
-    m.present(a, 53, 41, 60, 46, YELLOW, BROWN, RED, RED, depth=2)
-    m.present(a, 21, 41, 27, 46, MAGENTA, MAGENTA, WHITE, GREY, depth=2)
+    # the tree
+    cx = 35
+    tiers = ((5, 13, 6.5), (10, 20, 10.5), (16, 28, 15), (23, 37, 19.5))
+    feet = parlour_tree(a, cx, tiers, 40)
+    for (top, bottom, half), f in zip(tiers[1:], feet[1:]):
+        tinsel(a, cx, top, bottom, half * 0.95, f)
+    for x, y, c in ((29, 11, LRED), (38, 12, LCYAN), (23, 20, LMAGENTA), (33, 21, YELLOW),
+                    (43, 19, LRED), (18, 29, LCYAN), (28, 31, LRED), (38, 28, LMAGENTA),
+                    (47, 31, YELLOW)):
+        bauble(a, x, y, c)
+    # small lights among the needles
+    for x, y, c in ((31, 10, YELLOW), (36, 14, LRED), (30, 17, LCYAN), (41, 15, YELLOW),
+                    (25, 22, YELLOW), (45, 24, LCYAN), (33, 21, LMAGENTA), (21, 31, LRED),
+                    (37, 28, YELLOW), (29, 35, YELLOW), (47, 31, LMAGENTA), (39, 36, YELLOW)):
+        if a.getpx(x, y) in (GREEN, BLACK):
+            put(a, x, y, c)
+    a.sprite(cx - 6, 0, TREE_STAR, {"Y": YELLOW, "b": BROWN, "W": WHITE})
+    # the china tub: a rolled rim, a round belly, a blue band, its right side in grey
+    tub = [".WWWWWWWWWWWWWgg.",
+           "WWWWWWWWWWWWWWWgG",
+           ".GGGGGGGGGGGGGGG.",
+           ".bbbbbbbbbbbbbbb.",
+           ".WbWWWbWWWbWWWbg.",
+           ".bWbWbWbWbWbWbWb.",
+           "..bbbbbbbbbbbbb..",
+           "...WWWWWWWWWgg...",
+           "....GGGGGGGGG....",
+           ".....KKKKKKK....."]
+    a.sprite(cx - 9, 38, tub, {"W": WHITE, "g": GREY, "G": DGREY, "b": BLUE, "K": BLACK})
+    # parcels under the boughs
+    gift(a, 5, 36, 12, 12, LMAGENTA, MAGENTA, WHITE, GREY)
+    gift(a, 17, 40, 8, 8, YELLOW, BROWN, LRED, RED)
+    gift(a, 46, 38, 10, 10, LCYAN, CYAN, LRED, RED)
+    gift(a, 57, 40, 8, 8, LGREEN, GREEN, YELLOW, BROWN)
     a.frame(2, 2, 7, 22, YELLOW, BLUE, "single", fill=BLUE)
     a.shadow(2, 2, 7, 22, cols=1)
     a.center(3, "O Christmas Tree,", WHITE, left=2, right=22)
