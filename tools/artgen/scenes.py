@@ -1667,28 +1667,52 @@ def xmas0007():
     return a
 
 
+# A farmhouse far off, seen from the front: W the snow on its roof, D the eave, R its walls, Y
+# the lit windows, B the door, the chimney in D at the right.
+FARM = ["...DWWWWWDD.",
+        "..DWWWWWWWD.",
+        ".DWWWWWWWWWD",
+        "DDDDDDDDDDDD",
+        ".RRRRRRRRRR.",
+        ".RYYRRRRYYR.",
+        ".RYYRBBRYYR.",
+        ".RRRRBBRRRR."]
+
+
 @screen("XMAS0013")
 def xmas0013():
     """The village on Christmas Eve: the church on the hill at the end of a winding lane,
-    houses near and far with their windows lit and their chimneys smoking, the carol's first
-    line in the sky between the steeple and the moon."""
-    a = Art("XMAS0013", 2, ground=BLUE)
-    m.moon(a, 70, 8, 5, color=WHITE, shade=GREY)
-    a.disc(72.5, 7, 4.5, BLUE)
+    snowy hills beyond, a farm far off and two houses near, their windows lit and their
+    chimneys smoking, the carol's first line in the sky between the steeple and the moon."""
+    a = Art("XMAS0013", 2, ground=BLACK)
+    m.moon(a, 71, 8, 5, color=WHITE, shade=GREY)
+    a.disc(73.5, 7, 4.5, BLACK)
 
+    # the hills beyond, one behind another: their snow white along the crests where the moon
+    # catches it, grey down their flanks
+    humps = ((6, 19, 10), (28, 17, 12), (50, 16, 11), (71, 20, 10), (86, 18, 9))
+
+    def hump(x, hx, hy, hw):
+        return hy + 7 * ((x - hx) / hw) ** 2
+
+    def far(x):
+        return min(hump(x, *h) for h in humps)
+
+    def far_colour(x, y):
+        hx, hy, hw = min(humps, key=lambda h: hump(x, *h))
+        return WHITE if y < far(x) + 2.5 - 1.2 * abs(x - hx) / hw else GREY
+    a.fill_px(lambda x, y: y > far(x), far_colour, (0, 10, 79, 49))
+    # the church's hill, and the fields rising to it
     def ridge(x):
-        return 29 + 1.2 * math.sin(0.09 * x + 1) - 7 * math.exp(-((x - 22) / 13) ** 2)
+        return 31 + 1.2 * math.sin(0.09 * x + 1) - 8 * math.exp(-((x - 24) / 14) ** 2)
     a.fill_px(lambda x, y: y > ridge(x), WHITE, (0, 10, 79, 49))
-    # far off on the ridge: a dark wood
-    for x in range(40, 80, 3):
-        b = round(ridge(x + 1)) + 1
-        a.sprite(x, b - 3, [".G.", "GGG", "GGG"], {"G": GREEN})
-    door_x, door_y = church(a, 24, round(ridge(24)) + 2, w=12, h=6)
-    for x, y, sp in ((35, 19, FIR_TALL), (42, 24, FIR_SMALL), (4, 24, FIR_MEDIUM),
-                     (10, 27, FIR_SMALL), (0, 28, FIR_TALL)):
-        a.sprite(x, y, sp, FIR_KEY)
+    for x in range(80):
+        y = math.ceil(ridge(x + 0.5) - 0.5)
+        if a.getpx(x, y - 1) == GREY:
+            a.px(x, y, GREY)
+    door_x, door_y = church(a, 26, round(ridge(26)) + 2, w=12, h=6)
     # the lane from the foot of the picture up to the church door
-    path = ((38, 50, 14), (43, 44, 9), (38, 38, 5), (30, 33, 3), (door_x, door_y + 1, 2))
+    path = ((40, 50, 14), (45, 44, 9), (40, 38, 5), (32, 33, 3), (door_x, door_y + 1, 2))
     for (xa, ya, wa), (xb, yb, wb) in zip(path, path[1:]):
         for y in range(ya, yb - 1, -1):
             t = (ya - y) / (ya - yb)
@@ -1696,24 +1720,17 @@ def xmas0013():
             xc, wc = xa + (xb - xa) * t, wa + (wb - wa) * t
             for x in range(round(xc - wc / 2), round(xc + wc / 2)):
                 a.px(x, y, GREY)
-    # the houses in the middle distance, and the two near ones either side of the lane; the
-    # gable ends in shade
-    sides, chimneys = [], []
-    for args, kw in (((45, 34, 8, 4, 5, BROWN, BROWN), {"roof": RED, "door": RED}),
-                     ((69, 32, 8, 5, 5, GREY, DGREY), {"flip": True, "stack": DGREY}),
-                     ((2, 47, 15, 9, 8, RED, RED), {"rh": 6}),
-                     ((62, 47, 13, 8, 8, BROWN, BROWN), {"flip": True, "roof": RED, "rh": 6,
-                                                         "stack": DGREY, "door": RED})):
-        chimneys.append(cottage(a, *args, **kw))
-        x0, base, w, h, d, wall, side = args
-        gx = (x0 - d, x0 - 1) if kw.get("flip") else (x0 + w, x0 + w + d)
-        sides.append((gx[0], gx[1], base - h - 8, base + 1, side))
-    for box in sides:
-        if box[4] in (RED, BROWN):
-            shade_side(a, *box)
-    m.fir(a, 57, 24, 24, 12, snow=WHITE, tiers=4)
-    # the lee of the drifts on the hillsides and in the fields: long grey arcs
-    for x0, x1, y0 in ((0, 16, 31), (44, 64, 38), (18, 30, 44)):
+    # a farm far off on the right, and the two near houses either side of the lane's foot
+    a.sprite(52, 22, FARM, {"W": WHITE, "D": DGREY, "R": RED, "Y": YELLOW, "B": BROWN})
+    chimneys = [(61, 21, 1),
+                cottage(a, 3, 47, 14, 8, 7, RED, BROWN, rh=5, chimney=0.7),
+                cottage(a, 64, 47, 12, 8, 7, BROWN, RED, flip=True, rh=5, door=RED,
+                        chimney=0.75)]
+    for x, y, sp in ((40, 19, FIR_TALL), (10, 22, FIR_MEDIUM), (5, 25, FIR_SMALL),
+                     (47, 22, FIR_SMALL), (66, 20, FIR_MEDIUM)):
+        a.sprite(x, y, sp, FIR_KEY)
+    # the lee of the drifts in the fields: long grey arcs
+    for x0, x1, y0 in ((44, 62, 41), (18, 30, 44), (62, 79, 37)):
         for x in range(x0, x1 + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.75:
@@ -1722,7 +1739,7 @@ def xmas0013():
             if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE and a.getpx(x, y + 1) == WHITE:
                 a.px(x, y, GREY)
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
-    for x0, x1, y0 in ((19, 30, 45), (46, 55, 45)):
+    for x0, x1, y0 in ((20, 32, 45), (49, 58, 45)):
         for x in range(x0, x1 + 1):
             a.px(x, y0 + 2, BROWN)
             if (x - x0) % 3 == 0:
@@ -1730,23 +1747,18 @@ def xmas0013():
                 a.px(x, y0 - 1, WHITE)
             else:
                 a.px(x, y0 + 1, WHITE)
-    lx = 31
+    lx = 33
     a.rect_px(lx, 36, lx, 44, DGREY)
     a.rect_px(lx - 1, 44, lx + 1, 44, DGREY)
     a.rect_px(lx - 1, 35, lx + 1, 35, DGREY)
     a.rect_px(lx - 1, 33, lx + 1, 34, YELLOW)
     a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
     a.px(lx, 31, WHITE)
-    # the night sky over far blue hills, the moonlight along their crests
-    def far(x):
-        return 13 + 2.2 * math.sin(x * 0.09 + 0.5) + 1.2 * math.sin(x * 0.23)
-    a.fill_px(lambda x, y: y < far(x) and a.getpx(int(x), int(y)) == BLUE, BLACK,
-              (0, 0, 79, 20))
-    for x in range(80):
-        y = math.ceil(far(x + 0.5) - 0.5)
-        if a.getpx(x, y) == BLUE and a.getpx(x, y - 1) == BLACK:
-            a.px(x, y, GREY)
-    m.sky_stars(a, 55, 1, 12, seed=61, avoid=[(2, 33, 5, 63)])
+    # the star over the town, its rays long across and shorter up and down
+    a.sprite(3, 1, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
+                    "...YYY...", "....Y....", "....Y....", "....b...."],
+             {"Y": YELLOW, "b": BROWN})
+    m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(2, 33, 5, 63), (1, 4, 5, 10)])
     for x, y, drift in chimneys:
         puff(a, x, y, drift)
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
