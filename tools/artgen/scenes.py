@@ -312,26 +312,29 @@ def xmas2():
     return a
 
 
-# A stocking hung by its cuff, its toe to the right: C its colour, c the colour's shade (a
-# zigzag knitted in), W the white cuff, band and toe, g their grey shade, K the loop. Its
-# rows pair into cells from the top, so that no cell holds two bright colours.
+# A stocking hung from its hook, its toe to the right, outlined in black so that it stands off
+# the brick: C its colour and c the stripes knitted across it, W the white cuff, heel and toe,
+# g their grey shade, K the outline, Y the brass hook. Its rows pair into cells from the top,
+# so that no cell holds two bright colours.
 STOCKING = [
-    "...KK.....",
-    "WWWWWWWg..",
-    "WWWWWWWg..",
-    "gWgWWgWg..",
-    ".CCCCCc...",
-    ".CcCcCc...",
-    ".cCcCcc...",
-    ".CCCCCc...",
-    ".WWWWWg...",
-    ".WWWWWg...",
-    ".CCCCCCc..",
-    ".CCCCCCCc.",
-    ".CCCCCCWWW",
-    "..CCCCCWWg",
-    "..cccccWg.",
-    "...cccc...",
+    "......YY......",
+    "..KKKKKKKKKK..",
+    "..KWWWWWWWWK..",
+    "..KWWWWWWWgK..",
+    "..KgWWgWWgWK..",
+    "..KKKKKKKKKK..",
+    "...KCCCCCCK...",
+    "...KCCCCCCK...",
+    "...KccccccK...",
+    "...KccccccK...",
+    "...KCCCCCCK...",
+    "...KCCCCCCK...",
+    "...KccccccKK..",
+    "...KccccccccK.",
+    "...KWCCCCCCWWK",
+    "...KWCCCCCCWWK",
+    "....KWWccWWWWK",
+    ".....KKKKKKKK.",
 ]
 
 # The fire in the grate, drawn by hand: r its dark red edge, R the red tongues, Y the yellow,
@@ -364,21 +367,23 @@ FLAME = [
 ]
 
 
-def stocking(a, x, y, color=LRED, shade=RED, toe=1):
-    """A Christmas stocking hung by its loop at (x, y) (an even pixel row), its toe to the
-    right (toe=-1: to the left), ten pixels wide either way."""
+def stocking(a, x, y, color=LRED, stripe=RED, toe=1):
+    """A Christmas stocking hung by its hook at (x, y) (an even pixel row), its toe to the
+    right (toe=-1: to the left), fourteen pixels wide either way."""
     rows = STOCKING if toe > 0 else [r[::-1] for r in STOCKING]
-    a.sprite(x, y, rows, {"C": color, "c": shade, "W": WHITE, "g": GREY, "K": DGREY})
+    a.sprite(x, y, rows, {"C": color, "c": stripe, "W": WHITE, "g": GREY, "K": BLACK,
+                          "Y": YELLOW})
+    a.px(x + 6 if toe > 0 else x + 7, y - 1, YELLOW)
 
 
 def hearth_candle(a, x, top, bottom):
-    """A candle six pixels wide on the mantel, lit from the left, wax run down from its lip,
-    and its flame; top an odd pixel row, so that every flame falls on the cells alike."""
+    """A slim candle four pixels wide on the mantel, lit from the left, wax run down from its
+    lip, and its flame; top an odd pixel row, so that every flame falls on the cells alike."""
     for y in range(top, bottom + 1):
-        for i in range(6):
-            c = RED if i == 5 else (WHITE if i == 0 and y > top else LRED)
+        for i in range(1, 5):
+            c = RED if i == 4 else (WHITE if i == 1 and y > top else LRED)
             a.px(x + i, y, c)
-    a.px(x + 4, top + 1, RED)
+    a.px(x + 3, top + 1, RED)
     a.px(x + 1, top + 1, LRED)
     a.px(x + 1, top + 2, LRED)
     a.px(x + 2, top - 1, DGREY)
@@ -429,18 +434,16 @@ def xmas0016():
     # the wall above the shelf: blue paper, a gold lozenge on it row against row
     for r in range(2, 12):
         for c in range(1, 81):
-            if (c + (r % 2) * 3) % 6 == 0:
+            if r % 2 == 0 and (c + (r % 4) * 3) % 12 == 0:
                 a.cell(r, c, "♦", CYAN, BLUE)
-            elif (c + (r % 2) * 3) % 6 == 3 and r % 2 == 0:
-                a.cell(r, c, "·", CYAN, BLUE)
     # a garland looped along the wall above the shelf, its bulbs between the candles
     m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LRED, YELLOW, LMAGENTA, LRED))
     # the mantelpiece
     a.rect_px(0, 24, 79, 25, BROWN)
     a.rect_px(0, 23, 79, 23, YELLOW)
     a.rect_px(0, 26, 79, 26, BLACK)
-    stocking(a, 6, 28)
-    stocking(a, 64, 28, color=LGREEN, shade=GREEN, toe=-1)
+    stocking(a, 3, 28, color=LGREEN, stripe=GREEN)
+    stocking(a, 63, 28, color=LRED, stripe=WHITE, toe=-1)
     # candles on the shelf, each in the warm light it throws on the paper
     for x, top in ((16, 13), (37, 13), (58, 13)):
         cx, cy = x + 3, top - 4
@@ -708,27 +711,30 @@ def estar2():
     return a
 
 
-# A reindeer in the flying gallop, drawn by hand: B his brown coat, K his eye, hooves and the
-# shadow under him, W his chest and tail, G antlers, R the harness, Y its bell, N his nose.
+# A reindeer leaping, facing his way: B his brown coat, K his eye and hooves, W his throat,
+# belly and tail, G the antlers on his head, R the harness, Y its bell, N his nose.
 DEER = [
-    ".............G...G.G..",
-    "............G.G.G.G...",
-    ".............GG.GG....",
-    "..............GGG.....",
-    "..............BBBB....",
-    ".............BBBKBBB..",
-    "..............BBBBBBBN",
-    ".............BBBB.....",
-    "............RRRB......",
-    "..W........BBYBB......",
-    ".WWBBBBBBBBBBBBBW.....",
-    "..BBBBBBBBBBBBBBW.....",
-    "..BBBBBBBBBBBBBB......",
-    "...KBBBBBBBBBBBK......",
-    "..BBB.......BB.BBB....",
-    ".BB..........BB..BBB..",
-    "BB............K....BK.",
-    "K.....................",
+    "..........G..G.G.G...",
+    "..........GG.G.GG....",
+    "...........GGG.G.....",
+    "............GGG......",
+    "...........BGB.......",
+    "............BBBB.....",
+    "............BBKBBB...",
+    "............BBBBBBN..",
+    "...........BBBB......",
+    "..........BBBW.......",
+    ".........BBBWW.......",
+    "..W.....RYRBWW.......",
+    ".WWBBBBBBBBBWW.......",
+    "..BBBBBBBBBBBW.......",
+    "..BBBBBBBBBBB........",
+    "...BBWWWWWBBB........",
+    "...BBB....BBBB.......",
+    "..BB.B.....B.BBB.....",
+    ".BB...B.....B...BK...",
+    "BB.....K.....K.......",
+    "K....................",
 ]
 
 
@@ -769,12 +775,12 @@ SANTA_SLEIGH = [
 
 @screen("Santa1")
 def santa1():
-    """Santa's sleigh and his team over the rooftops on Christmas Eve, the lead deer across
-    the moon."""
+    """Santa's sleigh and his team over the rooftops on Christmas Eve, leaping up past the
+    moon."""
     a = Art("Santa1", 6, ground=BLUE)
     m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
                 avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
-    m.moon(a, 71, 12, 6.5, color=YELLOW, shade=GREY)
+    m.moon(a, 54, 9, 5, color=YELLOW, shade=GREY)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # each house its own, standing a little forward or back: roofs steep, hipped or low, one
@@ -787,18 +793,20 @@ def santa1():
         m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
                 smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
-    # the team, climbing to the right, reined to the sleigh from deer to deer; the lead, his
-    # nose red, across the moon and clear of the screen's edge
-    team = [(31, 19), (43, 11), (55, 4)]
+    # the team, climbing to the right, reined to the sleigh from deer to deer, the lead's nose
+    # red; each clear of the next, so that every set of antlers is on its own deer's head
+    team = [(36, 15), (57, 6)]
     sx, sy = 2, 8  # an even row, so that the sprite's rows pair into cells
-    a.line(sx + 29, sy + 18, team[0][0] + 12, team[0][1] + 9, GREY)
+    a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
-        a.line(x0 + 12, y0 + 9, x1 + 12, y1 + 9, GREY)
+        a.line(x0 + 11, y0 + 11, x1 + 9, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
         a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
-                                    "m": LMAGENTA, "B": BROWN, "G": LGREEN, "Y": YELLOW})
+                                    "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
+    for c in (17, 18, 24, 25):      # his cheeks a blush of white on red
+        a.cell(10, c, "▒", WHITE, RED)
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
@@ -1030,19 +1038,10 @@ def xmas0006():
     parcel(a, 11, 40, 19, 47, LGREEN, GREEN, LRED, RED, depth=2)
     parcel(a, 63, 34, 74, 47, WHITE, GREY, LRED, RED)
     parcel(a, 55, 40, 61, 45, YELLOW, BROWN, LRED, RED, depth=2)
-    # each clapboard in shade toward its lower edge, not cut by a hard black line; near the
-    # lantern the boards catch its light
     a.clean()
     for r in range(1, 26):
         for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0xDF and a.fg[r - 1][c - 1] == BROWN \
-                    and a.bg[r - 1][c - 1] == BLACK:
-                a.cell(r, c, "▓", BROWN, BLACK)
-            elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN and \
-                    (c < 20 or c > 61) and min(math.hypot((c - x) / 10, (r - 8.5) / 5)
-                                               for x in (70.5, 10.5)) < 1:
-                a.cell(r, c, "░", YELLOW, BROWN)
-            elif a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and 2 <= r <= 23:
+            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and 2 <= r <= 23:
                 # the door in shade toward the lock, away from the light
                 if c >= 55:
                     a.cell(r, c, "░", BLACK, RED)
