@@ -24,17 +24,38 @@ def corner_holly(a, inset=3, size=9, low=None):
         m.berries(a, x, y, 4 if n >= 11 else 3)
 
 
-def frame_holly(a, corners):
-    """Holly laid over the frame's corners, a leaf along each edge and berries where they
-    meet; corners is a list of (x, y, dx, dy, leaves), dx and dy the way into the screen,
-    leaves (angle from the horizontal edge, length) pairs."""
-    for x, y, dx, dy, leaves in corners:
-        for ang, n in leaves:
-            m.holly_leaf(a, x, y, n, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
-        for bx, by in ((2, 2), (6, 2), (3, 6)):
-            # a round berry, lit on its upper left, in shade on its lower right
-            a.sprite(x + dx * bx - 1, y + dy * by - 1, [".ll.", "llll", "llrk", ".kk."],
-                     {"l": LRED, "r": RED, "k": BLACK})
+# A holly leaf drawn by hand, lying along the top of the card's frame: its stem at the left,
+# three spines a side, lit (L) above its midrib, dark (G) below it; B its brown stem.
+CORNER_LEAF = ["...L...L...L..",
+              "..LLL.LLL.LLL.",
+              "BLLLLLLLLLLLLL",
+              "BBGGGGGGGGGGG.",
+              "..GGG.GGG.GGG.",
+              "...G...G...G.."]
+CORNER_LEAF_KEY = {"L": LGREEN, "G": GREEN, "B": BROWN}
+CORNER_BERRY = [".ll.", "llll", "lllr", ".rr."]
+CORNER_BERRY_KEY = {"l": LRED, "r": RED}
+
+
+def holly_corners(a):
+    """A sprig of holly over each corner of the frame: one leaf along the top or foot, one
+    down the side, three berries where their stems meet, each lit at its upper left."""
+    along = CORNER_LEAF
+    down = ["".join(row[y] for row in CORNER_LEAF) for y in range(len(CORNER_LEAF[0]))]
+    h = 2 * a.rect[2]
+    for fx, fy in ((False, False), (True, False), (False, True), (True, True)):
+        for x0, y0, rows in ((5, 0, along), (0, 5, down)):
+            for dy, row in enumerate(rows):
+                for dx, key in enumerate(row):
+                    if key != ".":
+                        x, y = x0 + dx, y0 + dy
+                        a.px(79 - x if fx else x, h - 1 - y if fy else y, CORNER_LEAF_KEY[key])
+        # the berries sit in the shade of the leaves' stems
+        a.ellipse(79 - 5.5 if fx else 5.5, h - 5.5 if fy else 5.5, 5.0, 4.2, GREEN)
+        for bx, by in ((1, 1), (6, 2), (3, 6)):
+            x = 79 - bx - 3 if fx else bx
+            y = h - 1 - by - 3 if fy else by
+            a.sprite(x, y, CORNER_BERRY, CORNER_BERRY_KEY)
 
 
 @screen("qmr2")
@@ -54,10 +75,7 @@ def qmr2():
     a.center(20, "─── from all of us at ───", WHITE)
     a.center(21, "Q U I L L M E R E", WHITE)
     a.center(22, "Peace, joy and good health to you and yours", YELLOW)
-    top = ((0.0, 12), (math.pi / 2, 13))
-    low = ((0.0, 12), (math.pi / 2, 12), (math.pi / 4, 9))
-    frame_holly(a, ((4, 3, 1, 1, top), (75, 3, -1, 1, top), (4, 44, 1, -1, low),
-                    (75, 44, -1, -1, low)))
+    holly_corners(a)
     return a
 
 
