@@ -167,19 +167,96 @@ def vignette(a, col, row, rx, ry, inner, outer, steps=(0.62, 0.74, 0.86, 0.98)):
                 a.cell(r, c, ch, fg, bg)
 
 
+def star_glow(a, cx, cy, bands):
+    """A backdrop that shines out from (cx, cy) in whole pixels: each band (radius, colour)
+    reaches out to its radius, its rim broken into rays of uneven length so that the colours
+    meet in spikes of light and not in a line or a shaded stripe."""
+    for y in range(2 * a.rows):
+        for x in range(80):
+            d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
+            ang = math.atan2(y + 0.5 - cy, (x + 0.5 - cx) * ASPECT)
+            ray = 0.6 * math.sin(ang * 9) + 0.4 * math.sin(ang * 23 + 1.0)
+            colour = bands[-1][1]
+            for radius, c in bands:
+                if d < radius * (1 + 0.17 * ray):
+                    colour = c
+                    break
+            a.px(x, y, colour)
+
+
+def bract(a, x, y, length, angle, width, light, dark, edge_light, edge_dark, tip=1.2, base=0.0,
+          tip_light=2.0):
+    """A poinsettia's bract or leaf from (x, y) out along angle: the half toward the light in
+    light with side veins in edge_light, the other half in dark, each half edged in its own
+    edge colour, so that bracts lying over one another stay apart; the light half starts a
+    fraction base of the way out, the foot in the shade of what lies over it, and the dark
+    half catches the light from a fraction tip_light of the way out."""
+    ca, sa = math.cos(angle), math.sin(angle)
+
+    def local(px, py):
+        dx, dy = (px - x) * ASPECT, py - y
+        return dx * ca + dy * sa, -dx * sa + dy * ca
+
+    def half(u):
+        t = min(1.0, max(0.0, u / length))
+        return length * width * math.sin(math.pi * t ** tip) ** 0.85
+
+    def inside(px, py):
+        u, v = local(px, py)
+        return 0 <= u <= length and abs(v) <= half(u)
+
+    def colour(px, py):
+        u, v = local(px, py)
+        h = half(u)
+        if v < 0:
+            if -v > h - 0.8 or (-v < 0.5 and u > 0.18 * length):
+                return edge_light
+            if u < base * length:
+                return dark
+            return light
+        if edge_dark is not None and v > h - 0.8:
+            return edge_dark
+        return light if u > tip_light * length and v > 0.5 else dark
+    r = length + 2
+    a.fill_px(inside, colour, (x - r, y - r, x + r, y + r))
+
+
+def star_flower(a, cx, cy, size, turn=0.0):
+    """A poinsettia seen from above: green leaves behind, an outer ring of long bracts, an
+    inner ring of short ones turned between them, and the buds at the heart."""
+    for i in range(5):
+        ang = turn + math.pi / 5 + i * 2 * math.pi / 5
+        bract(a, cx, cy, size * 1.25, ang, 0.28, LGREEN, GREEN, GREEN, None)
+    for i in range(7):
+        ang = turn + i * 2 * math.pi / 7
+        bract(a, cx, cy, size, ang, 0.27, LRED, RED, RED, None, base=0.25, tip_light=0.8)
+    # the inner ring casts its shadow on the outer one, then lies over it
+    for i in range(6):
+        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
+        bract(a, cx, cy, size * 0.66, ang, 0.32, RED, RED, RED, None)
+    for i in range(6):
+        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
+        bract(a, cx, cy, size * 0.62, ang, 0.3, LRED, RED, RED, None, tip_light=0.6)
+    for dx, dy, c in ((0, 0, YELLOW), (-1, -1, LGREEN), (1, -1, YELLOW), (-1, 1, YELLOW),
+                      (1, 1, LGREEN), (0, -2, YELLOW), (0, 2, GREEN), (-2, 0, YELLOW),
+                      (2, 0, YELLOW)):
+        a.px(round(cx + dx), round(cy + dy), c)
+
+
 @screen("Flower")
 def flower():
     """A poinsettia in full bloom, close up."""
     a = Art("Flower", 6, ground=BLACK)
-    m.poinsettia(a, 40, 25, 22, turn=0.2)
-    m.poinsettia(a, 8, 5, 12, turn=0.9)
-    m.poinsettia(a, 73, 45, 12, turn=0.5)
+    # the flowers lit from behind: deep blue shining out from the big one in spikes of
+    # light, to the night at the corners
+    star_glow(a, 40, 25, ((41, BLUE), (99, BLACK)))
+    star_flower(a, 40, 25, 22, turn=0.2)
+    star_flower(a, 8, 5, 12, turn=0.9)
+    star_flower(a, 73, 45, 12, turn=0.5)
     # the big flower's heart: a cluster of small buds, gold and green, with red between them;
     # a cell's two halves never two bright colours
     a.sprite(38, 24, ["gYrYg", "rYgYr", "YrgrY", "YgrgY"],
              {"Y": YELLOW, "g": LGREEN, "r": RED})
-    # the flowers lit in a pool of deep blue that falls away to the night at the corners
-    vignette(a, 40, 13, 40, 13, BLUE, BLACK, steps=(0.85, 1.0, 1.12, 1.25))
     m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
     m.snowflakes(a, 25, 1, 25, seed=72, chars="∙·.", fgs=(GREY, DGREY), only_on=(BLACK,))
@@ -235,6 +312,31 @@ def pillar(a, x, top, bottom, w=6, drip=3):
     a.rect_px(fx, y0 + 6, fx, top - 1, BROWN)
 
 
+def gold_pot(a, cx, top, bottom):
+    """A flowerpot wrapped in gold foil: a rolled rim, a body tapering a little toward its
+    foot, lit on the left and in shade on the right, the foil gathered in two soft creases,
+    and a red band round its middle."""
+    for y in range(top + 2, bottom + 1):
+        t = (y - top - 2) / (bottom - top - 2)
+        half = 9.2 - 2.2 * t ** 1.3
+        for x in range(int(cx - half - 1), int(cx + half + 2)):
+            d = (x + 0.5 - cx) / half
+            if abs(d) > 1:
+                continue
+            crease = any(abs(d - f - 0.08 * math.sin(t * 3)) < 0.07 for f in (-0.42, 0.12))
+            if d > 0.5 or crease:
+                c = BROWN
+            else:
+                c = YELLOW
+            if top + 6 <= y <= top + 7:
+                c = LRED if d < 0.5 else RED
+            a.px(x, y, c)
+    # the rim, rolled over: its lit top, and the shadow under its lip
+    a.rect_px(int(cx - 10.5), top, int(cx + 10.5), top, YELLOW)
+    a.rect_px(int(cx - 10.5), top + 1, int(cx + 10.5), top + 1, BROWN)
+    a.px(int(cx - 10.5), top + 1, YELLOW)
+
+
 def warm_glow(a, row, col, rx=4.5, ry=2.4):
     """A small warm light round a flame on the wall: gold shade close to it, points farther
     out, over the wall's plain cells and its pattern alike."""
@@ -254,6 +356,23 @@ def warm_glow(a, row, col, rx=4.5, ry=2.4):
 
 
 CANDLES2 = ((38, 24, 4), (48, 30, 6), (59, 33, 2))
+# The small present at the table's end, seen a little from above: L its lid, C its front, K
+# the side in shadow, R the red ribbon and bow, r the ribbon in shadow. Its rows pair into cells
+# from the top, so that the ribbon and the lid never share one.
+PRESENT2 = [
+    "...RRr.rRR...",
+    "..RR.rRr.RR..",
+    "..LLLLRRLLLLK",
+    ".LLLLLRRLLLKk",
+    "LLLLLLRRLLKkk",
+    "KKKKKKRRKKKkk",
+    "CCCCCCRRCCCKk",
+    "CCCCCCRRCCCKk",
+    "RRRRRRRRRRRrr",
+    "RRRRRRRRRRRrK",
+    "CCCCCCRRCCCKk",
+    "CCCCCCRRCCCK.",
+]
 
 
 @screen("XMas2")
@@ -276,19 +395,13 @@ def xmas2():
             a.px(x, y, LRED if fold < 1.5 else RED)
     # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
     bloom(a, 21, 18, 15, turn=-0.3)
-    a.polygon([(12, 29), (31, 29), (28, 41), (15, 41)], YELLOW)
-    a.polygon([(25, 29), (31, 29), (28, 41), (23, 41)], BROWN)
-    for x0 in (15, 19, 23):
-        a.line(x0, 30, x0 + 1, 40, BROWN)
-    a.rect_px(11, 28, 32, 29, YELLOW)
-    a.rect_px(11, 29, 32, 29, BROWN)
-    a.rect_px(14, 34, 29, 35, RED)
-    a.rect_px(14, 34, 26, 34, LRED)
+    gold_pot(a, 21.5, 28, 41)
     for x, top, drip in CANDLES2:
         pillar(a, x, top, 39, 6, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
-    m.present(a, 68, 32, 76, 39, LCYAN, CYAN, LRED, RED, depth=2)
+    a.sprite(66, 28, PRESENT2, {"L": LCYAN, "C": CYAN, "K": BLACK, "k": BLUE, "R": LRED,
+                                "r": RED})
     for x, sp in ((34, 0.3), (56, 0.5)):
         m.holly(a, x, 41, size=6, n_berries=3, spread=sp)
     # the cloth's gold-fringed edge
@@ -304,11 +417,6 @@ def xmas2():
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
     for x, top, _ in CANDLES2:
         warm_glow(a, (top - 4) // 2, x + 3)
-    # the cloth's folds deepen toward the floor
-    for r, shade in ((24, "░"), (25, "▒")):
-        for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED:
-                a.cell(r, c, shade, BLACK, RED)
     return a
 
 
