@@ -1380,6 +1380,54 @@ def flake(a, x, y, color=WHITE, arm=LCYAN):
         a.px(x + dx, y + dy, arm)
 
 
+def log_cabin(a, x0, base, w=22, wall=8, gable=8):
+    """A log cabin facing us, standing on y = base (even), its walls wall pixels high and w
+    wide from x0: logs of brown with red seams, their ends lit at the corners; a gable of logs
+    under two slopes of snow with a red edge, a round window up in it; a red door in the
+    middle, a lit window either side with a cross of bars and snow on the sill; a chimney of
+    stone on the right slope. Returns the pixel over the chimney's mouth."""
+    top = base - wall
+    mid = x0 + w / 2
+    # the walls and the gable, in logs
+    for y in range(top - gable, base + 1):
+        for x in range(x0, x0 + w):
+            if y < top and abs(x + 0.5 - mid) > (y - (top - gable)) * (w / 2) / gable:
+                continue
+            c = BROWN if y % 2 == 0 else RED
+            if y >= top and x in (x0, x0 + w - 1) and y % 2 == 0:
+                c = YELLOW
+            a.px(x, y, c)
+    # the roof: a red edge under snow two pixels deep, running out past the walls
+    for y in range(top - gable - 2, top + 1):
+        for x in range(x0 - 3, x0 + w + 3):
+            d = abs(x + 0.5 - mid)
+            edge = (y - (top - gable)) * (w / 2) / gable
+            if edge - 1 < d <= edge + 0.5 and d <= w / 2 + 2.5:
+                a.px(x, y, RED)
+            elif edge + 0.5 < d <= edge + 3.2 and d <= w / 2 + 3 and y >= top - gable - 2:
+                a.px(x, y, WHITE)
+    # the round window in the gable
+    gy = top - gable // 2
+    a.rect_px(round(mid) - 1, gy, round(mid), gy + 1, YELLOW)
+    # the door, a lit window either side
+    dx = round(mid) - 2
+    a.rect_px(dx - 1, base - 7, dx + 4, base, BLACK)
+    a.rect_px(dx, base - 6, dx + 3, base, RED)
+    a.px(dx + 3, base - 3, YELLOW)
+    for wx in (x0 + 3, x0 + w - 7):
+        a.rect_px(wx, base - 6, wx + 3, base - 3, YELLOW)
+        a.rect_px(wx + 1, base - 6, wx + 1, base - 3, BROWN)
+        a.rect_px(wx, base - 5, wx + 3, base - 5, BROWN)
+        a.rect_px(wx - 1, base - 2, wx + 4, base - 2, WHITE)
+    # the chimney of stone, lit on its left, snow on its cap
+    cx = round(mid + w * 0.28)
+    cy = round(top - gable * (1 - 0.28 * 2)) - 1
+    a.rect_px(cx, cy - 4, cx + 2, cy + 2, DGREY)
+    a.rect_px(cx, cy - 4, cx, cy + 2, GREY)
+    a.rect_px(cx - 1, cy - 5, cx + 3, cy - 5, WHITE)
+    return cx + 1, cy - 6
+
+
 @screen("XMAS0018")
 def xmas0018():
     """Snow: falling on the mountains, the firs and the fields, a cabin in the clearing."""
@@ -1406,8 +1454,7 @@ def xmas0018():
                     a.px(x, y + 1, WHITE)
     ground = m.snow_ground(a, 38, amp=1.8, waves=((0.11, 0.4), (0.05, 2.0)))
     # a cabin in the clearing, smoke going up, its windows lit
-    m.house(a, 35, 44, 12, 6, wall=BROWN, roof=RED, smoke=GREY, windows=2, door=BLACK,
-            roof_h=5)
+    smoke = log_cabin(a, 30, 44)
     # the path trodden from its door, widening as it comes near
     for y in range(45, 50):
         t = (y - 45) / 4
@@ -1415,10 +1462,9 @@ def xmas0018():
         for x in range(round(xc - half), round(xc + half)):
             a.px(x, y, GREY)
     # firs of every size, two stands framing the field
-    for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (17, 29, 15, 8, 3, None),
-                                       (25, 31, 11, 7, 3, WHITE), (29, 35, 8, 5, 2, None),
-                                       (54, 33, 10, 7, 3, WHITE), (61, 27, 17, 10, 4, None),
-                                       (67, 33, 9, 6, 2, WHITE), (74, 20, 24, 12, 5, WHITE)):
+    for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (16, 29, 15, 8, 3, None),
+                                       (23, 32, 11, 7, 3, WHITE), (59, 33, 10, 7, 3, WHITE),
+                                       (65, 27, 17, 10, 4, None), (74, 20, 24, 12, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
     # the title in heavy letters, clear of the top and the sides, the words three pixels apart
     words = ("LET", "IT", "SNOW!")
@@ -1429,16 +1475,11 @@ def xmas0018():
                    scale=(1, 2), shadow=DGREY, bold=True)
         x += w + 3
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
-    a.fill_px(lambda x, y: y < 21 + 2 * math.sin(x * 0.08 + 0.5) + 1.2 * math.sin(x * 0.21)
+    a.fill_px(lambda x, y: y < 20.5 + 0.9 * math.sin(x * 0.07 + 0.5)
               and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 26))
     # a few big flakes drifting down before the mountains
     for x, y in ((29, 20), (56, 22)):
         flake(a, x, y)
-    # the cabin's logs: a dark seam along each plain stretch of its brown wall
-    for r in range(20, 23):
-        for c in range(36, 48):
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BROWN:
-                a.cell(r, c, "─", BLACK, BROWN)
     # the snow falling: big flakes and small ones, in the sky and before the mountains
     rng = random.Random(18)
     for _ in range(200):
@@ -1447,6 +1488,17 @@ def xmas0018():
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
+    puff(a, *smoke, 1, length=6)
+    # a rail fence along the field's front, either side of the path, snow on its rails
+    for xa, xb, ya, yb in ((2, 30, 45, 43), (52, 77, 43, 45)):
+        for x in range(xa, xb + 1):
+            y = round(ya + (yb - ya) * (x - xa) / (xb - xa))
+            a.px(x, y, BROWN)
+            a.px(x, y + 2, BROWN)
+            a.px(x, y - 1, WHITE)
+            if (x - xa) % 7 == 0:
+                a.rect_px(x, y - 1, x, y + 4, BROWN)
+                a.px(x, y - 2, WHITE)
     # in the field: drifts, each a white swell, the hollow before it a grey arc that fades
     # out toward the crest's far end
     for x0, x1, y0 in ((-6, 30, 46.5), (48, 86, 46), (6, 40, 50)):
