@@ -1690,37 +1690,24 @@ def shade_side(a, x0, x1, y0, y1, colour):
 
 
 def snowball(a, cx, cy, r, rim=0.35):
-    """A ball of snow, r pixel heights round, lit from the upper left: white, stepping through
-    the shades to grey on its lower right, a grey rim on its dark side (all round when rim is
+    """A ball of snow, r pixel heights round, lit from the upper left: white, with a crescent
+    of grey shade on its lower right, a grey rim on its dark side (all round when rim is
     below -1.5, to stand clear of snow behind it)."""
     a.disc(cx, cy, r, WHITE)
 
     def at(x, y):
         return (x - cx) * ASPECT / r, (y - cy) / r
-    a.fill_px(lambda x, y: (lambda u, v: 1 - 1.2 / r < math.hypot(u, v) <= 1.0
-                            and u + v > rim)(*at(x, y)),
+    a.fill_px(lambda x, y: (lambda u, v: math.hypot(u, v) <= 1.0
+                            and (math.hypot(u + 0.2, v + 0.18) > 1.0
+                                 or (1 - 1.2 / r < math.hypot(u, v) and u + v > rim)))(*at(x, y)),
               GREY, (cx - r, cy - r, cx + r + 1, cy + r + 1))
-    for row in range(int(cy - r) // 2, int(cy + r) // 2 + 2):
-        for col in range(int(cx - r) - 1, int(cx + r) + 2):
-            if not a.inside(row, col) or a.ch[row][col] != 0xDB or a.fg[row][col] != WHITE:
-                continue
-            u, v = at(col + 0.5, 2 * row + 1)
-            if math.hypot(u, v) > 1:
-                continue
-            lit = 0.62 * u + 0.5 * v + 0.25 * (u * u + v * v)
-            if lit > 0.62:
-                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB0, WHITE, GREY
-            elif lit > 0.4:
-                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB1, WHITE, GREY
-            elif lit > 0.22:
-                a.ch[row][col], a.fg[row][col], a.bg[row][col] = 0xB2, WHITE, GREY
 
 
 def frosty(a, cx, base):
     """A snowman standing on y = base: three round balls of snow graded from the light, coal
     eyes, smile and buttons, a carrot nose, a top hat with a red band, a red scarf with a
     fringed tail, twig arms. Returns the tip of his right arm (to the viewer's right)."""
-    r0, r1, r2 = 9.5, 7.0, 6.0
+    r0, r1, r2 = 9.5, 7.5, 5.0
     y0 = base - r0
     y1 = y0 - r0 - r1 + 2.5
     y2 = y1 - r1 - r2 + 2
@@ -1739,15 +1726,15 @@ def frosty(a, cx, base):
     a.px(cx + 1, hy - 2, BLACK)
     a.rect_px(cx, hy, cx + 2, hy, BROWN)
     a.px(cx + 3, hy, RED)
-    for dx, dy in ((-3, 2), (-1, 3), (1, 3)):
+    for dx, dy in ((-2, 2), (-1, 3), (0, 3), (1, 3), (2, 2)):
         a.px(cx + dx, hy + dy, BLACK)
     for dy in (-3, 0, 3):
         a.px(cx, round(y1 + dy), BLACK)
     # the scarf round his neck, its tail hanging down his front
-    ny = round(y2 + r2) - 1
-    a.rect_px(cx - 5, ny, cx + 4, ny + 1, LRED)
+    ny = round(y2 + r2)
+    a.rect_px(cx - 4, ny, cx + 4, ny + 1, LRED)
     a.rect_px(cx + 3, ny, cx + 4, ny + 1, RED)
-    a.rect_px(cx - 5, ny + 1, cx + 4, ny + 1, RED)
+    a.rect_px(cx - 4, ny + 1, cx + 4, ny + 1, RED)
     for y in range(ny + 2, ny + 8):
         a.px(cx - 3, y, LRED)
         a.px(cx - 2, y, RED)
@@ -1755,12 +1742,11 @@ def frosty(a, cx, base):
         a.px(x, ny + 8, LRED)
     # the top hat, lit on its left, a red band round it
     hb = round(y2 - r2) + 1
-    a.rect_px(cx - 6, hb, cx + 6, hb, DGREY)
-    a.rect_px(cx - 4, hb - 6, cx + 4, hb - 1, DGREY)
-    a.rect_px(cx - 3, hb - 6, cx - 3, hb - 1, GREY)
-    a.rect_px(cx - 4, hb - 2, cx + 4, hb - 2, RED)
-    a.px(cx + 4, hb - 2, RED)
-    a.rect_px(cx - 6, hb, cx - 5, hb, GREY)
+    a.rect_px(cx - 5, hb, cx + 5, hb, DGREY)
+    a.rect_px(cx - 3, hb - 6, cx + 3, hb - 1, DGREY)
+    a.rect_px(cx - 2, hb - 6, cx - 2, hb - 1, GREY)
+    a.rect_px(cx - 3, hb - 2, cx + 3, hb - 2, RED)
+    a.rect_px(cx - 5, hb, cx - 4, hb, GREY)
     a.px(cx + 2, hb - 3, LMAGENTA)
     a.px(cx + 3, hb - 3, LGREEN)
     return tip
@@ -1775,8 +1761,15 @@ def xmas0007():
     def hills(x):
         return 33 + 2.5 * math.sin(x * 0.06 + 1.2) + 1.5 * math.sin(x * 0.15)
     a.fill_px(lambda x, y: y > hills(x), WHITE, (0, 20, 79, 49))
-    a.fill_px(lambda x, y: y < 11 + 2 * math.sin(x * 0.1) + 1.2 * math.sin(x * 0.27 + 2),
-              BLACK, (0, 0, 79, 20))
+    def crest(x):
+        return 11 + 2 * math.sin(x * 0.1) + 1.2 * math.sin(x * 0.27 + 2)
+    a.fill_px(lambda x, y: y < crest(x), BLACK, (0, 0, 79, 20))
+    # the moon on the crests of the far range and of a nearer one before it
+    for x in range(80):
+        a.px(x, math.ceil(crest(x + 0.5) - 0.5), LBLUE)
+        y = round(23 + 2.2 * math.sin(x * 0.13 + 2.5) + 0.8 * math.sin(x * 0.31))
+        if a.getpx(x, y) == BLUE:
+            a.px(x, y, LBLUE)
     m.snow_ground(a, 42, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
     # the near field's edge against the hills: a grey lee wandering across
     for x in range(80):
@@ -1791,7 +1784,7 @@ def xmas0007():
         a.sprite(x, y, FIR_SMALL, FIR_KEY)
     # the broom in his right hand, its straw on the snow
     tip = frosty(a, 33, 48)
-    a.line(tip[0] - 1, tip[1] - 8, tip[0] + 1, 40, BROWN)
+    a.line(tip[0] - 1, tip[1] - 4, tip[0] + 1, 40, BROWN)
     a.polygon([(tip[0] - 1.5, 40), (tip[0] + 3, 40), (tip[0] + 5, 47), (tip[0] - 3.5, 47)],
               YELLOW)
     a.rect_px(tip[0] - 1, 40, tip[0] + 2, 40, RED)
@@ -1806,16 +1799,12 @@ def xmas0007():
     a.center(10, "& Quillmere", WHITE, BROWN, left=52, right=76)
     for c in range(53, 76):
         a.cell(5, c, "▄", WHITE, a.ground(5, c))
-    # the grain of the board, and icicles hanging from its lower edge
-    rng = random.Random(7)
+    # a rule under the greeting and over the foot of the board, and icicles hanging from its
+    # lower edge
     for r in (7, 11):
-        c = 54
-        while c < 75:
-            n = rng.randint(2, 5)
-            for i in range(n):
-                if c + i < 75:
-                    a.cell(r, c + i, "─", RED, BROWN)
-            c += n + rng.randint(2, 5)
+        for c in range(55, 74):
+            a.cell(r, c, "─", RED, BROWN)
+        a.cell(r, 64, "♦", YELLOW, BROWN)
     for x, n in ((53, 2), (56, 1), (58, 3), (61, 1), (66, 2), (69, 1), (71, 3), (74, 1)):
         for y in range(24, 24 + n):
             a.px(x, y, WHITE if y < 26 else LCYAN)
