@@ -115,9 +115,7 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         x = 0 if side > 0 else 80 - w
         for dy, row in enumerate(rows):
             for dx, k in enumerate(row):
-                # the cord only over the cloth, the tassel where it falls
-                if k != "." and (dy > 1 or (a.getpx(x + dx, tie_y - 1 + dy) != BLACK
-                                            or a.ch[(tie_y - 1 + dy) // 2][x + dx] != 0x20)):
+                if k != ".":
                     a.px(x + dx, tie_y - 1 + dy, key[k])
     # the valance: a pleated pelmet under a gold braid, three swags hung from it, each lit
     # where it bellies out, with a gold fringe along its edge and a tassel where two meet
@@ -173,12 +171,13 @@ STAGE_GLYPHS = {"N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##
 
 # A tie-back: a twisted gold cord round the gathered cloth, and the tassel that hangs from its
 # knot, its head lit, its fringe falling in threads.
-TIEBACK = ["ybybybybyyb..",
-           "byybyybyybyb.",
-           "..........yb.",
-           ".........yyyb",
-           ".........ywyb",
-           "..........yb.",
+TIEBACK = ["ybybybybyb...",
+           "byybyybyyby..",
+           ".........yyb.",
+           "........yyyyb",
+           "........ywyyb",
+           ".........yyb.",
+           "..........b..",
            ".........yyb.",
            "........yyyyb",
            "........ybyby",
@@ -191,12 +190,12 @@ def qmrend2():
     a = Art("qmrend2", 11, ground=BLACK, rect=(1, 1, 24, 80))
     # the spotlight's pool on the backcloth: plain blue where the words stand, its rim
     # fading into the dark in a dither of half blocks
-    cx, cy, rx, ry = 40, 24.5, 28.5, 19.5
+    cx, cy, rx, ry = 40, 25, 28.5, 21
 
     def spot(x, y):
         return math.hypot((x - cx) / rx, (y - cy) / ry)
-    dither_px(a, lambda x, y: spot(x, y) < 1.0,
-              lambda x, y: max(0.0, (spot(x, y) - 0.88) / 0.12), [BLUE, BLACK],
+    dither_px(a, lambda x, y: spot(x, y) < 1.12,
+              lambda x, y: max(0.0, (spot(x, y) - 0.85) / 0.27), [BLUE, BLACK],
               (0, 0, 79, 47))
     curtains(a)
     card_banner(a, 12, "THE END", m.gold(14), (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
@@ -534,9 +533,12 @@ def qmrcover():
               (0, 0, 79, 13), soft=0.6)
     m.snow_ground(a, 45, amp=2.2)
     # firs in the snow either side of the signboard, tall near the edges
-    for cx, hgt, w in ((4, 14, 10), (12, 10, 8), (19, 7, 6), (76, 14, 10), (69, 10, 8),
-                       (64, 7, 6)):
-        m.fir(a, cx, 47 - hgt, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=3)
+    # far ones first, in shadow, then the near ones overlapping them
+    for cx, foot, hgt, w in ((16, 44, 8, 7), (22, 45, 6, 5), (63, 44, 9, 7), (58, 45, 6, 5)):
+        m.fir(a, cx, foot - hgt, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=3)
+    for cx, foot, hgt, w in ((5, 49, 19, 13), (12, 48, 12, 9), (75, 49, 20, 13),
+                             (68, 49, 13, 9)):
+        m.fir(a, cx, foot - hgt, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
