@@ -693,12 +693,27 @@ HOLLY_LEAF = [
     "..ggg..ggg..gg.",
     "...g....g....g.",
 ]
-HOLLY_DOWN = ["".join(row[i] for row in HOLLY_LEAF) for i in range(len(HOLLY_LEAF[0]))]
+# A smaller leaf for the pages of a card.
+HOLLY_SMALL = [
+    "..l...l...",
+    ".lllllllll",
+    "llllllllll",
+    "ggggggggg.",
+    ".gggggggg.",
+    "..g...g..g",
+]
+
+
+def turned_down(leaf):
+    return ["".join(row[i] for row in leaf) for i in range(len(leaf[0]))]
+
+
+HOLLY_DOWN = turned_down(HOLLY_LEAF)
 BERRY = [".RR.", "RRRd", ".dd."]
 HOLLY_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
 
 
-def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3):
+def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3, leaf=HOLLY_LEAF):
     """A sprig of hand-drawn holly whose berries sit at pixel (x, y): one leaf reaching
     across toward dx, one reaching down (or up) toward dy; across and down scale the leaves'
     length (1 full, 0.6 the stem end cut back), berries how many."""
@@ -708,20 +723,23 @@ def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3):
             return [r[:n] for r in rows]
         n = max(4, round(len(rows) * keep))
         return rows[:n]
+    shape = leaf
     if across:
-        leaf = cut(HOLLY_LEAF, across, 0)
+        leaf = cut(shape, across, 0)
         if dx < 0:
             leaf = [r[::-1] for r in leaf]
         w = len(leaf[0])
         a.sprite(x + 2 if dx > 0 else x - 1 - w, y - 3, leaf, HOLLY_KEY)
     if down:
-        leaf = cut(HOLLY_DOWN, down, 1)
+        leaf = cut(turned_down(shape), down, 1)
         if dy < 0:
             leaf = leaf[::-1]
         h = len(leaf)
         a.sprite(x - 3, y + 2 if dy > 0 else y - 1 - h, leaf, HOLLY_KEY)
     for bx, by in ((-5, -3), (0, -3), (-2, 0))[:berries]:
-        a.sprite(x + bx, y + by, BERRY, HOLLY_KEY)
+        # mirrored with the leaves: the pair away from the corner, the one berry toward it
+        a.sprite(x + bx if dx > 0 else x - bx - 3, y + by if dy > 0 else y - by - 2, BERRY,
+                 HOLLY_KEY)
 
 
 @screen("XMAS")
@@ -754,14 +772,23 @@ def xmas():
     return a
 
 
+# GREETINGS in letters that cannot be mistaken: G with a hooked top and a bar turned into its
+# bowl, N with a diagonal two dots thick running the height of the letter.
+GREETING_GLYPHS = {
+    **COMPACT_GLYPHS,
+    "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".####."],
+    "N": ["##....##", "###...##", "####..##", "##.##.##", "##..####", "##...###", "##....##"],
+}
+
+
 @screen("Xcard2a")
 def xcard2a():
     """The front of a card: a cottage in the snow, seen through an oval, and a greeting."""
     a = Art("Xcard2a", 5, ground=BLUE)
     tablecloth(a, BLUE, CYAN)
-    top, left, bottom, right = 1, 9, 24, 72
+    top, left, bottom, right = 1, 5, 24, 76
     card(a, top, left, bottom, right, paper=GREY, border=GREEN)
-    cx, cy, rx, ry = 40, 16.5, 24, 11
+    cx, cy, rx, ry = 40, 16.5, 23, 11
 
     def vignette(x, y):
         return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
@@ -770,19 +797,19 @@ def xcard2a():
     m.moon(sub, 30, 12, 2.6, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     m.snow_ground(sub, 21, amp=0.8)
     m.house(sub, 33, 24, 14, 7, wall=RED, roof=BROWN, roof_h=6)
-    m.fir(sub, 23, 10, 13, 9, snow=WHITE, tiers=3)
+    m.fir(sub, 24, 10, 13, 9, snow=WHITE, tiers=3)
     m.fir(sub, 56, 9, 14, 10, snow=WHITE, tiers=3)
     m.fir(sub, 50, 14, 9, 7, snow=WHITE, tiers=3)
     m.snow_ground(sub, 20.6, amp=0.3, x0=47, x1=62)      # a drift under the right-hand firs
     copy_px(sub, a, vignette)
     gilt_oval(a, cx, cy, rx, ry)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
-    for x, dx in ((left + 2, 1), (right - 4, -1)):
-        page_holly(a, x, 2 * top + 3, dx, 1)
-    # the word under the oval, its shadow clear of the border
-    card_banner(a, 29, "GREETINGS",
-                lambda x, y: LRED if y < 7 else RED, (1, 2), shadow=DGREY, x0=left - 1,
-                x1=right - 1, glyphs=COMPACT_GLYPHS)
+    for x, dx in ((left + 6, 1), (right - 6, -1)):
+        holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.6, down=1.0)
+    # the word under the oval, its letters a column apart and shadowed only beneath, so that
+    # none runs into the next
+    card_banner(a, 29, "GREETINGS", lambda x, y: LRED if y < 8 else RED, (1, 2), shadow=DGREY,
+                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, open_gaps="box")
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
@@ -840,9 +867,15 @@ CANDLE = [
     "..WLLLLLLLRR..",
     "..WLLLLLLLRR..",
     "..WLLLLLLLRR..",
-    ".YYYYYYYYYYYY.",
-    "YYYYYYYYYYYYBB",
-    ".BBBBBBBBBBBB.",
+]
+# The brass chamberstick the candle stands in: a socket round its foot, a wide dish lit on its
+# left with a rolled lip, its underside in shade, and a finger ring at its right.
+HOLDER = [
+    "..YWYYYYYYYYBB.......",
+    "...YWYYYYYYBB....BBB.",
+    "YWWYYYYYYYYYYYYYYB..B",
+    ".YYYYYYYYYYYYYYYBBBB.",
+    "..BBBBBBBBBBBBBBB....",
 ]
 CANDLE_KEY = {"W": WHITE, "L": LRED, "R": RED, "Y": YELLOW, "B": BROWN, "F": WHITE, "K": BROWN}
 
@@ -870,23 +903,19 @@ def xcard2b():
                           (right - 1, "░", WHITE), (mid - 1, "░", DGREY), (mid + 2, "░", DGREY),
                           (mid, "▐", DGREY), (mid + 1, "▌", DGREY)):
             a.cell(r, c, ch, fg, GREY)
-    # gilt borders, holly tucked into their corners
+    # gilt borders, holly over the outer corners of the spread, berries by the fold
     for c0, c1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
         a.frame(top + 1, c0, bottom - 1, c1, BROWN, GREY, "double")
         a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
-    for x0, x1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
-        for x, y, dx, dy in ((x0 - 1, 2 * top + 2, 1, 1), (x1 - 1, 2 * top + 2, -1, 1),
-                             (x0 - 1, 2 * bottom - 3, 1, -1), (x1 - 1, 2 * bottom - 3, -1, -1)):
-            page_holly(a, x, y, dx, dy)
+    for x, y, dx, dy in ((left + 5, 2 * top + 4, 1, 1), (right - 5, 2 * top + 4, -1, 1),
+                         (left + 5, 2 * bottom - 4, 1, -1), (right - 5, 2 * bottom - 4, -1, -1)):
+        holly_sprig(a, x, y, dx, dy, leaf=HOLLY_SMALL, across=0.8)
     # left page: the candle in its holder, its light round the flame, holly at its foot
     lc = (left + mid) // 2
-    for x, s in ((lc - 9, 0.2), (lc + 8, -0.2)):
-        m.holly(a, x, 36, size=8, n_berries=0, spread=s)
     a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
+    a.sprite(lc - 8, 33, HOLDER, CANDLE_KEY)
     m.glow(a, 6, lc, GREY, rx=6.5, ry=3.2, inner=YELLOW)
-    m.berries(a, lc - 8, 36, 3)
-    m.berries(a, lc + 9, 36, 3)
-    a.center(21, "Christmas 1992", RED, left=left + 2, right=mid - 2)
+    a.center(20, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
         ("both near and far,", BLACK), ("and send this card", BLACK),
@@ -897,9 +926,12 @@ def xcard2b():
     for i, (line, fg) in enumerate(verse):
         a.center(5 + i, line, fg, left=mid + 3, right=right - 2)
     a.center(18, "─ ♥ ─", RED, left=mid + 3, right=right - 2)
-    m.holly(a, 59, 41, size=11, n_berries=0, spread=0.1)
-    m.holly(a, 59, 40, size=7, n_berries=0, spread=-0.5)
-    m.berries(a, 59, 39, 4)
+    # a sprig under the verse: two leaves either way from a bunch of berries
+    sprig = [r[3:] for r in HOLLY_SMALL]
+    a.sprite(59 - 11, 37, [r[::-1] for r in sprig], HOLLY_KEY)
+    a.sprite(59 + 3, 37, sprig, HOLLY_KEY)
+    for bx, by in ((-4, 37), (1, 37), (-2, 40)):
+        a.sprite(59 + bx - 1, by, BERRY, HOLLY_KEY)
     # a ribbon marker laid in the fold, out over the foot of the pages, its end cut aslant
     for y in range(0, 50):
         a.px(mid - 1, y, LRED)
