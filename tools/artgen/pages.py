@@ -2,7 +2,7 @@
 
 import math
 import motifs as m
-from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
+from draw import (DIM, Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
                   LRED, LMAGENTA, YELLOW, WHITE)
 from registry import screen
 
@@ -78,18 +78,38 @@ READ_PRESENT = [
     "RRRYRRR",
     "RRRYRRR",
 ]
-READ_CANE = [".RWR.", "WR.WR", "R..RW"] + ["...WR", "...RW"] * 5 + ["...WR"]
+READ_CANE = [
+    "..###..",
+    ".#####.",
+    "###.###",
+    "##...##",
+    "##...##",
+    ".#..###",
+] + ["....###"] * 10
 READ_BELL = [
-    "..B..",
-    ".YYB.",
-    ".YYB.",
-    ".YYYB",
-    "YYYYB",
-    "BBBBB",
-    "..r..",
+    # lit down its left, shaded down its right, flared to a lip over its clapper
+    "...B...",
+    "..YYY..",
+    ".WYYYB.",
+    ".WYYYB.",
+    ".YYYYB.",
+    "YYYYYYB",
+    "BBBBBBB",
+    "...r...",
 ]
 READ_KEYS = {"W": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED, "R": RED, "c": LCYAN,
              "m": LMAGENTA, "b": BROWN}
+
+
+def candy_cane(a, x, y, shape):
+    """A cane of shape ("#" its body) striped red and white on the slant, the other way to the
+    border's stripes, its right edge in grey shade."""
+    for dy, row in enumerate(shape):
+        for dx, dot in enumerate(row):
+            if dot == "#":
+                right = dx + 1 == len(row) or row[dx + 1] != "#"
+                stripe = (dx - dy) % 4 < 2
+                a.px(x + dx, y + dy, RED if stripe else GREY if right else WHITE)
 
 
 @screen("Read")
@@ -100,9 +120,9 @@ def read():
     keycaps(a, 2, 58, ["↑", "↓", "Enter"])
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
-    a.sprite(2, 16, READ_CANE, READ_KEYS)
+    candy_cane(a, 1, 16, READ_CANE)
     a.sprite(70, 16, READ_TREE, READ_KEYS)
-    a.sprite(2, 34, READ_BELL, READ_KEYS)
+    a.sprite(1, 34, READ_BELL, READ_KEYS)
     a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
@@ -187,69 +207,193 @@ def this_card():
     ], col=9)
     body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
     # the gift: two parcels wrapped and tied beside it
-    a.sprite(61, 41, GIFTS, {"Y": YELLOW, "R": RED, "C": CYAN, "W": WHITE})
+    a.sprite(60, 40, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+                             "l": LCYAN, "W": WHITE, "g": GREY})
     return a
 
 
+# Two parcels standing on the border: a red one under a dark lid and a gold bow, a cyan one
+# under its lid and a white bow, each lit on the left and shaded down its right side.
 GIFTS = [
-    "..YY.YY....WW.WW.",
-    "RRRRYRRRR..CCWCCC",
-    "RRRRYRRRR..CCWCCC",
+    "...YY.YY..........",
+    "RRRRRbRRRRR..W.W..",
+    ".LLLYYLLLR..CCCgCC",
+    ".LLLYYLLLR...llWlC",
+    ".LLLYYLLLR...llWlC",
+    ".LLLYYLLLR...llWlC",
 ]
 
 
 # QUILLMERE's letters at their own columns: the Q whole left of the WANTED poster, the last E
 # whole right of it and its shadow, the rest under it
-TITLE_AT = (6, 15, 22, 29, 36, 43, 51, 59, 67)
+TITLE_AT = (5, 15, 22, 29, 36, 43, 51, 59, 67)
+# The title's Q drawn pixel by pixel, twice the font's height: a round bowl, and a tail that
+# cuts through its foot and out below to the right
+TITLE_Q = [
+    "..#####..",
+    ".#######.",
+    "###...###",
+    "##.....##",
+    "##.....##",
+    "##.....##",
+    "##.....##",
+    "##.....##",
+    "##..##.##",
+    "##...####",
+    "###..###.",
+    ".#######.",
+    "..#####.#",
+    "......###",
+]
+
+
+def title_colour(x, y):
+    """The title's gold: a line of snow on each top, a brown bevel at the feet."""
+    return WHITE if y < 1 else BROWN if y >= 13 else YELLOW
+
+
+def pixmap(a, x, y, rows, keys, weak=""):
+    """Pixel art as sprite() draws it; where a cell would hold two bright colours, the pixel
+    of a weak key (else the one that was there before) takes its colour's dark half."""
+    mine = {}
+    for dy, row in enumerate(rows):
+        for dx, k in enumerate(row):
+            if k != ".":
+                mine[(x + dx, y + dy)] = k
+    for (px, py), k in mine.items():
+        a.px(px, py, keys[k])
+    for (px, py) in mine:
+        top, bot = py - py % 2, py - py % 2 + 1
+        t, b = a.getpx(px, top), a.getpx(px, bot)
+        if t < 8 or b < 8 or t == b:
+            continue
+        kt, kb = mine.get((px, top)), mine.get((px, bot))
+        if kb is None or (kb in weak and kt not in weak):
+            a.px(px, bot, DIM[b])
+        else:
+            a.px(px, top, DIM[t])
+
+
+# The fir beside the menu: a star on its tip, three tiers lit from the left with their
+# shaded right sides, gold tinsel swagged across each, baubles and a brown trunk in a tub
+MENU_TREE = [
+    ".........Y.........",
+    ".......YYYYY.......",
+    "........YYY........",
+    "........Y.Y........",
+    ".........L.........",
+    "........LLG........",
+    ".......LLLGG.......",
+    "......LLLGGRG......",
+    ".....YYLLLGGGG.....",
+    "....LLYYYLGGGGG....",
+    ".......LLYYYG......",
+    "......LLLLGGYY.....",
+    ".....LCLLLLGGGG....",
+    "....LLLLLGGGGMGG...",
+    "...YYLLLLLGGGGGGG..",
+    "..LLLYYYLLGGGGGGGG.",
+    "......LLLYYYYG.....",
+    ".....LLLLLGGGYY....",
+    "....LLRLLLLGGGGGG..",
+    "...LLLLLLGGGGGYGGG.",
+    "..YYLLLLLLGGGCGGGGG",
+    ".LLLYYYYLLGGGGGGGGG",
+    "LLLLLLLLYYYYYGGGGGG",
+    "..LLLLLLGGGGGGGYYG.",
+    "........BB.........",
+    ".......RRRR........",
+    "......RRRRRR.......",
+]
+MENU_TREE_KEYS = {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED, "C": LCYAN, "M": LMAGENTA,
+                  "B": BROWN, "r": LRED}
+# the snowman: a black top hat with a red band, coal eyes and smile, a carrot nose, a red
+# scarf, twig arms, three coal buttons, lit from the left and shaded grey down his right
+MENU_SNOWMAN = [
+    "......KKKKK......",
+    "......KDKKK......",
+    "......KDKKK......",
+    "......RRRRR......",
+    "....KKKKKKKKK....",
+    ".....WWWWWWg.....",
+    "....WWKWWWKgg....",
+    "....WWWWWOOOO....",
+    "....WWWWWWWgg....",
+    ".....WKKKKWg.....",
+    "....rrrrrrrRR....",
+    "B..WWrrWWWWWgg..B",
+    ".B.WWrrWWKWWgg.B.",
+    "..BWWrrWWWWWggB..",
+    "...BWRRWWKWWgB...",
+    "....WWWWWWWgg....",
+    "...WWWWWWWWWggg..",
+    "..WWWWWWWKWWWggg.",
+    ".WWWWWWWWWWWWgggg",
+    ".WWWWWWWWWWWWgggg",
+    ".WWWWWWWWWWWWgggg",
+    ".WWWWWWWWWWWWgggg",
+    "..WWWWWWWWWWgggg.",
+    "...WWWWWWWWgggg..",
+]
+MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
+                     "O": BROWN, "B": BROWN}
+# two parcels under the tree, their lids lit, their right sides in shade
+MENU_GIFTS = [
+    "...YY.YY...............",
+    "..LLLLYLLLL............",
+    "..LLLLYLLLLR.......W.W.",
+    "..RRRRYRRRRR......CCCCC",
+    "..RRRRYRRRRR......cWccC",
+    "..RRRRYRRRRR......cWccC",
+    "..RRRRYRRRRR......cWccC",
+]
 
 
 def menu_sky(a, seed=21):
-    """A night sky over two ranges of hills: black above with stars, the far range grey in the
-    mist, the near one the blue of the snowy field, moonlit snow along its crest."""
-    def ridge(x, base, waves):
-        return base - sum(h * math.sin(k * x + p) for h, k, p in waves)
-    far = [ridge(x, 16.0, ((2.0, 0.11, 0.4), (1.2, 0.29, 2.0), (0.6, 0.71, 1.1))) for x in range(80)]
-    near = [ridge(x, 19.0, ((1.0, 0.07, 2.6), (0.6, 0.23, 0.3), (0.3, 0.61, 1.7))) for x in range(80)]
-    for x in range(80):
-        for y in range(0, 22):
-            if a.getpx(x, y) != BLUE or a.ch[y // 2][x] not in (0x20, 0xDF, 0xDC, 0xDB):
-                continue
-            if y < far[x]:
-                a.px(x, y, BLACK)
-            elif y < near[x] - 0.5:
-                a.px(x, y, DGREY)
-            elif y < near[x] + 0.5:
-                a.px(x, y, WHITE if near[x] < 18.6 else GREY)
+    """A night sky of one deep blue with stars, the moon at the right of the title."""
     a.sprite(73, 6, MOON, {"W": WHITE, "G": GREY})
-    m.sky_stars(a, 40, 1, 9, seed, on=BLACK)
+    m.sky_stars(a, 34, 1, 21, seed, on=BLUE, avoid=((12, 22, 20, 63),))
 
 
 MOON = [".WWWW.", "WWWGWW", "WGWWWW", "WWWWGW", "WWGWWW", ".WWWW."]
 
 
 def menu_backdrop():
-    """The menu screen: a winter night over hills in a garland, the title above, a fir and a
-    snowman at the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu
-    box and its shadow take."""
+    """The menu screen: a winter night in a garland, the title above, a fir and a snowman at
+    the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu box and its
+    shadow take."""
     a = Art("Menu", 1, ground=BLUE)
-    m.snow_ground(a, 43, amp=1.5, shade=GREY)
-    m.fir(a, 9, 22, 22, 15, tiers=4)
-    m.ornaments(a, 9, 22, 22, 15, [LRED, YELLOW, LCYAN, LMAGENTA, WHITE], n=10, seed=4)
-    a.star(9, 21, 4, 1.5, YELLOW)
-    m.present(a, 12, 39, 18, 44, RED, RED, YELLOW)
-    m.present(a, 1, 40, 6, 44, MAGENTA, MAGENTA, LCYAN)
-    m.snowman(a, 71, 35, k=0.7)
-    menu_sky(a)
+    m.snow_ground(a, 44, amp=1.2, shade=GREY)
+    pixmap(a, 1, 22, MENU_TREE, MENU_TREE_KEYS, weak="L")
+    pixmap(a, -2, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
+                                    "W": WHITE}, weak="L")
+    pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
-        a.big_text(x - 1, 5, ch, m.gold(14), scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
+        if ch == "Q":
+            shape = [row.replace("#", "K") for row in TITLE_Q]
+            a.sprite(x, 6, shape, {"K": BLACK})
+            for dy, row in enumerate(TITLE_Q):
+                for dx, dot in enumerate(row):
+                    if dot == "#":
+                        a.px(x + dx - 1, 5 + dy, title_colour(dx, dy))
+            continue
+        a.big_text(x - 1, 5, ch, title_colour, scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                    bold=True)
-    m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=())
-    a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN)
+    m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=(), thick=1)
+    # lights along the garland and a red bow at each of its hooks
+    for i, x in enumerate(range(4, 80, 8)):
+        a.px(x, 2 + (i % 2), (LRED, YELLOW, LCYAN, LMAGENTA)[i % 4])
+    for x in range(0, 80, 16):
+        for dx, dy in ((-2, 0), (-1, 1), (1, 1), (2, 0), (-2, 1), (2, 1), (0, 1)):
+            a.px(x + dx, dy, RED if dx else LRED)
+        a.px(x - 1, 2, RED)
+        a.px(x + 1, 2, RED)
+    menu_sky(a)
+    a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN, BLUE)
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
     # a little snow falling beside the menu's place
-    m.snowflakes(a, 8, 12, 19, 15, 21, seed=23, only_on=(BLUE,))
-    m.snowflakes(a, 3, 12, 19, 63, 66, seed=24, only_on=(BLUE,))
-    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, left=22, right=64)
+    m.snowflakes(a, 6, 13, 20, 13, 21, seed=23, only_on=(BLUE,))
+    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, BLUE, left=22, right=64)
     return a
 
 
@@ -266,21 +410,15 @@ def wanted():
     a.name, a.effect = "WANTED", 10
     top, left, bottom, right = 2, 15, 22, 64
     a.rect = (top, left, bottom + 1, right + 2)
-    # a corner torn off at the foot, where the menu screen shows through, and no shadow
-    # from it
-    torn = [(bottom, right), (bottom, right - 1), (bottom - 1, right)]
-    torn += [(r + 1, c + 2) for r, c in torn]
-    under = {rc: (a.ch[rc[0] - 1][rc[1] - 1], a.fg[rc[0] - 1][rc[1] - 1], a.bg[rc[0] - 1][rc[1] - 1])
-             for rc in torn}
     a.fill(top, left, bottom, right, " ", BLACK, BROWN)
     a.shadow(top, left, bottom, right)
-    # worn edges and corners
+    # worn edges, lit along the top and the left, in shade down the right and along the foot
     for r in range(top, bottom + 1):
         for c in (left, right):
-            a.cell(r, c, "▒" if (r * 7 + c) % 3 else "░", YELLOW, BROWN)
+            a.cell(r, c, ("▒" if (r * 7 + c) % 3 else "░") if c == left else "░", YELLOW, BROWN)
     for c in range(left, right + 1):
         for r in (top, bottom):
-            a.cell(r, c, "▒" if (r + c * 5) % 3 else "░", YELLOW, BROWN)
+            a.cell(r, c, ("▒" if (r + c * 5) % 3 else "░") if r == top else "░", YELLOW, BROWN)
     for r, c in ((top, left), (top, right), (bottom, left), (bottom, right)):
         a.cell(r, c, "▓", YELLOW, BROWN)
     for r, c in ((top + 1, left + 2), (top + 1, right - 2)):
@@ -292,7 +430,7 @@ def wanted():
     a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK)
     # the likeness: a quill in its inkwell
     pl, pt = left + 2, top + 10
-    a.frame(pt, pl, pt + 6, pl + 11, BLACK, BROWN, "single", fill=BLACK)
+    a.frame(pt, pl, pt + 7, pl + 11, BLACK, BROWN, "single", fill=BLACK)
     quill(a, pl, pt)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK)
@@ -311,10 +449,6 @@ def wanted():
              right=right)
     a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", YELLOW, left=left,
              right=right)
-    for (r, c), (ch, fg, bg) in under.items():
-        a.cell(r, c, ch, fg, bg)
-    a.cell(bottom - 1, right - 1, "▄", YELLOW, BROWN)
-    a.cell(bottom, right - 2, "▌", YELLOW, BROWN)
     return a
 
 
@@ -323,15 +457,17 @@ QUILL = [
     # shaft, K the nib in the ink, B the blue glass inkwell, C its gleam, L its rim (each
     # cell, two pixels one above the other, holds one bright colour at most)
     "........WW",
-    ".....WWWSG",
-    "....WWWSGG",
-    "...W.WSGG.",
-    "..WWWSG.G.",
-    "..WWSG....",
-    "..GS......",
-    "LLSLL.....",
-    "CBKBB.....",
-    "BBBBB.....",
+    ".......WWG",
+    "......W.WG",
+    ".....WWWGG",
+    "....W.WGG.",
+    "...WWWGG.G",
+    "...WWSG...",
+    "..W.SG....",
+    "..WSG.....",
+    ".LLSLL....",
+    "BCBKBBB...",
+    "BBBBBBB...",
 ]
 
 
