@@ -352,7 +352,8 @@ MENU_GIFTS = [
 def menu_sky(a, seed=21):
     """A night sky of one deep blue with stars, the moon at the right of the title."""
     a.sprite(73, 6, MOON, {"W": WHITE, "G": GREY})
-    m.sky_stars(a, 34, 1, 21, seed, on=BLUE, avoid=((12, 22, 20, 63),))
+    # none on the rows of the subtitle and the key hint, nor where the menu opens
+    m.sky_stars(a, 34, 1, 20, seed, on=BLUE, avoid=((11, 1, 11, 80), (12, 22, 20, 63)))
 
 
 MOON = [".WWWW.", "WWWGWW", "WGWWWW", "WWWWGW", "WWGWWW", ".WWWW."]
