@@ -564,9 +564,10 @@ def xmas0016():
         hearth_candle(a, x, top, 22)
     # holly round each candle's foot, each sprig its own
     for x, spread, n in ((19, 0.0, 3), (40, 0.15, 5), (61, -0.1, 3)):
-        m.holly(a, x - 5, 22, size=8, n_berries=0, spread=spread)
-        m.holly(a, x + 5, 22, size=8, n_berries=0, spread=-spread)
-        m.berries(a, x, 21, n)
+        m.holly(a, x - 7, 22, size=7, n_berries=0, spread=spread + 0.15)
+        m.holly(a, x + 7, 22, size=7, n_berries=0, spread=-spread + 0.15)
+        m.berries(a, x - 3, 22, 2)
+        m.berries(a, x + 4, 22, n - 1)
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
@@ -872,11 +873,13 @@ SANTA_SLEIGH = [
     ".BBBBBBBBBRrrrWWWWWWWWRRrr.KKY..",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
     "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
-    ".rrrrRrrrrrrRrrrrrrrRrrrrrrRR...",
-    ".rrrRrRrrrrRrRrrrrrRrRrrrrRR....",
-    "..rrrrrrrrrrrrrrrrrrrrrrrRR.....",
-    "...RRRRRRRRRRRRRRRRRRRRRRR......",
-    "....Y.....Y..........Y....Y...Y.",
+    "RrrrrRrrrrrrRrrrrrrrRrrrrrrRRR..",
+    "RrrrRrRrrrrRrRrrrrrRrRrrrrrRR...",
+    "RrrrrRrrrrrrRrrrrrrrRrrrrrrRR...",
+    "RrrrrrrrrrrrrrrrrrrrrrrrrrRR....",
+    ".RrrrrrrrrrrrrrrrrrrrrrrrRR...Y.",
+    "..RRRRRRRRRRRRRRRRRRRRRRRR....Y.",
+    "....K.....K..........K....K..Y..",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
 ]
 
@@ -904,7 +907,7 @@ def santa1():
     # the team, climbing to the right, reined to the sleigh from deer to deer, the lead's nose
     # red; each clear of the next, so that every set of antlers is on its own deer's head
     team = [(36, 15), (57, 6)]
-    sx, sy = 2, 8  # an even row, so that the sprite's rows pair into cells
+    sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
     a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
         a.line(x0 + 11, y0 + 11, x1 + 9, y1 + 11, YELLOW)
@@ -913,8 +916,11 @@ def santa1():
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
                                     "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
-    for c in (17, 18, 24, 25):      # his cheeks a blush of white on red
-        a.cell(10, c, "▒", WHITE, RED)
+    for x in (17, 23):              # his face, and a blush of white on red on each cheek
+        a.px(x, sy + 10, LRED)
+        a.px(x, sy + 11, LRED)
+    for c in (17, 25):
+        a.cell((sy + 10) // 2 + 1, c, "▒", WHITE, RED)
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
@@ -953,13 +959,14 @@ def beard(a, cx, top, bottom):
         return half(y) - 1.2 * (1 + math.sin(x * 1.6)) * (y > top + 12)
 
     a.fill_px(lambda x, y: abs(x - cx) <= edge(x, y), WHITE, (cx - 16, top, cx + 16, bottom + 1))
-    # the locks: strands drawn in, out of step, so that they read as waves, not stripes
-    for k in (-3, -2, -1, 0, 1, 2, 3):
-        for y in range(top + 1, bottom):
-            t = (y - top) / (bottom - top)
-            x = cx + k * 4.2 * (1 - 0.45 * t) + 0.9 * math.sin(y * 0.7 + k * 1.9)
-            if (y + 3 * k) % 7 in (0, 1, 2, 3) and abs(x - cx) < edge(x, y) - 1:
-                a.px(round(x), y, GREY)
+    # the locks: rows of curls, each row set half a curl along from the last, every curl a
+    # hook of grey turning under at its foot
+    curl = ((0, 0), (0, 1), (1, 2), (2, 2), (3, 1))
+    for i, y in enumerate(range(top + 9, bottom - 2, 4)):
+        for x in range(cx - 16 + (i % 2) * 3, cx + 16, 6):
+            if all(abs(x + dx - cx) < edge(x + dx, y + dy) - 1 for dx, dy in curl):
+                for dx, dy in curl:
+                    a.px(x + dx, y + dy, GREY)
     # the right side turned from the light, and the tufts' lower edge
     for y in range(top, bottom + 1):
         for x in range(cx, cx + 17):
@@ -1010,15 +1017,6 @@ def santa2():
     a.disc(cx + 24, 13, 3, WHITE)
     for x, y in ((cx + 25, 14), (cx + 26, 13), (cx + 24, 15), (cx + 26, 14), (cx + 22, 12)):
         a.px(x, y, GREY)
-    # the coat turning from the light: a shaded step where its lit front meets its red side
-    a.clean()
-    for r in range(15, 25):
-        for c in range(1, 79):
-            lit = a.ch[r][c] == 0xDB and a.fg[r][c] == LRED
-            if lit and a.ch[r][c + 1] == 0x20 and a.bg[r][c + 1] == RED:
-                a.ch[r][c], a.fg[r][c], a.bg[r][c] = 0xB1, LRED, RED
-                if a.ch[r][c - 1] == 0xDB and a.fg[r][c - 1] == LRED:
-                    a.ch[r][c - 1], a.fg[r][c - 1], a.bg[r][c - 1] = 0xB2, LRED, RED
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
@@ -1030,60 +1028,48 @@ def santa2():
     return a
 
 
-def parcel(a, x0, y0, x1, y1, paper, shade, ribbon, ribbon_shade, depth=3):
-    """A wrapped box seen from the left and above: its lid in the light, its front lit from
-    the left and turning into shade (paper over its shade in the shade glyphs) toward the
-    right, its right side in shade; a ribbon round it both ways and a bow on the lid. y0 and
-    y1 + 1 even, so that the ribbon's band fills whole cells."""
+def parcel(a, x0, y0, x1, y1, paper, shade, ribbon, ribbon_shade):
+    """A wrapped box under its lid, lit from the left: the lid a pixel wider either side with
+    its lower edge in shade, the box's right end turned from the light, a ribbon down the
+    middle and a bow of two loops on top. y0 even, so that the bow fills whole cells."""
     mid = (x0 + x1) // 2
-    band = y0 + ((y1 - y0) // 2) // 2 * 2
-    # the right side, going back depth pixels
-    for i in range(1, depth + 1):
-        for y in range(y0 - i + 1, y1 - i + 2):
-            a.px(x1 + i, y, ribbon_shade if y in (band - i + 1, band - i + 2) else shade)
-    # the lid, its far edge in shade
-    for i in range(1, depth + 1):
-        for x in range(x0 + i, x1 + i + 1):
-            a.px(x, y0 - i, ribbon if x in (mid + i, mid + 1 + i) else
-                 (shade if i == depth else paper))
-    # the front
-    a.rect_px(x0, y0, x1, y1, paper)
+    a.rect_px(x0, y0 + 2, x1, y1, paper)
+    a.rect_px(x1 - 1, y0 + 2, x1, y1, shade)
+    a.rect_px(x0 - 1, y0, x1 + 1, y0 + 1, paper)
+    a.rect_px(x1, y0, x1 + 1, y0 + 1, shade)
+    a.rect_px(x0 - 1, y0 + 2, x1 + 1, y0 + 2, shade)
     a.rect_px(mid, y0, mid + 1, y1, ribbon)
-    a.rect_px(x0, band, x1, band + 1, ribbon)
-    a.rect_px(mid + 1, y0, mid + 1, y1, ribbon_shade)
-    # the shade across the front's right part, a step at a time
-    for r in range(y0 // 2 + 1, (y1 + 1) // 2 + 1):
-        for c in range(x0 + 1, x1 + 2):
-            x = c - 1
-            if x in (mid, mid + 1) or 2 * (r - 1) in (band,):
-                continue
-            t = (x - x0) / max(1, x1 - x0)
-            glyph = "░" if t > 0.85 else ("▒" if t > 0.7 else None)
-            if glyph and a.getpx(x, 2 * r - 2) == paper and a.getpx(x, 2 * r - 1) == paper:
-                a.cell(r, c, "▓" if glyph == "░" else "▒", paper, shade)
-    # the bow: two loops and their shade, a knot
-    bm, by = mid + depth // 2 + 1, y0 - depth
-    for x, y, c in ((bm - 3, by - 1, ribbon), (bm - 2, by - 2, ribbon), (bm - 1, by - 2, ribbon),
-                    (bm - 2, by - 1, ribbon_shade), (bm - 1, by - 1, ribbon),
-                    (bm + 2, by - 1, ribbon), (bm + 1, by - 2, ribbon), (bm + 2, by - 2, ribbon),
-                    (bm + 3, by - 1, ribbon), (bm + 1, by - 1, ribbon_shade),
-                    (bm, by - 1, ribbon_shade), (bm, by - 2, ribbon_shade)):
-        a.px(x, y, c)
+    a.rect_px(mid + 1, y0 + 2, mid + 1, y1, ribbon_shade)
+    a.px(mid, y0 + 2, ribbon_shade)
+    for dx, key in enumerate("rrr..rrr"):
+        if key == "r":
+            a.px(mid - 3 + dx, y0 - 2, ribbon)
+    for dx, key in enumerate("r.rRRr.r"):
+        if key != ".":
+            a.px(mid - 3 + dx, y0 - 1, ribbon if key == "r" else ribbon_shade)
+    for x, y in ((mid - 1, y0), (mid - 2, y0 + 1), (mid + 2, y0), (mid + 3, y0 + 1)):
+        a.px(x, y, ribbon)
 
 
-# A porch lantern: K its iron, Y the lit glass, W the flame's heart.
+# A porch lantern: K its iron (in grey, against the boards' dark joints), Y the lit glass, W the flame. Its rows pair into cells from the
+# top, so that the flame and the glass never share a cell.
 LANTERN = [
-    "...KK...",
-    "..KKKK..",
-    ".KKKKKK.",
-    ".KYYYYK.",
-    ".KYWWYK.",
-    ".KKWWKK.",
-    ".KYWWYK.",
-    ".KYWWYK.",
-    ".KKKKKK.",
-    "..KKKK..",
-    "...KK...",
+    "....KK....",
+    "...KKKK...",
+    "..KKKKKK..",
+    ".KKKKKKKK.",
+    "..KYYYYK..",
+    "..KYYYYK..",
+    "..KYWWYK..",
+    "..KYWWYK..",
+    "..KYWWYK..",
+    "..KYYYYK..",
+    "..KYYYYK..",
+    "..KYYYYK..",
+    ".KKKKKKKK.",
+    "..KKKKKK..",
+    "....KK....",
+    "....KK....",
 ]
 
 
@@ -1117,6 +1103,8 @@ def xmas0006():
     a.rect_px(23, 4, 23, 45, LRED)
     a.disc(52, 26, 1.2, YELLOW)
     a.px(52, 25, WHITE)
+    # the door's far edge in shade, away from the light
+    a.rect_px(56, 4, 56, 45, BLACK)
     # the porch boards the whole width, and two stone steps before the door
     a.rect_px(0, 47, 79, 49, DGREY)
     a.rect_px(0, 47, 79, 47, GREY)
@@ -1134,25 +1122,19 @@ def xmas0006():
         a.px(x, 48, BROWN)
     # the lantern by the door, and its light on the boards round it
     # a lantern either side of the door, and their light on the boards round them
-    for lx in (66, 6):
-        a.sprite(lx, 10, LANTERN, {"K": BLACK, "Y": YELLOW, "W": WHITE})
-        a.rect_px(lx + 3, 7, lx + 4, 9, BLACK)
-        if lx > 40:
-            a.rect_px(lx - 3, 7, lx + 4, 7, BLACK)
-        else:
-            a.rect_px(lx + 3, 7, lx + 10, 7, BLACK)
+    for lx, side in ((65, -1), (5, 1)):
+        a.sprite(lx, 10, LANTERN, {"K": DGREY, "Y": YELLOW, "W": WHITE})
+        # hung from an iron arm off a plate on the wall, a brace under the arm
+        a.rect_px(lx + 4, 7, lx + 5, 9, DGREY)
+        end = lx + 4 + side * 8
+        a.rect_px(min(lx + 4, end), 7, max(lx + 5, end), 7, DGREY)
+        a.rect_px(end, 4, end + 1, 12, DGREY)
+        a.line(end + (side < 0), 12, lx + 4 + side * 3, 8, DGREY)
     # parcels on the step and beside it, their lids and sides showing
-    parcel(a, 1, 34, 11, 47, LBLUE, BLUE, YELLOW, BROWN)
-    parcel(a, 11, 40, 19, 47, LGREEN, GREEN, LRED, RED, depth=2)
-    parcel(a, 63, 34, 74, 47, WHITE, GREY, LRED, RED)
-    parcel(a, 55, 40, 61, 45, YELLOW, BROWN, LRED, RED, depth=2)
-    a.clean()
-    for r in range(1, 26):
-        for c in range(1, 81):
-            if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == RED and 2 <= r <= 23:
-                # the door in shade toward the lock, away from the light
-                if c >= 55:
-                    a.cell(r, c, "░", BLACK, RED)
+    parcel(a, 2, 34, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
+    parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
+    parcel(a, 65, 34, 76, 47, WHITE, GREY, LRED, RED)
+    parcel(a, 56, 40, 62, 45, YELLOW, BROWN, LRED, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
