@@ -590,8 +590,8 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 
 
 # The angel's head, turned three-quarters toward her trumpet: Y her gold hair, b its shadowed
-# locks, W the skin, g its shade, K her closed eyes, r her lips. The top row is a cell's top
-# half, so that no cell holds the gold and the white together.
+# locks, W the skin, g its shade, p the blush of her cheeks, r her lips. The top row is a
+# cell's top half, so that no cell holds the gold and the white together.
 ANGEL_HEAD = [
     "......bYYYYb....",
     "....bYYYYYYYYb..",
@@ -601,8 +601,8 @@ ANGEL_HEAD = [
     ".bYYYYYbWWWWWWbY",
     ".YYYYYbWbbWWWbWg",
     "bYYYYYbWWWWWWWWg",
-    "YYYYYYbWWWWWWWWW",
-    "YYYYYbgWWWWWWWgg",
+    "YYYYYYbWpWWWWpWW",
+    "YYYYYbgWpWWWWpgg",
     "YYYYYbgWWWWWrrg.",
     "YYYYbYgWWWWWWg..",
     "YYYYbYYgWWWWg...",
@@ -644,7 +644,8 @@ TRUMPET_BELL = [
     ".....bbbbY",
     "........bY",
 ]
-HEAD_KEY = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED}
+HEAD_KEY = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED,
+            "p": LRED}
 
 
 def night_fade(a, y0, y1, top, bottom, phase=0.0):
