@@ -355,22 +355,50 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-# The wreath's bow, drawn by hand: two gold loops lit from the upper left, folding in brown
-# to the knot, and two tails that flare as they fall.
+# The wreath's bow, drawn by hand: two gold loops open in the middle, lit above and in brown
+# below, a knot, and two tails that fall apart from it.
 BOW = [
-    ".YYY.......YYY.",
-    "YWWYY.....YYWYY",
-    "YWYYYY...YYYYYB",
-    "YYYYBBY.YBBYYYB",
-    "YYYBBBYYYBBBYYB",
-    ".YBBBYBWBYBBBB.",
-    "..BB.YYBYY.BB..",
-    "....YYB.BYY....",
-    "...YYB...BYY...",
-    "..YYB.....BYY..",
-    ".YYB.......BYY.",
+    ".YYYY.......YYYY.",
+    "YYBBYYY...YYYBBYY",
+    "YBBBBBYY.YYBBBBBY",
+    "YBBBBBBYYYBBBBBBY",
+    "YYBBBBYYYYYBBBBYY",
+    ".YYYYYYBYBYYYYYY.",
+    "......YYBYY......",
+    ".....YYB.YYB.....",
+    "....YYB...YYB....",
 ]
 BOW_KEY = {"Y": YELLOW, "B": BROWN, "W": WHITE}
+
+
+def fir_wreath(a, cx, cy, r_out, r_in, seed=7):
+    """A round wreath of fir, lit from the upper left as a ring of needles would be: light on
+    its outer rim above and its inner rim below, dark where it turns away, tufted at both
+    edges and flecked with needles of the other shades."""
+    rng = random.Random(seed)
+    flecks = {}
+
+    def polar(x, y):
+        dx, dy = (x - cx) * ASPECT, y - cy
+        return math.hypot(dx, dy), math.atan2(dy, dx)
+
+    def inside(x, y):
+        d, t = polar(x, y)
+        return r_in + 0.5 * math.sin(11 * t + 1.0) < d <= r_out + 0.8 * math.sin(17 * t)
+
+    def colour(x, y):
+        d, t = polar(x, y)
+        u = min(1.0, max(0.0, (d - r_in) / (r_out - r_in)))
+        nr = 2 * u - 1                                   # across the ring: -1 inner, 1 outer
+        nz = math.sqrt(max(0.0, 1 - nr * nr))
+        lx, ly, lz = -0.45, -0.65, 0.6
+        lit = nr * (math.cos(t) * lx + math.sin(t) * ly) + nz * lz
+        key = (int(x), int(y))
+        if key not in flecks:
+            flecks[key] = rng.uniform(-0.22, 0.22)
+        lit += flecks[key]
+        return LGREEN if lit > 0.72 else (GREEN if lit > 0.08 else BLACK)
+    a.fill_px(inside, colour, (cx - r_out - 2, cy - r_out - 2, cx + r_out + 2, cy + r_out + 2))
 
 
 def medallion(a, cx=40, cy=23):
@@ -380,19 +408,29 @@ def medallion(a, cx=40, cy=23):
     a.fill(top, left, bottom, right, " ", BLUE, BLUE)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
     a.shadow(top, left, bottom, right)
-    m.wreath(a, cx, cy, 11.8, 6.4, seed=7, bow_size=0)
-    # bunches of holly berries on the fir, the upper ones lit
-    for t in (-2.3, -0.6, 0.5, 2.75):
-        x, y = cx + 9.1 * math.cos(t) / ASPECT, cy + 9.1 * math.sin(t)
-        m.berries(a, round(x) + 1, round(y), 3)
+    fir_wreath(a, cx, cy, 11.6, 5.3)
+    # bunches of holly berries on the fir, three to a bunch, each lit at its top
+    for t in (-2.75, -1.55, -0.4, 0.5, 2.65):
+        x, y = round(cx + 8.5 * math.cos(t) / ASPECT), round(cy + 8.5 * math.sin(t))
+        for bx, by in ((-2, -1), (1, -1), (-1, 1)):
+            a.rect_px(x + bx, y + by, x + bx + 1, y + by + 1, RED)
+            a.px(x + bx, y + by, LRED)
     # a dusting of snow along the top of the wreath
-    for x in range(cx - 12, cx + 13):
-        for y in range(cy - 13, cy - 3):
-            if a.getpx(x, y) in (GREEN, LGREEN) and a.getpx(x, y - 1) == BLUE and x % 3 != 1:
+    for x in range(cx - 13, cx + 14):
+        for y in range(cy - 14, cy - 3):
+            if a.getpx(x, y) in (GREEN, LGREEN, BLACK) and a.getpx(x, y - 1) == BLUE \
+                    and x % 3 != 1:
                 a.px(x, y, WHITE)
                 break
-    a.sprite(cx - 7, cy + 4, BOW, BOW_KEY)
-    for text, x0, x1 in (("19", left + 2, cx - 12), ("92", cx + 12, right - 2)):
+    a.sprite(cx - 8, cy + 6, BOW, BOW_KEY)
+    # snow falling in the panel's night, clear of the year and the wreath
+    for r, c, ch, fg in ((6, 14, "·", GREY), (7, 22, "∙", WHITE), (6, 59, "∙", WHITE),
+                         (7, 67, "·", GREY), (17, 13, "*", WHITE), (18, 20, "·", LCYAN),
+                         (19, 26, "∙", WHITE), (17, 57, "·", LCYAN), (18, 64, "*", WHITE),
+                         (19, 69, "∙", GREY), (16, 24, "·", GREY), (16, 61, "∙", LCYAN)):
+        if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
+            a.cell(r, c, ch, fg, BLUE)
+    for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 13, right - 2)):
         m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
                          x0=x0, x1=x1)
 
