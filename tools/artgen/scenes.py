@@ -120,6 +120,11 @@ def xbells2():
             browns = [x for x in range(x0, x1) if a.getpx(x, y) == BROWN]
             for x in browns[:-1]:
                 a.px(x, y, YELLOW)
+    # the step into the bells' shade a crisp half cell, not a dither
+    for r in range(25):
+        for c in range(80):
+            if a.ch[r][c] == 0xB1 and a.fg[r][c] == YELLOW and a.bg[r][c] == BROWN:
+                a.ch[r][c] = 0xDD
     # each clapper's ball lit at its top left
     for x0, x1 in ((20, 40), (40, 60)):
         ball = [(y, x) for y in range(28, 42) for x in range(x0, x1) if a.getpx(x, y) == DGREY]
@@ -858,7 +863,7 @@ SANTA_SLEIGH = [
     "......RRR...RRrrRRRRRRR.........",
     "....WWW......RRRRRRRRRR.........",
     "....WWW.....WWWWWWWWWWWWW.......",
-    ".....W......WWgWWWWgWWWWW.......",
+    ".....W......WWWWWWWWWWWWW.......",
     "............gWWWWWWWWWWWg.......",
     ".............rrrrrrrrrrr........",
     ".............rrKKrrrKKrr........",
@@ -929,7 +934,7 @@ def santa1():
 
 SANTA_FACE = [
     "RRRWWWWRRRRRWWWWRRR",
-    "rrWWrrWWrrrWWrrWWrr",
+    "rrWrrrrWrrrWrrrrWrr",
     "rrrrKKrrrrrrrKKrrrr",
     "rrrWBKWrrrrrWBKWrrr",
     "rrrWKKWrrrrrWKKWrrr",
