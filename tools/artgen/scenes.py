@@ -190,12 +190,13 @@ def star_glow(a, cx, cy, bands):
 
 
 def bract(a, x, y, length, angle, width, light, dark, edge_light, edge_dark, tip=1.2, base=0.0,
-          tip_light=2.0):
+          tip_light=2.0, veins=None):
     """A poinsettia's bract or leaf from (x, y) out along angle: the half toward the light in
     light with side veins in edge_light, the other half in dark, each half edged in its own
     edge colour, so that bracts lying over one another stay apart; the light half starts a
     fraction base of the way out, the foot in the shade of what lies over it, and the dark
-    half catches the light from a fraction tip_light of the way out."""
+    half catches the light from a fraction tip_light of the way out; veins, when given, is
+    the colour of the side veins over the dark half."""
     ca, sa = math.cos(angle), math.sin(angle)
 
     def local(px, py):
@@ -221,6 +222,11 @@ def bract(a, x, y, length, angle, width, light, dark, edge_light, edge_dark, tip
             return light
         if edge_dark is not None and v > h - 0.8:
             return edge_dark
+        if veins is not None and (v < 0.6 and u > 0.15 * length
+                                  or 0.6 < v < h - 0.9
+                                  and any(abs(u - k * length - 0.9 * v) < 0.5
+                                          for k in (0.3, 0.5, 0.7))):
+            return veins
         return light if u > tip_light * length and v > 0.5 else dark
     r = length + 2
     a.fill_px(inside, colour, (x - r, y - r, x + r, y + r))
@@ -231,7 +237,7 @@ def star_flower(a, cx, cy, size, turn=0.0):
     inner ring of short ones turned between them, and the buds at the heart."""
     for i in range(5):
         ang = turn + math.pi / 5 + i * 2 * math.pi / 5
-        bract(a, cx, cy, size * 1.25, ang, 0.28, LGREEN, GREEN, GREEN, None)
+        bract(a, cx, cy, size * 1.25, ang, 0.28, LGREEN, GREEN, GREEN, None, veins=LGREEN)
     for i in range(7):
         ang = turn + i * 2 * math.pi / 7
         bract(a, cx, cy, size, ang, 0.27, LRED, RED, RED, None, base=0.25, tip_light=0.8)
