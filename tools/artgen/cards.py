@@ -290,6 +290,17 @@ def lastone():
               [BLACK, BLUE], (0, 0, 79, 19), soft=0.6)
     m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
     h = m.snow_ground(a, 41, amp=2.0)
+    # the moon throws the shadows of what stands in the snow down to the left, and the lee of
+    # each drift is in shade
+    shade = [(50, 45.2, 9, 1.4), (4, 46, 5, 1.2), (71, 46, 5, 1.2), (13, 43.5, 3, 0.8),
+             (65, 44, 3, 0.8)]
+
+    def in_shade(x, y):
+        if any(((x - sx) / rx) ** 2 + ((y - sy) / ry) ** 2 <= 1 for sx, sy, rx, ry in shade):
+            return True
+        return 0 <= y - h(x) < 1.2 and h(x + 1) > h(x - 1) + 0.3
+    a.fill_px(lambda x, y: in_shade(x, y) and a.getpx(int(x), int(y)) == WHITE, GREY,
+              (0, 36, 79, 49))
     # far firs along the valley's rim, dark against the snow, behind the near ones
     for cx, top, hgt, w in ((15, 32, 11, 9), (22, 36, 8, 7), (67, 35, 8, 7), (44, 37, 6, 5)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=4)
@@ -548,10 +559,10 @@ def bauble(a, cx, cy, r):
         rim = max(0.0, 0.6 * dx + 0.7 * dy - 0.45)
         return min(1.0, max(0.0, 0.88 - 1.4 * light + 1.6 * rim))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
-    dither_px(a, lambda x, y: inside(x, y) and not on_band(x, y), tone, GLASS, box, soft=0.35)
+    dither_px(a, lambda x, y: inside(x, y) and not on_band(x, y), tone, GLASS, box, soft=0.25)
     dither_px(a, lambda x, y: inside(x, y) and on_band(x, y),
               lambda x, y: 0.6 * tone(x, y) + (0.0 if y < band_mid(x) else 0.12), GILT, box,
-              soft=0.35)
+              soft=0.15)
     # the window's light on the glass: a soft round spot at the upper left, a glint beside it
     hx, hy = round(cx - 0.42 * r / ASPECT) - 2, 2 * round((cy - 0.5 * r) / 2) - 2
     a.sprite(hx - 1, hy, [".www.", ".www.", "wwwww", "wwwww", ".www.", ".www."], {"w": WHITE})
