@@ -58,6 +58,12 @@ def holly_corners(a):
             a.sprite(x, y, CORNER_BERRY, CORNER_BERRY_KEY)
 
 
+def capped_gold(x, y):
+    """Gold letters two pixels to a font row, set on an odd pixel row so that each row's two
+    pixels fall in two cells: a cap of snow one pixel deep, and the top arms gold under it."""
+    return WHITE if y < 1 else (BROWN if y == 13 else YELLOW)
+
+
 @screen("qmr2")
 def qmr2():
     """The closing card: Season's Greetings from Quillmere."""
@@ -70,8 +76,8 @@ def qmr2():
     a.frame(1, 1, 24, 80, YELLOW, RED, "double")
     a.frame(2, 3, 23, 78, BROWN, RED, "single")
     # the words in the middle, clear of the frame, the holly and the lines below
-    m.centred_banner(a, 6, "SEASON'S", m.gold(14), (1, 2), bold=True, shadow=BLACK)
-    m.centred_banner(a, 22, "GREETINGS", m.gold(14), (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 7, "SEASON'S", capped_gold, (1, 2), bold=True, shadow=BLACK)
+    m.centred_banner(a, 23, "GREETINGS", capped_gold, (1, 2), bold=True, shadow=BLACK)
     a.center(20, "─── from all of us at ───", WHITE)
     a.center(21, "Q U I L L M E R E", WHITE)
     a.center(22, "Peace, joy and good health to you and yours", YELLOW)
@@ -198,9 +204,9 @@ def qmrend2():
               lambda x, y: max(0.0, (spot(x, y) - 0.85) / 0.27), [BLUE, BLACK],
               (0, 0, 79, 47))
     curtains(a)
-    card_banner(a, 12, "THE END", m.gold(14), (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
-    a.center(15, "Happy New Year to you all:", WHITE, BLUE)
-    a.center(16, "we will see you again in 1993!", WHITE, BLUE)
+    card_banner(a, 13, "THE END", capped_gold, (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
+    a.center(16, "Happy New Year to you all:", WHITE, BLUE)
+    a.center(17, "we will see you again in 1993!", WHITE, BLUE)
     a.center(19, "Pictures, carols and program", LCYAN, BLUE)
     a.center(20, "by the members of Quillmere", LCYAN, BLUE)
     a.center(21, "December 1992", YELLOW, BLUE)
@@ -325,7 +331,7 @@ def lastone():
                             (79, 34, 11, 6)):
         m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
     # the word clear of the screen's edge and of the moon
-    m.centred_banner(a, 5, "GOODBYE!", m.gold(14), (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
+    m.centred_banner(a, 5, "GOODBYE!", capped_gold, (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
     m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 64)])
     m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 64), (12, 3, 18, 48)])
     a.center(13, "Thank you for stopping by.", WHITE, BLUE, left=3, right=63)
