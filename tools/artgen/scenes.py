@@ -1323,6 +1323,15 @@ def xmas10():
         for c in range(63, 77):
             if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLACK and rng.random() < 0.3:
                 a.cell(r, c, rng.choice("*∙·"), WHITE if rng.random() < 0.6 else GREY)
+    # red curtains drawn back either side of it on a brass rod, gathered by gold ties
+    a.rect_px(57, 3, 79, 3, YELLOW)
+    a.rect_px(57, 2, 57, 4, BROWN)
+    for side, x0, w0 in ((1, 57, 4), (-1, 79, 3)):
+        for y in range(4, 29):
+            w = w0 + (1 if y < 9 else 0) + (1 if y > 21 else 0) + (1 if y > 25 else 0)
+            for i in range(w):
+                a.px(x0 + side * i, y, LRED if i % 3 == 1 else RED)
+        a.rect_px(min(x0, x0 + side * (w0 - 1)), 16, max(x0, x0 + side * (w0 - 1)), 17, YELLOW)
     # the tree
     cx = 35
     tiers = ((5, 13, 6.5), (10, 20, 10.5), (16, 28, 15), (23, 37, 19.5))
