@@ -1519,8 +1519,8 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
             flip=False, stack=RED, roof=DGREY):
     """A house seen from a corner, standing on y = base: its long front (pixels x0 to x0 + w -
     1) with a door and lit windows, its gable end d pixels deep to the right (to the left when
-    flip) in the colour side, the roof between them with snow along its ridge and eave, and a
-    chimney (none when chimney is None) at that fraction along the front. Returns the pixel
+    flip) in the colour side and edged in the roof's colour, the roof between them with snow
+    along its ridge and eave, and a chimney (none when chimney is None) at that fraction along the front. Returns the pixel
     over the chimney's mouth and the way the wind takes its smoke (-1 left, 1 right)."""
     rh = rh or max(2, round(d * 0.7))
     top = base - h
@@ -1541,7 +1541,7 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
     poly([(x0, top), (x0 + w, top), (x0 + w, base + 1), (x0, base + 1)], wall)
     poly([(x0 - 1.5, top + 0.9), (x0 + w, top + 0.9), (x0 + w + half, top - rh + 0.2),
           (x0 - 1.5 + half, top - rh + 0.2)], roof)
-    # snow along the ridge and on the eave, icicles hanging, the gable's edge white
+    # snow along the ridge and on the eave, icicles hanging, the gable's edge dark
     for x in range(x0 - 1, x0 + w):
         px(x + round(half) - 1, top - rh, WHITE)
         px(x, top, WHITE)
@@ -1549,8 +1549,8 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
             px(x, top + 1, GREY)
     for i in range(round(half) + 1):
         y = round(top - rh * i / half)
-        px(x0 + w + i, y, WHITE)
-        px(x0 + w + d - i, y, WHITE)
+        px(x0 + w + i, y, roof)
+        px(x0 + w + d - i, y, roof)
     if rh >= 3:
         px(x0 + w + round(half) - 1, top - rh // 2 + 1, lit)
     if d >= 5 and h >= 5:
@@ -1874,7 +1874,7 @@ def xmas0013():
     # a farm far off on the right, and the two near houses either side of the lane's foot
     a.sprite(52, 22, FARM, {"W": WHITE, "D": DGREY, "R": RED, "Y": YELLOW, "B": BROWN})
     chimneys = [(61, 21, 1),
-                cottage(a, 3, 47, 14, 8, 7, RED, BROWN, rh=5, chimney=0.7),
+                cottage(a, 3, 47, 14, 8, 7, RED, BROWN, rh=5, chimney=0.35),
                 cottage(a, 64, 47, 12, 8, 7, BROWN, RED, flip=True, rh=5, door=RED,
                         chimney=0.75)]
     for x, y, sp in ((40, 19, FIR_TALL), (10, 22, FIR_MEDIUM), (5, 25, FIR_SMALL),
@@ -1910,8 +1910,8 @@ def xmas0013():
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
     m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(2, 33, 5, 63), (1, 4, 5, 10)])
-    for x, y, drift in chimneys:
-        puff(a, x, y, drift)
+    # smoke from the farm's chimney; the near ones' is lost against the snow
+    puff(a, *chimneys[0])
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
     return a
