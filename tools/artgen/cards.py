@@ -814,8 +814,8 @@ def xmas():
                 a.cell(r, c, " " if red else "█", RED if red else WHITE, RED if red else BLACK)
     for r in (top + 1, bottom - 1):
         a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
-    # lit above the bars of E, R and A and in shade below them, the split clear of every bar
-    red = lambda x, y: LRED if y < 8 else RED
+    # bright red letters, in shade below the bars of E, R and A
+    red = lambda x, y: RED if y >= 10 else LRED
     for y, word in ((2 * top + 4, "MERRY"), (2 * top + 20, "CHRISTMAS")):
         card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
                     glyphs={**COMPACT_GLYPHS, **WIDE_M}, gap=2, open_gaps=True)
@@ -863,7 +863,8 @@ def xcard2a():
         holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.6, down=1.0)
     # the word under the oval, its letters a column apart and shadowed only beneath, so that
     # none runs into the next
-    card_banner(a, 29, "GREETINGS", lambda x, y: LRED if y < 8 else RED, (1, 2), shadow=DGREY,
+    card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
+                (1, 2), shadow=DGREY,
                 x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, open_gaps="box")
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
