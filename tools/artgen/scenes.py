@@ -7,6 +7,7 @@ import motifs as m
 from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LBLUE, LGREEN,
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
 from draw import ASPECT, code
+from font import glyph
 from registry import screen
 
 
@@ -68,16 +69,15 @@ BELLS_BOW = [
 
 
 def bells_title(a, x, y, word, gap=1):
-    """A word of the title in gold block letters, lit white along their tops, a black shadow
-    down and right."""
-    from font import glyph
+    """A word of the title in gold block letters, lit white along their tops, a blue shadow
+    on the snow down and right."""
     colour = m.gold(7)
     for ch in word:
         g = BELLS_GLYPHS.get(ch) or glyph(ch, True)
         for dy, row in enumerate(g):
             for dx, dot in enumerate(row):
                 if dot == "#":
-                    a.px(x + dx + 1, y + dy + 1, BLACK)
+                    a.px(x + dx + 1, y + dy + 1, BLUE)
         for dy, row in enumerate(g):
             for dx, dot in enumerate(row):
                 if dot == "#":
