@@ -20,7 +20,10 @@ def page(name, effect, title, holly=True):
     left = (80 - w) // 2 + 1
     a.frame(2, left, 4, left + w - 1, YELLOW, RED, "double", fill=RED)
     a.center(3, title, WHITE, RED)
-    a.shadow(2, left, 4, left + w - 1)
+    # a light drop shadow, half a cell deep below and half a cell wide at the right
+    for r in range(3, 5):
+        a.cell(r, left + w, "▌", BLACK, BLUE)
+    a.text(5, left + 1, "▀" * w, BLACK, BLUE)
     for x in (left - 13, left + w + 11) if holly else ():
         m.holly(a, x, 6, size=11, n_berries=3, spread=-0.15)
     # a string of fairy lights along the foot of the page
@@ -120,9 +123,9 @@ def read():
     keycaps(a, 2, 58, ["↑", "↓", "Enter"])
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
-    candy_cane(a, 1, 16, READ_CANE)
+    candy_cane(a, 2, 16, READ_CANE)
     a.sprite(70, 16, READ_TREE, READ_KEYS)
-    a.sprite(1, 34, READ_BELL, READ_KEYS)
+    a.sprite(2, 34, READ_BELL, READ_KEYS)
     a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
@@ -135,33 +138,34 @@ def read():
         ("", "press A or R again for the second of the two"),
         ("Enter", "choose the entry under the bar"),
         ("Esc", "leave the card and go back to DOS"),
-    ], desc=22)
+    ], col=10, desc=22)
     a.text(17, 7, "DURING THE GREETING", LCYAN)
     a.fill(17, 27, 17, 77, "─", CYAN)
     keys(a, 18, [
         ("F10 F12", "return to the menu when the tune now playing ends"),
         ("Any key", "go on when the card asks you to"),
         ("Ctrl-C", "stop the card at once and go back to DOS"),
-    ], desc=22)
+    ], col=10, desc=22)
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
     return a
 
 
-# the card itself, either side of the title: a PC showing the card's menu, lit along its top
-# and shaded down its right, and the floppy disk the card comes on, its metal shutter at the
+# the card itself, either side of the title: a PC showing the card's menu on its dark screen,
+# on a stand over a keyboard of white keys, and the floppy disk the card comes on, its metal shutter at the
 # top and its label written. A cell holds one bright colour: W and D never share one.
 PC = [
-    "..WWWWWWWWWWWWW....",
-    "..GbbbbbbbbbbbGD...",
-    "..GbyyyyyyyyybGD...",
-    "..GbbRRRRRRRbbGD...",
-    "..GbbRccccRRbbGD...",
-    "..GbbRRRRRRRbbGD...",
-    "..GGGGGGGGGGGlGD...",
-    "......GGGGGD.......",
-    "WWWWWWWWWWWWWWWGWW.",
-    "GkkkkGkkkkGGGGGlGGD",
+    "..GGGGGGGGGGGGGG...",
+    "..GbbbbbbbbbbbbG...",
+    "..GbyyyyyyyyyybG...",
+    "..GbbRRRRRRRRbbG...",
+    "..GbbRccccRRRbbG...",
+    "..GbbRRRRRRRRbbG...",
+    "..GGGGGGGGGGGlGG...",
+    ".......GGGG........",
+    ".GGGGGGGGGGGGGGGGG.",
+    ".GWGWGWGWGWGWGWGWG.",
+    ".GGWGWGWGWGWGWGWGG.",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
@@ -178,7 +182,7 @@ FLOPPY = [
 
 
 def this_card_pictures(a):
-    keys = {"G": GREY, "k": BLACK, "y": YELLOW, "c": LGREEN, "l": LRED, "b": BLUE, "R": RED,
+    keys = {"G": GREY, "k": BLACK, "y": YELLOW, "c": LGREEN, "l": LRED, "b": BLACK, "R": RED,
             "D": DGREY, "W": WHITE}
     a.sprite(3, 2, PC, keys)
     a.sprite(62, 2, FLOPPY, keys)
@@ -199,7 +203,7 @@ def this_card():
     a.text(15, 7, "WHAT YOU NEED", LCYAN)
     a.fill(15, 21, 15, 77, "─", CYAN)
     body(a, 16, [
-        "[•] An IBM PC, XT, AT or compatible with a [colour] display (CGA, EGA",
+        "[•] An IBM PC, XT, AT or compatible with a colour display (CGA, EGA",
         "  or VGA). On a monochrome screen the card says so, and stops.",
         "[•] The file [QMR.QMR] in the directory you start the card from.",
         "[•] A little room on the disk: the card keeps a working copy of its",
@@ -349,6 +353,29 @@ MENU_GIFTS = [
 ]
 
 
+MENU_BOW = [".LL.LL.", "LRRLRRL", ".LLRLL.", "..R.R.."]
+
+
+def menu_garland(a, period=16):
+    """Fir rope swagged along the top between red bows, its needles twisted light and dark,
+    a bulb hanging from each swag where a letter leaves room."""
+    for x in range(80):
+        t = (x % period) / period
+        low = 0.5 + 2.3 * math.sin(math.pi * t)
+        for y in range(0, round(low) + 1):
+            if y < low - 1.2 and y > 0:
+                continue
+            a.px(x, y, LGREEN if (x - 2 * y) % 5 < 2 else GREEN)
+    for i, x in enumerate(range(period // 2, 80, period)):
+        for bx in (x, x - 1, x + 1, x - 2, x + 2):
+            if a.getpx(bx, 5) == BLUE and a.getpx(bx, 6) == BLUE:
+                a.px(bx, 3, GREY)
+                a.px(bx, 4, (LRED, YELLOW, LCYAN, LMAGENTA, LRED)[i])
+                break
+    for x in range(0, 81, period):
+        a.sprite(min(73, max(0, x - 3)), 0, MENU_BOW, {"L": LRED, "R": RED})
+
+
 def menu_sky(a, seed=21):
     """A night sky of one deep blue with stars, the moon at the right of the title."""
     a.sprite(73, 6, MOON, {"W": WHITE, "G": GREY})
@@ -365,8 +392,8 @@ def menu_backdrop():
     shadow take."""
     a = Art("Menu", 1, ground=BLUE)
     m.snow_ground(a, 44, amp=1.2, shade=GREY)
-    pixmap(a, 1, 22, MENU_TREE, MENU_TREE_KEYS, weak="L")
-    pixmap(a, -2, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
+    pixmap(a, 2, 22, MENU_TREE, MENU_TREE_KEYS, weak="L")
+    pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
@@ -380,15 +407,7 @@ def menu_backdrop():
             continue
         a.big_text(x - 1, 5, ch, title_colour, scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                    bold=True)
-    m.garland(a, 0, 0, 79, sag=1.5, period=16, bulbs=(), thick=1)
-    # lights along the garland and a red bow at each of its hooks
-    for i, x in enumerate(range(4, 80, 8)):
-        a.px(x, 2 + (i % 2), (LRED, YELLOW, LCYAN, LMAGENTA)[i % 4])
-    for x in range(0, 80, 16):
-        for dx, dy in ((-2, 0), (-1, 1), (1, 1), (2, 0), (-2, 1), (2, 1), (0, 1)):
-            a.px(x + dx, dy, RED if dx else LRED)
-        a.px(x - 1, 2, RED)
-        a.px(x + 1, 2, RED)
+    menu_garland(a)
     menu_sky(a)
     a.center(11, "► Holiday Greeting For 1992 ◄", LCYAN, BLUE)
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
