@@ -1059,8 +1059,9 @@ def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=No
 
 def letters(top, mid, low, height=14):
     def colour(x, y):
-        # the snow cap two pixels, a whole cell, so that it shares no cell with the colour
-        return top if y < 2 else (mid if y < height - 3 else low)
+        # the snow cap a pixel deep: the letters start on an odd pixel row, so that it shares
+        # its cell with the sky above and not with the colour below
+        return top if y < 1 else (mid if y < height - 3 else low)
     return colour
 
 
@@ -1069,9 +1070,9 @@ def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
     # three lines of letters, a clear row above and below them all and between each two
-    tall_text(a, 2, "MERRY", letters(WHITE, LRED, RED, 13), shadow=BLUE)
-    tall_text(a, 18, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=BLUE)
-    tall_text(a, 34, "1992", lambda x, y: WHITE if y < 2 else (BROWN if y == 12 else YELLOW),
+    tall_text(a, 3, "MERRY", letters(WHITE, LRED, RED, 13), shadow=BLUE)
+    tall_text(a, 19, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=BLUE)
+    tall_text(a, 35, "1992", lambda x, y: WHITE if y < 1 else (BROWN if y == 12 else YELLOW),
               sx=2, shadow=BROWN)
     # the rockets round the words, then the stars between them
     for x, y, r, c, dim, seed, trail in ((10, 8, 9.5, LMAGENTA, MAGENTA, 1, (2, 34)),
