@@ -625,13 +625,16 @@ ANGEL_HEAD = [
     "bYYYb...........",
     "YYb.............",
 ]
-# Her near arm raised to the trumpet: W the hand round the tube and the wide sleeve falling
-# from the gold cuff at her wrist, g their outline and folds.
+# Her near arm raised to the trumpet: W the hand (the tube is drawn across it, so that her
+# fingers close over it) and the wide sleeve falling from the gold cuff at her wrist, g their
+# outline and folds.
 ANGEL_ARM = [
+    "......gWWg.",
+    ".....gWWWWg",
+    ".....gWWWWg",
+    ".....gWWWWg",
+    "......gWWg.",
     "......ggg..",
-    ".....gWWWg.",
-    ".....gWWWg.",
-    "......gWg..",
     ".....YYYY..",
     ".....YYYY..",
     "...gWWWWWg.",
@@ -769,6 +772,7 @@ def angel_scene(name, effect):
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
     # that its gold never shares a cell with the white of the wing behind), her hand round it,
     # and the flared bell, lit above and in shade below, its rim catching the light
+    a.sprite(cx + 3, 12, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
     tube = (cx + 6, 16, cx + 19, 12)
     for x in range(tube[0], tube[2] + 1):
         y = round(tube[1] + (tube[3] - tube[1]) * (x - tube[0]) / (tube[2] - tube[0]))
@@ -776,7 +780,6 @@ def angel_scene(name, effect):
         a.px(x, y, YELLOW)
         a.px(x, y + 1, BROWN)
     a.sprite(tube[2] + 1, 7, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
-    a.sprite(cx + 3, 14, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
     m.sky_stars(a, 55, 1, 8, seed=17, on=BLACK, avoid=[(1, 22, 13, 40)])
     m.sky_stars(a, 10, 10, 19, seed=18, on=BLUE, avoid=[(17, 46, 23, 80)])
     # a sparkle or two where the star will rise, so that the sky there is not bare
