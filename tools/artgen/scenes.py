@@ -891,10 +891,10 @@ SANTA_SLEIGH = [
     "RrrrrRrrrrrrRrrrrrrrRrrrrrrRRR..",
     "RrrrRrRrrrrRrRrrrrrRrRrrrrrRR...",
     "RrrrrRrrrrrrRrrrrrrrRrrrrrrRR...",
-    "RrrrrrrrrrrrrrrrrrrrrrrrrrRR....",
-    ".RrrrrrrrrrrrrrrrrrrrrrrrRR...Y.",
-    "..RRRRRRRRRRRRRRRRRRRRRRRR....Y.",
-    "....K.....K..........K....K..Y..",
+    "RrrrrrrrrrrrrrrrrrrrrrrrrrRR..Y.",
+    ".RrrrrrrrrrrrrrrrrrrrrrrrRR....Y",
+    "..RRRRRRRRRRRRRRRRRRRRRRRR.....Y",
+    "....Y.....Y..........Y....Y...Y.",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
 ]
 
