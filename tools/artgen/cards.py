@@ -906,7 +906,7 @@ CANDLE = [
     ".....YFY......",
     "......K.......",
     "...LLLLLLLR...",
-    "...LRRRRRRR...",
+    "..WLRRRRRRRR..",
     "..WLLLLLLLRR..",
     "..WLLWLLLLRR..",
     "..WLLWLLLLRR..",

@@ -229,7 +229,8 @@ class Font(unittest.TestCase):
         # The cards draw some title letters by hand: each keeps the font's height in rows of
         # one width, no two are alike, and M's V reaches down to its middle with no bar across
         # it, so that it cannot read as an H.
-        for name, glyphs in (("card", cards.CARD_GLYPHS), ("compact", cards.COMPACT_GLYPHS)):
+        for name, glyphs in (("card", cards.CARD_GLYPHS), ("compact", cards.COMPACT_GLYPHS),
+                             ("greeting", cards.GREETING_GLYPHS), ("wide", cards.WIDE_M)):
             with self.subTest(glyphs=name):
                 for ch, g in glyphs.items():
                     self.assertEqual(len(g), font.HEIGHT, ch)
@@ -240,6 +241,25 @@ class Font(unittest.TestCase):
                 self.assertGreaterEqual(inked[-1], 3)
                 self.assertEqual(inked, list(range(inked[0], inked[-1] + 1)))
                 self.assertFalse(any(set(row[2:-2]) == {"#"} for row in glyphs["M"]))
+
+    def test_a_banners_shadow_keeps_out_of_the_gaps(self):
+        # With open gaps no shadow fills a gap one pixel wide or high between two strokes; in
+        # "box" mode none falls inside a letter's box, only under the word.
+        for mode in (True, "box"):
+            with self.subTest(mode=mode):
+                a = Art("T", 0, ground=BLUE)
+                x, w = cards.card_banner(a, 10, "GREETINGS", YELLOW, (1, 2), shadow=BLACK,
+                                         glyphs=cards.GREETING_GLYPHS, open_gaps=mode)
+                face = {(px, py) for px in range(80) for py in range(50)
+                        if a.getpx(px, py) == YELLOW}
+                shade = {(px, py) for px in range(80) for py in range(50)
+                         if a.getpx(px, py) == BLACK}
+                self.assertTrue(shade)
+                for px, py in shade:
+                    self.assertFalse({(px - 1, py), (px + 1, py)} <= face, (px, py))
+                    self.assertFalse({(px, py - 1), (px, py + 1)} <= face, (px, py))
+                    if mode == "box":
+                        self.assertEqual(py, 10 + 14, (px, py))
 
     def test_bold_keeps_the_gaps_between_strokes(self):
         # Doubling a stroke must not close a one-dot gap; such letters are drawn by hand.
