@@ -320,24 +320,24 @@ MENU_SNOWMAN = [
     "......RRRRR......",
     "....KKKKKKKKK....",
     ".....WWWWWWg.....",
-    "....WWKWWWKgg....",
+    "....WWKWWKWWg....",
     "....WWWWWOOOO....",
-    "....WWWWWWWgg....",
-    ".....WKKKKWg.....",
+    "....WKWWWWWKg....",
+    ".....WWKKKWg.....",
     "....rrrrrrrRR....",
-    "B..WWrrWWWWWgg..B",
-    ".B.WWrrWWKWWgg.B.",
-    "..BWWrrWWWWWggB..",
-    "...BWRRWWKWWgB...",
-    "....WWWWWWWgg....",
-    "...WWWWWWWWWggg..",
-    "..WWWWWWWKWWWggg.",
-    ".WWWWWWWWWWWWgggg",
-    ".WWWWWWWWWWWWgggg",
-    ".WWWWWWWWWWWWgggg",
-    ".WWWWWWWWWWWWgggg",
-    "..WWWWWWWWWWgggg.",
-    "...WWWWWWWWgggg..",
+    "B..WWrrWWWWWWg..B",
+    ".B.WWrrWWKWWWg.B.",
+    "..BWWrrWWWWWWgB..",
+    "...WWRRWWKWWWg...",
+    "....WWWWWWWWg....",
+    "...WWWWWWWWWWg...",
+    "..WWWWWWWKWWWWg..",
+    ".WWWWWWWWWWWWWgg.",
+    ".WWWWWWWWWWWWWgg.",
+    ".WWWWWWWWWWWWWgg.",
+    ".WWWWWWWWWWWWWgg.",
+    "..WWWWWWWWWWWgg..",
+    "...WWWWWWWWWgg...",
 ]
 MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
                      "O": BROWN, "B": BROWN}
@@ -473,21 +473,21 @@ def wanted():
 
 
 QUILL = [
-    # W the vane's lit side, G its shaded side, notched where the barbs part, S the quill's
-    # shaft, K the nib in the ink, B the blue glass inkwell, C its gleam, L its rim (each
-    # cell, two pixels one above the other, holds one bright colour at most)
+    # W the vane, G the grey lines between its barbs, S the quill's shaft running through it,
+    # K the nib in the ink, B the blue glass inkwell, C its gleam, L its neck (each cell, two
+    # pixels one above the other, holds one bright colour at most)
     "........WW",
-    ".......WWG",
-    "......W.WG",
-    ".....WWWGG",
-    "....W.WGG.",
-    "...WWWGG.G",
-    "...WWSG...",
-    "..W.SG....",
-    "..WSG.....",
-    ".LLSLL....",
-    "BCBKBBB...",
-    "BBBBBBB...",
+    ".......WGW",
+    "......WSWG",
+    ".....WSWGW",
+    "....WSGWG.",
+    "...WSWGW..",
+    "...SWGG...",
+    "..S.......",
+    ".LSL......",
+    "BBKBB.....",
+    "CBBBBB....",
+    ".BBBB.....",
 ]
 
 
