@@ -1388,8 +1388,8 @@ def flake(a, x, y, color=WHITE, arm=LCYAN):
 
 def log_cabin(a, x0, base, w=22, wall=8, gable=8):
     """A log cabin facing us, standing on y = base (even), its walls wall pixels high and w
-    wide from x0: logs of brown with red seams, their ends lit at the corners; a gable of logs
-    under two slopes of snow with a red edge, a round window up in it; a red door in the
+    wide from x0: logs of brown with dark seams, their ends lit at the corners; a gable of logs
+    under the red edges of the roof with snow on them, a round window up in it; a red door in the
     middle, a lit window either side with a cross of bars and snow on the sill; a chimney of
     stone on the right slope. Returns the pixel over the chimney's mouth."""
     top = base - wall
@@ -1399,7 +1399,7 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
         for x in range(x0, x0 + w):
             if y < top and abs(x + 0.5 - mid) > (y - (top - gable)) * (w / 2) / gable:
                 continue
-            c = BROWN if y % 2 == 0 else RED
+            c = BROWN if y % 2 == 0 else BLACK
             if y >= top and x in (x0, x0 + w - 1) and y % 2 == 0:
                 c = YELLOW
             a.px(x, y, c)
@@ -1408,9 +1408,9 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
         for x in range(x0 - 3, x0 + w + 3):
             d = abs(x + 0.5 - mid)
             edge = (y - (top - gable)) * (w / 2) / gable
-            if edge - 1 < d <= edge + 0.5 and d <= w / 2 + 2.5:
+            if edge - 1 < d <= edge + 1.6 and d <= w / 2 + 2.5:
                 a.px(x, y, RED)
-            elif edge + 0.5 < d <= edge + 3.2 and d <= w / 2 + 3 and y >= top - gable - 2:
+            elif edge + 1.6 < d <= edge + 3.6 and d <= w / 2 + 3:
                 a.px(x, y, WHITE)
     # the round window in the gable
     gy = top - gable // 2
@@ -1494,9 +1494,9 @@ def xmas0018():
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
-    puff(a, *smoke, 1, length=6)
+    puff(a, *smoke, 1, length=4)
     # a rail fence along the field's front, either side of the path, snow on its rails
-    for xa, xb, ya, yb in ((2, 30, 45, 43), (52, 77, 43, 45)):
+    for xa, xb, ya, yb in ((2, 26, 45, 43), (55, 77, 43, 45)):
         for x in range(xa, xb + 1):
             y = round(ya + (yb - ya) * (x - xa) / (xb - xa))
             a.px(x, y, BROWN)
