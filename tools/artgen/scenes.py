@@ -1220,8 +1220,9 @@ def parlour_tree(a, cx, tiers, trunk_to):
             # the shadow this tier casts on the one below
             for x in range(int(cx - half - 2), int(cx + half + 2)):
                 for y in range(int(feet[i](x)) + 1, int(bottom) + 1):
-                    if abs(x + 0.5 - cx) <= half and a.getpx(x, y) in (GREEN, LGREEN):
-                        a.px(x, y, BLACK)
+                    under = a.getpx(x, y)
+                    if abs(x + 0.5 - cx) <= half and under in (GREEN, LGREEN):
+                        a.px(x, y, GREEN if under == LGREEN else BLACK)
     return feet
 
 
@@ -1235,15 +1236,16 @@ def tinsel(a, cx, top, bottom, half, feet):
 
 
 def bauble(a, x, y, colour):
-    """A bauble four pixels across under a cap, its glint up on the left; y is odd so that the
-    glint's cell holds no other bright pixel."""
+    """A round bauble four pixels across, its glint up on the left, its lower right in shade; y
+    is odd so that the glint's cell holds no other bright pixel."""
     y |= 1
     for dx, dy, c in ((0, 1, colour), (1, 1, colour), (2, 1, colour), (3, 1, colour),
-                      (1, 2, colour), (2, 2, colour), (1, 0, WHITE), (2, 0, colour)):
+                      (0, 2, colour), (1, 2, colour), (2, 2, colour), (3, 2, colour),
+                      (1, 3, colour), (2, 3, colour), (1, 0, WHITE), (2, 0, colour)):
         a.px(x + dx, y + dy, c)
     dark = DIMMED.get(colour, colour)
-    a.px(x + 3, y + 1, dark)
-    a.px(x + 2, y + 2, dark)
+    a.px(x + 3, y + 2, dark)
+    a.px(x + 2, y + 3, dark)
 
 
 def gift(a, x0, y0, w, h, paper, shade, ribbon, rshade):
@@ -1335,6 +1337,18 @@ def xmas10():
             for i in range(w):
                 a.px(x0 + side * i, y, LRED if i % 3 == 1 else RED)
         a.rect_px(min(x0, x0 + side * (w0 - 1)), 16, max(x0, x0 + side * (w0 - 1)), 17, YELLOW)
+    # a little picture on the wall in a gilt frame: a fir on a snowy hill under the moon
+    a.sprite(3, 17, ["....Y.....",
+                     "YYYYYYYYYb",
+                     "YKKKKKKKYb",
+                     "YKKKKKWKYb",
+                     "YKKGKKKKYb",
+                     "YKGGGKKKYb",
+                     "YKGGGWWWYb",
+                     "YWWBWWWWYb",
+                     "YbbbbbbbYb",
+                     "bbbbbbbbbb"],
+             {"Y": YELLOW, "b": BROWN, "K": BLACK, "W": WHITE, "G": GREEN, "B": BROWN})
     # the tree
     cx = 35
     tiers = ((5, 13, 6.5), (10, 20, 10.5), (16, 28, 15), (23, 37, 19.5))
