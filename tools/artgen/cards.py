@@ -220,29 +220,6 @@ def qmrend2():
     return a
 
 
-def sleigh_silhouette(a, x, y, color=BLACK, deer=4):
-    """Santa's sleigh and a team of reindeer in outline against the moon, flying left."""
-    # sleigh
-    a.rect_px(x, y, x + 5, y + 1, color)
-    a.px(x + 6, y - 1, color)
-    a.px(x + 6, y, color)
-    a.px(x - 1, y + 2, color)
-    a.rect_px(x, y + 2, x + 6, y + 2, color)
-    a.rect_px(x + 2, y - 2, x + 3, y - 1, color)     # Santa
-    a.px(x + 5, y - 2, color)                       # the sack
-    a.rect_px(x + 4, y - 1, x + 5, y - 1, color)
-    for i in range(deer):
-        dx = x - 5 - i * 5
-        dy = y - 2 - i
-        a.rect_px(dx, dy, dx + 2, dy, color)        # body
-        a.px(dx - 1, dy - 1, color)                 # head
-        a.px(dx - 1, dy - 2, color)                 # antlers
-        a.px(dx, dy - 2, color)
-        a.px(dx, dy + 1, color)                     # legs
-        a.px(dx + 2, dy + 1, color)
-        a.line(dx + 3, dy, dx + 5, dy + 1, color)   # the reins
-
-
 def cottage(a, cx, base):
     """A log cottage seen gable on, snow thick on its roof and overhanging the eaves, a lit
     window in the gable and one either side of the door, a chimney on the right-hand slope,
@@ -491,14 +468,6 @@ RED_GLASS = [(FULL_, WHITE, BLACK, WHITE), (FULL_, LRED, BLACK, LRED), (FULL_, L
              (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED),
              (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, RED),
              (LIGHT_, RED, BLACK, RED)]
-GOLD_METAL = [(FULL_, WHITE, BLACK, WHITE), (FULL_, YELLOW, BLACK, YELLOW),
-              (FULL_, YELLOW, BLACK, YELLOW), (MED_, YELLOW, BROWN, YELLOW),
-              (LIGHT_, YELLOW, BROWN, BROWN), (0x20, BROWN, BROWN, BROWN),
-              (LIGHT_, BLACK, BROWN, BROWN), (MED_, BROWN, BLACK, BROWN),
-              (LIGHT_, BROWN, BLACK, BROWN), (0x20, BLACK, BLACK, BLACK)]
-VELVET = [(FULL_, LRED, BLACK, LRED), (MED_, LRED, RED, LRED), (LIGHT_, LRED, RED, RED),
-          (0x20, RED, RED, RED), (LIGHT_, BLACK, RED, RED), (MED_, RED, BLACK, RED),
-          (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
 
 
 def shaded(a, inside, tone, ramp, box):
