@@ -720,9 +720,11 @@ def angel_scene(name, effect):
     def field(x):
         return 44.5 + 1.4 * math.sin(x * 0.07 + 2.4) - max(0.0, (x - 48) * 0.06)
     a.fill_px(lambda x, y: y > field(x), GREEN, (0, 38, 79, 49))
+    # the grass catches the angel's light on the crest near her, and in tufts
     for x in range(80):
         top = math.ceil(field(x))
-        a.px(x, top, LGREEN)
+        if abs(x - cx) < 24 or (x * 5) % 3 == 0:
+            a.px(x, top, LGREEN)
         if (x * 7) % 5 == 0:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
     for x, y, f in ((54, 44, 1), (62, 46, -1), (70, 44, 1), (66, 47, 1), (75, 46, -1)):
@@ -738,7 +740,8 @@ def angel_scene(name, effect):
         return 4.2 + (y - 25) ** 1.15 * 0.35
 
     def hem(x):
-        return 47.5 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2)
+        return 47.0 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2) \
+            + 0.9 * math.sin((x - cx) * 0.75)
 
     def in_robe(x, y):
         return 17.5 <= y <= hem(x) and abs(x - cx) <= robe_half(y)
