@@ -1037,8 +1037,8 @@ def santa2():
         a.px(x, y, GREY)
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
-        a.big_text(56 + (i % 2) * 3, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
-                   scale=(1, 1), bold=True, shadow=BLACK)
+        a.big_text(55 + (i % 2) * 2, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
+                   scale=(1, 1), gap=2, bold=True, shadow=BLACK)
     a.center(22, "A very Merry Christmas", WHITE, left=50, right=80)
     a.center(23, "to one and all!", LCYAN, left=50, right=80)
     m.snowflakes(a, 34, 1, 20, 1, 80, seed=9, only_on=(BLUE,), fgs=(WHITE, LCYAN, GREY))
