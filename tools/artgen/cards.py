@@ -200,9 +200,9 @@ def qmrend2():
 
     def spot(x, y):
         return math.hypot((x - cx) / rx, (y - cy) / ry)
-    dither_px(a, lambda x, y: spot(x, y) < 1.12,
-              lambda x, y: max(0.0, (spot(x, y) - 0.85) / 0.27), [BLUE, BLACK],
-              (0, 0, 79, 47))
+    dither_px(a, lambda x, y: spot(x, y) < 1.1,
+              lambda x, y: max(0.0, (spot(x, y) - 0.87) / 0.22), [BLUE, BLACK],
+              (0, 0, 79, 47), soft=0.6)
     curtains(a)
     card_banner(a, 13, "THE END", capped_gold, (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
     a.center(16, "Happy New Year to you all:", WHITE, BLUE)
