@@ -818,18 +818,18 @@ def estar2():
     for y in range(0, 26):
         for x in range(51, 80):
             d, under = glow(x + 0.5, y + 0.5)
-            if d < 2.6:
+            if d < 1.6:
                 a.px(x, y, WHITE)
-            elif d < 5.2:
-                a.px(x, y, LCYAN if d < 3.9 else CYAN)
+            elif d < 5.4:
+                a.px(x, y, LCYAN if d < 3.4 else CYAN)
             elif d < 9.0 and under == BLACK:
                 a.px(x, y, BLUE)
     # the star: four long points, the lowest the longest, lit gold with a white core
-    a.polygon([(cx + 0.5, cy - 10), (cx + 1.6, cy - 1.5), (cx + 9, cy + 0.5),
-               (cx + 1.6, cy + 2.5), (cx + 0.5, cy + 15), (cx - 0.6, cy + 2.5),
-               (cx - 7.5, cy + 0.5), (cx - 0.6, cy - 1.5)], YELLOW)
-    a.rect_px(cx, cy - 6, cx, cy + 9, WHITE)
-    a.rect_px(cx - 4, cy, cx + 5, cy + 1, WHITE)
+    a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 9, cy + 0.5),
+               (cx + 2.2, cy + 3), (cx + 0.5, cy + 15), (cx - 1.2, cy + 3),
+               (cx - 7.5, cy + 0.5), (cx - 1.2, cy - 2)], YELLOW)
+    a.rect_px(cx, cy - 4, cx, cy + 6, WHITE)
+    a.rect_px(cx - 3, cy, cx + 4, cy + 1, WHITE)
     a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
     # short rays between the points
     for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
