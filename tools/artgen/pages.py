@@ -57,29 +57,32 @@ def keycaps(a, row, col, caps):
         col += len(cap) + 3
 
 
+# a little fir lit from the left, its star on top and tinsel across it, in a red tub
 READ_TREE = [
     "....Y....",
+    "..YYYYY..",
     "...YYY...",
     "....G....",
-    "...GLG...",
-    "..GGLrG..",
-    "...GGG...",
-    "..GGLGG..",
-    ".GcGLGGG.",
-    "..GGGGm..",
-    ".GLGGGGG.",
-    "GGYGLGrGG",
-    "GGGGGGGGG",
+    "...LLG...",
+    "..LLGrG..",
+    ".LYYGGGG.",
+    "...GLYG..",
+    "..LcLGGYG",
+    ".LLGGGmGG",
+    "LYYLGGGGG",
+    "...LYYYG.",
+    ".LLGGGrGG",
+    "LLLcGGGGG",
     "....b....",
     "...RRR...",
 ]
 READ_PRESENT = [
     ".YY.YY.",
-    "..YYY..",
-    "rrrYrrr",
-    "RRRYRRR",
-    "RRRYRRR",
-    "RRRYRRR",
+    "RRRBRRR",
+    "rrrYrrR",
+    "rrrYrrR",
+    "rrrYrrR",
+    "rrrYrrR",
 ]
 READ_CANE = [
     "..###..",
@@ -124,7 +127,7 @@ def read():
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
     candy_cane(a, 2, 16, READ_CANE)
-    a.sprite(70, 16, READ_TREE, READ_KEYS)
+    a.sprite(69, 16, READ_TREE, READ_KEYS)
     a.sprite(2, 34, READ_BELL, READ_KEYS)
     a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
