@@ -740,8 +740,9 @@ HOLLY_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
 def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3, leaf=HOLLY_LEAF):
     """A sprig of hand-drawn holly whose berries sit at pixel (x, y): one leaf reaching
     across toward dx, one reaching down (or up) toward dy; across and down scale the leaves'
-    length (1 full, 0.6 the stem end cut back), berries how many."""
+    length (1 full, 0.6 with the tip cut back), berries how many."""
     def cut(rows, keep, axis):
+        # a shorter leaf keeps its stem and loses its tip
         if axis == 0:
             n = max(4, round(len(rows[0]) * keep))
             return [r[:n] for r in rows]
@@ -790,8 +791,8 @@ def xmas():
                     glyphs={**COMPACT_GLYPHS, **WIDE_M}, gap=2, open_gaps=True)
     # holly laid over the card's corners, the leaves along its edges
     for x, dx in ((left + 6, 1), (right - 6, -1)):
-        holly_sprig(a, x, 2 * top + 5, dx, 1, across=0.8, down=0.75)
-        holly_sprig(a, x, 2 * bottom - 5, dx, -1, across=0.62, down=0)
+        holly_sprig(a, x, 2 * top + 5, dx, 1, across=0.62, down=0.75)
+        holly_sprig(a, x, 2 * bottom - 5, dx, -1, across=0.55, down=0)
     a.center(bottom - 2, "and every happiness in the coming year", RED, GREY, left=left, right=right)
     return a
 
