@@ -1567,7 +1567,7 @@ def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, c
         px(x, top, WHITE)
         if x % 3 == 1 and h >= 4:
             px(x, top + 1, GREY)
-    for i in range(round(half) + 1):
+    for i in range(int(half) + 1):
         y = round(top - rh * i / half)
         px(x0 + w + i, y, roof)
         px(x0 + w + d - i, y, roof)
@@ -1896,7 +1896,7 @@ def xmas0013():
     chimneys = [(61, 21, 1),
                 cottage(a, 3, 47, 14, 8, 7, RED, BROWN, rh=5, chimney=0.35),
                 cottage(a, 64, 47, 12, 8, 7, BROWN, RED, flip=True, rh=5, door=RED,
-                        chimney=0.75)]
+                        chimney=0.3)]
     for x, y, sp in ((40, 19, FIR_TALL), (10, 22, FIR_MEDIUM), (5, 25, FIR_SMALL),
                      (47, 22, FIR_SMALL), (66, 20, FIR_MEDIUM)):
         a.sprite(x, y, sp, FIR_KEY)
