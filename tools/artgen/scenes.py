@@ -367,6 +367,17 @@ def warm_glow(a, row, col, rx=4.5, ry=2.4):
 
 
 CANDLES2 = ((38, 24, 4), (48, 30, 6), (59, 33, 2))
+# A sprig of holly lying on the cloth: two spiny leaves, G, lit along their spines and veins
+# in L, and three berries, R with r their shade; its rows pair into cells from the top.
+HOLLY_SPRIG = [
+    "LL..........LL",
+    "GGL........LGG",
+    "LGGL......LGGL",
+    ".GGGL.R..LGGG.",
+    "..LGGLRRLGGL..",
+    "...GGGrRGGG...",
+    "....GG..GG....",
+]
 # The small present at the table's end, seen a little from above: L its lid, C its front, K
 # the side in shadow, R the red ribbon and bow, r the ribbon in shadow. Its rows pair into cells
 # from the top, so that the ribbon and the lid never share one.
@@ -413,8 +424,8 @@ def xmas2():
     # a small present at the table's far end
     a.sprite(66, 28, PRESENT2, {"L": LCYAN, "C": CYAN, "K": BLACK, "k": BLUE, "R": LRED,
                                 "r": RED})
-    for x, sp in ((34, 0.3), (56, 0.5)):
-        m.holly(a, x, 41, size=6, n_berries=3, spread=sp)
+    for x in (29, 51):
+        a.sprite(x, 33, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED})
     # the cloth's gold-fringed edge
     for x in range(80):
         a.px(x, 44, YELLOW if x % 2 else BROWN)
