@@ -281,37 +281,56 @@ def pixmap(a, x, y, rows, keys, weak=""):
             a.px(px, top, DIM[t])
 
 
-# The fir beside the menu: a star on its tip, three tiers lit from the left with their
-# shaded right sides, gold tinsel swagged across each, baubles and a brown trunk in a tub
-MENU_TREE = [
-    ".........Y.........",
-    ".......YYYYY.......",
-    "........YYY........",
-    "........Y.Y........",
-    ".........L.........",
-    "........LLG........",
-    ".......LLLGG.......",
-    "......LLLGGRG......",
-    ".....YYLLLGGGG.....",
-    "....LLYYYLGGGGG....",
-    ".......LLYYYG......",
-    "......LLLLGGYY.....",
-    ".....LCLLLLGGGG....",
-    "....LLLLLGGGGMGG...",
-    "...YYLLLLLGGGGGGG..",
-    "..LLLYYYLLGGGGGGGG.",
-    "......LLLYYYYG.....",
-    ".....LLLLLGGGYY....",
-    "....LLRLLLLGGGGGG..",
-    "...LLLLLLGGGGGYGGG.",
-    "..YYLLLLLLGGGCGGGGG",
-    ".LLLYYYYLLGGGGGGGGG",
-    "LLLLLLLLYYYYYGGGGGG",
-    "..LLLLLLGGGGGGGYYG.",
-    "........BB.........",
-    ".......RRRR........",
-    "......RRRRRR.......",
+MENU_STAR = [
+    "....Y....",
+    "..YYYYY..",
+    "...YYY...",
+    "...Y.Y...",
 ]
+# three tiers of the menu's fir: first row, last row, half-width at the top and at the hem
+MENU_TIERS = ((4, 11, 0.5, 6.5), (10, 17, 2.5, 9.0), (15, 23, 4.5, 10.5))
+# baubles on the fir: row, column, key
+MENU_BAUBLES = ((8, 12, "r"), (10, 7, "C"), (13, 13, "M"), (15, 6, "r"), (18, 11, "C"),
+                (20, 15, "Y"), (21, 5, "M"), (22, 10, "r"), (17, 17, "r"), (12, 3, "Y"))
+
+
+def menu_tree_rows(cx=10, width=21):
+    """The menu's fir as pixel rows: each tier lit at its upper left and in shade toward its
+    lower right, its hem and the band under the tier above dark, a line of tinsel slanting
+    down across it, baubles, a star on the tip and the trunk under it."""
+    rows = [["."] * width for _ in range(27)]
+    for k in reversed(range(len(MENU_TIERS))):
+        r0, r1, h0, h1 = MENU_TIERS[k]
+        for r in range(r0, r1 + 1):
+            v = (r - r0) / (r1 - r0)
+            half = h0 + (h1 - h0) * v
+            for c in range(width):
+                u = (c - cx) / half
+                if abs(c - cx) > half + 0.01:
+                    continue
+                lit = u < 0.4 - 0.7 * v
+                dark = (r == r1 and u > -0.6) or (k and r == r0 + 1 and abs(u) < 0.6)
+                rows[r][c] = "L" if lit and not dark else "G"
+        # the tinsel, from high on the left to low on the right
+        for c in range(width):
+            for r in range(r0 + 1, r1):
+                v = (r - r0) / (r1 - r0)
+                half = h0 + (h1 - h0) * v
+                u = (c - cx) / half
+                if abs(u) < 0.95 and round(r0 + (r1 - r0) * (0.35 + 0.3 * (u + 1) / 2)) == r:
+                    rows[r][c] = "Y"
+    for r, c, key in MENU_BAUBLES:
+        if rows[r][c] in "LG":
+            rows[r][c] = key
+    for r, line in enumerate(MENU_STAR):
+        for c, key in enumerate(line):
+            if key != ".":
+                rows[r][cx - 4 + c] = key
+    for r in (24, 25):
+        rows[r][cx] = rows[r][cx + 1] = "B"
+    return ["".join(row) for row in rows]
+
+
 MENU_TREE_KEYS = {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED, "C": LCYAN, "M": LMAGENTA,
                   "B": BROWN, "r": LRED}
 # the snowman: a black top hat with a red band, coal eyes and smile, a carrot nose, a red
@@ -395,7 +414,7 @@ def menu_backdrop():
     shadow take."""
     a = Art("Menu", 1, ground=BLUE)
     m.snow_ground(a, 44, amp=1.2, shade=GREY)
-    pixmap(a, 2, 22, MENU_TREE, MENU_TREE_KEYS, weak="L")
+    pixmap(a, 1, 22, menu_tree_rows(), MENU_TREE_KEYS, weak="LG")
     pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
