@@ -830,7 +830,7 @@ def xcard2a():
     gilt_oval(a, cx, cy, rx, ry)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
     for x, dx in ((left + 6, 1), (right - 6, -1)):
-        holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.6, down=1.0)
+        holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.5, down=1.0)
     # the word under the oval, its letters a column apart and shadowed only beneath, so that
     # none runs into the next
     card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
