@@ -267,18 +267,25 @@ def pixmap(a, x, y, rows, keys, weak=""):
         for dx, k in enumerate(row):
             if k != ".":
                 mine[(x + dx, y + dy)] = k
+    want = {p: keys[k] for p, k in mine.items()}
     for (px, py), k in mine.items():
-        a.px(px, py, keys[k])
-    for (px, py) in mine:
-        top, bot = py - py % 2, py - py % 2 + 1
-        t, b = a.getpx(px, top), a.getpx(px, bot)
-        if t < 8 or b < 8 or t == b:
-            continue
-        kt, kb = mine.get((px, top)), mine.get((px, bot))
-        if kb is None or (kb in weak and kt not in weak):
-            a.px(px, bot, DIM[b])
-        else:
-            a.px(px, top, DIM[t])
+        other = (px, py ^ 1)
+        c = want[(px, py)]
+        if other in mine:
+            oc = want[other]
+            if c < 8 or oc < 8 or c == oc or py % 2:
+                continue
+            # the upper pixel was drawn first: it gives way unless only the lower one is weak
+            if mine[other] in weak and k not in weak:
+                want[other] = DIM[oc]
+            else:
+                want[(px, py)] = DIM[c]
+        elif 0 <= px < 80 and 0 <= other[1] < 2 * a.rows:
+            oc = a.getpx(*other)
+            if c >= 8 and oc >= 8 and c != oc:
+                a.px(px, other[1], DIM[oc])
+    for (px, py), c in want.items():
+        a.px(px, py, c)
 
 
 MENU_STAR = [

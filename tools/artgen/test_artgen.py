@@ -11,6 +11,7 @@ import cards
 import checks
 import draw
 import font
+import pages
 import scrfile
 from draw import Art, BLACK, BLUE, GREEN, RED, YELLOW, WHITE
 
@@ -142,6 +143,26 @@ class Canvas(unittest.TestCase):
             self.assertTrue(any((x, y) in ring for y in range(0, 16)), x)
         for y in range(6, 28):
             self.assertTrue(any((x, y) in ring for x in range(0, 40)), y)
+
+    def test_pixel_art_gives_way_where_two_bright_colours_meet(self):
+        # A cell shows one bright colour: the weak key's pixel, else the one drawn before,
+        # takes its dark half; the other pixels stay as drawn.
+        cases = [
+            ("weak key below", ["Y", "L"], "L", (YELLOW, draw.GREEN)),
+            ("weak key above", ["L", "Y"], "L", (draw.GREEN, YELLOW)),
+            ("no weak key", ["Y", "L"], "", (draw.BROWN, draw.LGREEN)),
+            ("dark under bright", ["Y", "G"], "", (YELLOW, draw.GREEN)),
+        ]
+        keys = {"Y": YELLOW, "L": draw.LGREEN, "G": draw.GREEN}
+        for what, rows, weak, want in cases:
+            with self.subTest(what):
+                a = Art("T", 0, ground=BLUE)
+                pages.pixmap(a, 3, 4, rows, keys, weak)
+                self.assertEqual((a.getpx(3, 4), a.getpx(3, 5)), want)
+        a = Art("T", 0, ground=BLUE)
+        a.px(5, 4, WHITE)
+        pages.pixmap(a, 5, 5, ["Y"], keys)
+        self.assertEqual((a.getpx(5, 4), a.getpx(5, 5)), (draw.GREY, YELLOW))
 
 
 class Shaded(unittest.TestCase):
