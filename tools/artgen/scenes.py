@@ -260,7 +260,7 @@ def flower():
     a = Art("Flower", 6, ground=BLACK)
     # the flowers lit from behind: deep blue shining out from the big one in spikes of
     # light, to the night at the corners
-    star_glow(a, 40, 25, ((41, BLUE), (99, BLACK)))
+    star_glow(a, 40, 25, ((43, BLUE), (99, BLACK)))
     star_flower(a, 40, 25, 22, turn=0.2)
     star_flower(a, 8, 5, 12, turn=0.9)
     star_flower(a, 73, 45, 12, turn=0.5)
