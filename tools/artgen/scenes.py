@@ -1188,14 +1188,14 @@ def put(a, x, y, colour):
 TREE_STAR = [
     ".....Y.....",
     ".....Y.....",
-    "....YYb....",
-    "....YWb....",
-    "YYYYYWYYbbb",
-    ".YYYWWWYbb.",
-    "..YYYWYbb..",
+    "....YYY....",
+    "....YWY....",
+    "YYYYYWYYYYb",
+    ".YYYYYYYYb.",
+    "..YYYYYYb..",
     "...YYYYb...",
     "..YYb.YYb..",
-    ".Yb.....bb.",
+    ".Yb.....Yb.",
 ]
 
 
