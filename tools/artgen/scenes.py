@@ -679,13 +679,26 @@ def night_fade(a, y0, y1, top, bottom, phase=0.0):
     grille of dark dot columns)."""
     mid, half = (y0 + y1) / 2, (y1 - y0) / 2
     for y in range(0, 2 * a.rows):
+        row = []
         for x in range(80):
             edge = mid + 0.35 * half * math.sin(x * 0.075 + phase) \
                 + 0.15 * half * math.sin(x * 0.21 + 1.0)
             t = (y + 0.5 - edge) / (0.55 * half)
             n = 0.7 * math.sin(x * 0.31 + y * 2.3 + 2.0 * math.sin(y * 0.9)) \
                 + 0.3 * math.sin(x * 0.83 + y * 1.1)
-            a.px(x, y, bottom if t > n else top)
+            row.append(bottom if t > n else top)
+        # a wisp is at least three pixels long: shorter runs take the colour round them
+        x = 0
+        while x < 80:
+            end = x
+            while end < 80 and row[end] == row[x]:
+                end += 1
+            if end - x < 3 and x > 0:
+                for i in range(x, end):
+                    row[i] = row[x - 1]
+            x = end
+        for x in range(80):
+            a.px(x, y, row[x])
 
 
 # The little town on its hill, dark against the sky: flat roofs, a dome, a tower, lit windows
@@ -814,14 +827,14 @@ def estar2():
     """The star, drawn over the angel's sky at the top right: only its own rectangle."""
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
-    cx, cy = 69, 10
+    cx, cy = 70, 10
     # its light in whole pixels, no shade glyphs: a round glow of deep blue in the black sky,
     # a ring of cyan, a white-hot heart; the small stars inside the glow are lost in it
     for r in range(1, 14):
         for c in range(52, 81):
             if a.ch[r - 1][c - 1] not in (0x20, 0xDF, 0xDC, 0xDB):
                 if math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy) < 15:
-                    a.cell(r, c, " ", BLACK, BLACK)
+                    a.cell(r, c, " ", a.bg[r - 1][c - 1], a.bg[r - 1][c - 1])
 
     def glow(x, y):
         d = math.hypot((x - cx) * ASPECT, y - cy)
@@ -836,15 +849,15 @@ def estar2():
             elif d < 9.0 and under == BLACK:
                 a.px(x, y, BLUE)
     # the star: four long points, the lowest the longest, lit gold with a white core
-    a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 9, cy + 0.5),
+    a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 8, cy + 0.5),
                (cx + 2.2, cy + 3), (cx + 0.5, cy + 15), (cx - 1.2, cy + 3),
-               (cx - 7.5, cy + 0.5), (cx - 1.2, cy - 2)], YELLOW)
+               (cx - 8, cy + 0.5), (cx - 1.2, cy - 2)], YELLOW)
     a.rect_px(cx, cy - 4, cx, cy + 6, WHITE)
     a.rect_px(cx - 3, cy, cx + 4, cy + 1, WHITE)
     a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
     # short rays between the points
     for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
-        for k in range(5, 9):
+        for k in range(5, 8):
             a.px(cx + sx * k, cy + 0.5 + sy * k * 0.85, LCYAN if k < 7 else WHITE)
     return a
 
