@@ -831,11 +831,11 @@ def xcard2a():
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
     for x, dx in ((left + 6, 1), (right - 6, -1)):
         holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.5, down=1.0)
-    # the word under the oval, its letters a column apart and shadowed only beneath, so that
-    # none runs into the next
+    # the word under the oval, its letters a column apart, no shadow in the gaps between two
+    # strokes, so that none runs into the next
     card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
                 (1, 2), shadow=DGREY,
-                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, open_gaps="box")
+                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, open_gaps=True)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
