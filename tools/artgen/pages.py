@@ -385,6 +385,16 @@ MENU_GIFTS = [
 MENU_BOW = [".LL.LL.", "LRRLRRL", ".LLRLL.", "..R.R.."]
 
 
+# a red sledge left in the snow, its seat lit, its runners curled up at the front
+MENU_SLED = [
+    "............B",
+    "..LLLLLLLLL.B",
+    "..RRRRRRRRRB.",
+    "...B...B..B..",
+    "BBBBBBBBBBB..",
+]
+
+
 def menu_garland(a, period=16):
     """Fir rope swagged along the top between red bows, its needles twisted light and dark,
     a bulb hanging from each swag where a letter leaves room."""
@@ -425,6 +435,7 @@ def menu_backdrop():
     pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
+    pixmap(a, 30, 45, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K") for row in TITLE_Q]
