@@ -213,6 +213,40 @@ class Shaded(unittest.TestCase):
                     for c in range(8, 24):
                         self.assertNotIn(a.ch[r][c], (draw.LIGHT, draw.MEDIUM, draw.DARK))
 
+class Scenes(unittest.TestCase):
+    def test_hand_drawn_pieces_keep_one_bright_colour_a_cell_where_they_are_drawn(self):
+        import scenes
+        from draw import BROWN, GREY, CYAN, LCYAN, LGREEN, LRED
+        key = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED,
+               "p": LRED, "L": LCYAN, "C": CYAN, "k": BLUE, "R": LRED, "G": GREEN}
+        cases = [("head", scenes.ANGEL_HEAD, key, 6), ("arm", scenes.ANGEL_ARM, key, 12),
+                 ("bell", scenes.TRUMPET_BELL, key, 7), ("present", scenes.PRESENT2, key, 28),
+                 ("holly", scenes.HOLLY_SPRIG, dict(key, L=LGREEN), 33)]
+        for what, rows, keys, y in cases:
+            with self.subTest(what):
+                a = Art("T", 0, ground=BLACK)
+                a.sprite(10, y, rows, keys)
+                self.assertEqual(a.conflicts, 0)
+
+    def test_the_night_thins_into_the_blue_in_wisps_not_dots_or_shades(self):
+        import scenes
+        a = Art("T", 0, ground=GREEN)
+        scenes.night_fade(a, 11, 27, BLACK, BLUE)
+        for y in range(50):
+            row = [a.getpx(x, y) for x in range(80)]
+            self.assertEqual(set(row) - {BLACK, BLUE}, set())
+            if y < 4:
+                self.assertEqual(set(row), {BLACK})
+            if y > 34:
+                self.assertEqual(set(row), {BLUE})
+            starts = [x for x in range(1, 80) if row[x] != row[x - 1]] + [80]
+            for x0, x1 in zip(starts, starts[1:]):
+                self.assertGreaterEqual(x1 - x0, 3, f"pixel row {y}: a run at {x0}")
+        for r in range(25):
+            for c in range(80):
+                self.assertNotIn(a.ch[r][c], (draw.LIGHT, draw.MEDIUM, draw.DARK))
+
+
 class Font(unittest.TestCase):
     @staticmethod
     def strokes(row):
