@@ -1773,7 +1773,7 @@ def frosty(a, cx, base):
     a.px(cx + 1, hy - 2, BLACK)
     a.rect_px(cx, hy, cx + 2, hy, BROWN)
     a.px(cx + 3, hy, RED)
-    for dx, dy in ((-2, 2), (-1, 3), (0, 3), (1, 3), (2, 2)):
+    for dx, dy in ((-2, 2), (0, 3), (2, 2)):
         a.px(cx + dx, hy + dy, BLACK)
     for dy in (-3, 0, 3):
         a.px(cx, round(y1 + dy), BLACK)
