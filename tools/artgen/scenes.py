@@ -286,7 +286,7 @@ def bloom(a, cx, cy, size, turn=0.0):
         m.petal(a, cx, cy, size * 0.95, ang, 0.2, GREEN, LGREEN, GREEN, tip=1.2)
     for i in range(6):
         ang = turn + i * 2 * math.pi / 6
-        m.petal(a, cx, cy, size, ang, 0.2, RED, LRED, RED, tip=1.5)
+        m.petal(a, cx, cy, size, ang, 0.22, RED, LRED, RED, tip=1.0)
     for i in range(6):
         ang = turn + math.pi / 6 + i * 2 * math.pi / 6
         m.petal(a, cx, cy, size * 0.5, ang, 0.26, RED, LRED, RED, tip=1.3)
