@@ -940,7 +940,12 @@ def xcard2b():
     lc = (left + mid) // 2
     a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
     a.sprite(lc - 8, 33, HOLDER, CANDLE_KEY)
-    m.glow(a, 6, lc, GREY, rx=6.5, ry=3.2, inner=YELLOW)
+    # the flame's light on the page: a round haze of gold, thinnest at its rim
+    for r in range(2, 11):
+        for c in range(lc - 7, lc + 8):
+            d = math.hypot((c - lc) / 5.2, (r - 5.8) / 2.7)
+            if d < 1 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
+                a.cell(r, c, "░" if d > 0.55 else "▒", YELLOW, GREY)
     a.center(20, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
