@@ -483,6 +483,11 @@ def wanted():
         a.cell(r, c, "▓", YELLOW, BROWN)
     for r, c in ((top + 1, left + 2), (top + 1, right - 2)):
         a.cell(r, c, "■", GREY, BROWN)
+    # the paper lifts off the board: a lit strip inside its left edge, a shaded one inside
+    # its right
+    for r in range(top + 1, bottom):
+        a.cell(r, left + 1, "░", YELLOW, BROWN)
+        a.cell(r, right - 1, "░", BLACK, BROWN)
     w = a.big_width("WANTED", (1, 2), bold=True)
     x = (left - 1) + (right - left + 1 - w) // 2
     a.big_text(x, 2 * top, "WANTED", BLACK, scale=(1, 2), bold=True)
