@@ -33,8 +33,10 @@ CORNER_LEAF = ["...L...L...L..",
               "..GGG.GGG.GGG.",
               "...G...G...G.."]
 CORNER_LEAF_KEY = {"L": LGREEN, "G": GREEN, "B": BROWN}
-CORNER_BERRY = [".ll.", "llll", "lllr", ".rr."]
-CORNER_BERRY_KEY = {"l": LRED, "r": RED}
+# a round berry, outlined, lit at its upper left with a glint; on an even pixel row, so that
+# the glint shares its cell with the outline and not with the bright red
+CORNER_BERRY = [".kkk.", "kWlrk", "kllrk", "klrrk", "krrrk", ".kkk."]
+CORNER_BERRY_KEY = {"l": LRED, "r": RED, "k": BLACK, "W": WHITE}
 
 
 def holly_corners(a):
@@ -51,10 +53,10 @@ def holly_corners(a):
                         x, y = x0 + dx, y0 + dy
                         a.px(79 - x if fx else x, h - 1 - y if fy else y, CORNER_LEAF_KEY[key])
         # the berries sit in the shade of the leaves' stems
-        a.ellipse(79 - 5.5 if fx else 5.5, h - 5.5 if fy else 5.5, 5.0, 4.2, GREEN)
-        for bx, by in ((1, 1), (6, 2), (3, 6)):
-            x = 79 - bx - 3 if fx else bx
-            y = h - 1 - by - 3 if fy else by
+        a.ellipse(79 - 6.5 if fx else 6.5, h - 6.5 if fy else 6.5, 6.0, 5.5, GREEN)
+        for bx, by in ((1, 0), (7, 2), (2, 6)):
+            x = 79 - bx - 4 if fx else bx
+            y = h - 1 - by - 5 if fy else by
             a.sprite(x, y, CORNER_BERRY, CORNER_BERRY_KEY)
 
 
@@ -177,18 +179,21 @@ STAGE_GLYPHS = {"N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##
 
 # A tie-back: a twisted gold cord round the gathered cloth, and the tassel that hangs from its
 # knot, its head lit, its fringe falling in threads.
-TIEBACK = ["ybybybybyb...",
-           "byybyybyyby..",
-           ".........yyb.",
-           "........yyyyb",
-           "........ywyyb",
-           ".........yyb.",
+# The tie-back from its top pixel row (an even one): a twisted gold cord round the curtain, a
+# knot at its edge and a tassel, drawn so that no gold pixel shares its cell with the bright
+# red of the cloth.
+TIEBACK = ["ybybybybbyyb.",
+           "bybybybybyyyb",
+           "........byyyb",
+           "........bbyb.",
            "..........b..",
-           ".........yyb.",
-           "........yyyyb",
+           ".........byb.",
+           "........byyyb",
            "........ybyby",
            "........ybyby",
-           "........y.y.b"]
+           "........ybyby",
+           "........ybybb",
+           "........y.y.."]
 
 
 @screen("qmrend2")
@@ -252,15 +257,15 @@ def cottage(a, cx, base):
     for wx in (cx - 7, cx + 4):
         a.rect_px(wx - 1, top + 13, wx + 3, top + 17, BLACK)
         a.rect_px(wx, top + 14, wx + 2, top + 16, YELLOW)
-        a.px(wx + 1, top + 14, BROWN)
-        a.px(wx + 1, top + 16, BROWN)
+        a.rect_px(wx + 1, top + 14, wx + 1, top + 16, BROWN)       # the cross of the frame
+        a.rect_px(wx, top + 15, wx + 2, top + 15, BROWN)
         a.rect_px(wx - 1, top + 18, wx + 3, top + 18, WHITE)    # snow on the sill
     a.rect_px(cx - 1, top + 13, cx + 1, base, RED)
     a.rect_px(cx - 1, top + 13, cx - 1, base, LRED)
     a.px(cx + 1, top + 16, YELLOW)
-    # smoke curling up from the chimney
-    for i, (x, y) in enumerate(((7, -2), (8, -3), (8, -4), (9, -5), (10, -6), (10, -7),
-                                (11, -8))):
+    # smoke curling up from the chimney, the wind taking it to the left
+    for i, (x, y) in enumerate(((6, -2), (5, -3), (5, -4), (4, -5), (3, -6), (3, -7),
+                                (2, -8))):
         a.px(cx + x, top + y, GREY if i < 4 else DGREY)
 
 
@@ -516,36 +521,61 @@ GILT = [YELLOW, BROWN, BLACK]
 
 
 def bauble(a, cx, cy, r):
-    """A round glass bauble, red, lit from the upper left, a gold band round its middle, seen
-    from a little above so that the band curves down, and a gold cap with a ring at the top."""
+    """A round glass bauble, red, lit from the upper left, outlined against the sky, a straight
+    gold band round its middle (its top row a groove and a bright rim, then three rows of
+    brown that carry the year), and a ridged gold cap with a ring on its cord at the top."""
     def inside(x, y):
         return ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r
-
-    def band_mid(x):
-        u = min(1.0, abs(x - cx) * ASPECT / r)
-        return cy + 1 + 2.5 * math.sqrt(1 - u * u)
-
-    def on_band(x, y):
-        return abs(y - band_mid(x)) < 2.0
 
     def tone(x, y):
         dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
         light = sphere_light(dx, dy, light=(-0.45, -0.55, 0.75), shine=60)
-        rim = max(0.0, 0.6 * dx + 0.7 * dy - 0.45)
-        return min(1.0, max(0.0, 0.88 - 1.4 * light + 1.6 * rim))
+        return min(0.95, max(0.0, 0.9 - 1.3 * light))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
-    dither_px(a, lambda x, y: inside(x, y) and not on_band(x, y), tone, GLASS, box, soft=0.25)
-    dither_px(a, lambda x, y: inside(x, y) and on_band(x, y),
-              lambda x, y: 0.6 * tone(x, y) + (0.0 if y < band_mid(x) else 0.12), GILT, box,
-              soft=0.15)
-    # the window's light on the glass: a soft round spot at the upper left, a glint beside it
+    dither_px(a, inside, tone, [LRED, RED, RED], box, soft=0.3)
+    # a one-pixel dark rim on the shadowed lower right, so that the ball stays round there
+    for y in range(int(cy - r) - 1, int(cy + r) + 2):
+        for x in range(int(box[0]), int(box[2]) + 1):
+            dx, dy = (x + 0.5 - cx) * ASPECT, y + 0.5 - cy
+            d = math.hypot(dx, dy)
+            if inside(x + 0.5, y + 0.5) and d > r - 1.15 and dx + 1.4 * dy > 0.35 * r:
+                a.px(x, y, BLACK)
+    # the band: a groove (a dark row, as a bright rim may not share its cell with bright glass),
+    # the gold rim, the brown of the year's row and a row below it
+    band = int(cy) + 1       # the first of the band's four pixel rows, on a cell's bottom half
+    for x in range(int(box[0]), int(box[2]) + 1):
+        for i, y in enumerate(range(band - 1, band + 4)):
+            if not inside(x + 0.5, y + 0.5):
+                continue
+            right = (x + 0.5 - cx) * ASPECT / r
+            if i == 0:
+                colour = RED if right < 0.75 else BLACK
+            elif i == 1:
+                colour = YELLOW if right < 0.45 else BROWN
+            else:
+                colour = BROWN if right < 0.8 or i < 4 else BLACK
+            a.px(x, y, colour)
+    # the window's light on the glass: a round spot at the upper left, in whole cells (white
+    # may not share a cell with the bright glass)
     hx, hy = round(cx - 0.42 * r / ASPECT) - 2, 2 * round((cy - 0.5 * r) / 2) - 2
     a.sprite(hx - 1, hy, [".www.", ".www.", "wwwww", "wwwww", ".www.", ".www."], {"w": WHITE})
-    # the cap: a gold collar with ridges, lit on its left, and the ring it hangs by
-    top = round(cy - r)
-    cap = [".wyyyyb.", "wyybyybb", "wyybyybb", ".yybybb."]
-    a.sprite(round(cx) - 4, top - 3, cap, {"w": WHITE, "y": YELLOW, "b": BROWN})
-    a.sprite(round(cx) - 2, top - 6, [".ggg", "g..g", "g..g"], {"g": GREY})
+
+
+BAUBLE_CAP = ["....gg....",
+              "...g..g...",
+              "....gg....",
+              "..kyyyybk.",
+              ".kyybybbbk",
+              ".kyybybbbk",
+              ".kyybybbbk",
+              "kbbbbbbbbbk"]
+
+
+def bauble_cap(a, cx, cy, r):
+    """The bauble's cap, drawn over the bough it hangs from: a ridged gold collar lit on its
+    left, outlined, and the ring its cord runs through."""
+    a.sprite(round(cx) - 5, round(cy - r) - 7, BAUBLE_CAP,
+             {"g": GREY, "k": BLACK, "y": YELLOW, "b": BROWN})
 
 
 @screen("qmrcover")
@@ -566,6 +596,7 @@ def qmrcover():
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
     m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
+    bauble_cap(a, 40, 23.5, 15)
     m.sky_stars(a, 12, 1, 4, seed=31, on=BLACK)
     a.center(14, " 1992 ", YELLOW, BROWN, left=34, right=47)
     for (c0, c1), lines in (((3, 24), (("Quillmere", YELLOW), ("presents", GREY))),
