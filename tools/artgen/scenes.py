@@ -189,15 +189,13 @@ def star_glow(a, cx, cy, bands):
             a.px(x, y, colour)
 
 
-def bract(a, x, y, length, angle, width, light, dark, edge_light, edge_dark, tip=1.2, base=0.0,
-          tip_light=2.0, veins=None):
-    """A poinsettia's bract or leaf from (x, y) out along angle: the half toward the light in
-    light with side veins in edge_light, the other half in dark, each half edged in its own
-    edge colour, so that bracts lying over one another stay apart; the light half starts a
-    fraction base of the way out, the foot in the shade of what lies over it, and the dark
-    half catches the light from a fraction tip_light of the way out; veins, when given, is
-    the colour of the side veins over the dark half."""
+def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.0, ly=-1.0):
+    """A poinsettia's bract or leaf from (x, y) out along angle, a pointed oval: the half
+    that faces the light (from the direction lx, ly) in light, the other in dark, a midrib
+    and side veins in rib, and an outline all round so that it stands apart from the bract
+    beneath it."""
     ca, sa = math.cos(angle), math.sin(angle)
+    lit_neg = sa * lx - ca * ly > 0       # the half with v < 0 faces the light
 
     def local(px, py):
         dx, dy = (px - x) * ASPECT, py - y
@@ -205,29 +203,24 @@ def bract(a, x, y, length, angle, width, light, dark, edge_light, edge_dark, tip
 
     def half(u):
         t = min(1.0, max(0.0, u / length))
-        return length * width * math.sin(math.pi * t ** tip) ** 0.85
+        return length * width * math.sin(math.pi * t) ** 0.8
 
     def inside(px, py):
         u, v = local(px, py)
-        return 0 <= u <= length and abs(v) <= half(u)
+        return 0 <= u <= length and abs(v) <= half(u) + 0.6
 
     def colour(px, py):
         u, v = local(px, py)
         h = half(u)
-        if v < 0:
-            if -v > h - 0.8 or (-v < 0.5 and u > 0.18 * length):
-                return edge_light
-            if u < base * length:
-                return dark
-            return light
-        if edge_dark is not None and v > h - 0.8:
-            return edge_dark
-        if veins is not None and (v < 0.6 and u > 0.15 * length
-                                  or 0.6 < v < h - 0.9
-                                  and any(abs(u - k * length - 0.9 * v) < 0.5
-                                          for k in (0.3, 0.5, 0.7))):
-            return veins
-        return light if u > tip_light * length and v > 0.5 else dark
+        if abs(v) > h - 0.5 or u > length - 1.0:
+            return outline
+        lit = (v < 0) == lit_neg
+        if u > 0.12 * length and abs(v) < 0.45:
+            return rib
+        if lit and any(abs(u - k * length - 1.1 * abs(v)) < 0.45 for k in (0.3, 0.5, 0.68)) \
+                and abs(v) < h - 1.2:
+            return rib
+        return light if lit else dark
     r = length + 2
     a.fill_px(inside, colour, (x - r, y - r, x + r, y + r))
 
@@ -237,17 +230,13 @@ def star_flower(a, cx, cy, size, turn=0.0):
     inner ring of short ones turned between them, and the buds at the heart."""
     for i in range(5):
         ang = turn + math.pi / 5 + i * 2 * math.pi / 5
-        bract(a, cx, cy, size * 1.25, ang, 0.28, LGREEN, GREEN, GREEN, None, veins=LGREEN)
+        bract(a, cx, cy, size * 1.2, ang, 0.26, LGREEN, GREEN, GREEN)
     for i in range(7):
         ang = turn + i * 2 * math.pi / 7
-        bract(a, cx, cy, size, ang, 0.27, LRED, RED, RED, None, base=0.25, tip_light=0.8)
-    # the inner ring casts its shadow on the outer one, then lies over it
+        bract(a, cx, cy, size, ang, 0.27, LRED, RED, RED)
     for i in range(6):
         ang = turn + math.pi / 6 + i * 2 * math.pi / 6
-        bract(a, cx, cy, size * 0.66, ang, 0.32, RED, RED, RED, None)
-    for i in range(6):
-        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
-        bract(a, cx, cy, size * 0.62, ang, 0.3, LRED, RED, RED, None, tip_light=0.6)
+        bract(a, cx, cy, size * 0.6, ang, 0.3, LRED, RED, RED)
     for dx, dy, c in ((0, 0, YELLOW), (-1, -1, LGREEN), (1, -1, YELLOW), (-1, 1, YELLOW),
                       (1, 1, LGREEN), (0, -2, YELLOW), (0, 2, GREEN), (-2, 0, YELLOW),
                       (2, 0, YELLOW)):
@@ -258,9 +247,8 @@ def star_flower(a, cx, cy, size, turn=0.0):
 def flower():
     """A poinsettia in full bloom, close up."""
     a = Art("Flower", 6, ground=BLACK)
-    # the flowers lit from behind: deep blue shining out from the big one in spikes of
-    # light, to the night at the corners
-    star_glow(a, 40, 25, ((43, BLUE), (99, BLACK)))
+    # the flowers on a deep blue night, edge to edge
+    a.fill_px(lambda x, y: True, BLUE)
     star_flower(a, 40, 25, 22, turn=0.2)
     star_flower(a, 8, 5, 12, turn=0.9)
     star_flower(a, 73, 45, 12, turn=0.5)
@@ -268,9 +256,8 @@ def flower():
     # a cell's two halves never two bright colours
     a.sprite(38, 24, ["gYrYg", "rYgYr", "YrgrY", "YgrgY"],
              {"Y": YELLOW, "g": LGREEN, "r": RED})
-    m.snowflakes(a, 70, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
+    m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
-    m.snowflakes(a, 25, 1, 25, seed=72, chars="∙·.", fgs=(GREY, DGREY), only_on=(BLACK,))
     a.frame(2, 49, 4, 78, YELLOW, RED, "double", fill=RED)
     a.center(3, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
     a.shadow(2, 49, 4, 78)
