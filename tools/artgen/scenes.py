@@ -610,7 +610,7 @@ ANGEL_HEAD = [
     ".bYYYYYbWWWWWWbY",
     ".YYYYYbWbbWWWbWg",
     "bYYYYYbWWWWWWWWg",
-    "YYYYYYbWpWWWWpWW",
+    "YYYYYYbWWWWWWWWW",
     "YYYYYbgWpWWWWpgg",
     "YYYYYbgWWWWWrrg.",
     "YYYYbYgWWWWWWg..",
@@ -691,20 +691,22 @@ def night_fade(a, y0, y1, top, bottom, phase=0.0):
 # The little town on its hill, dark against the sky: flat roofs, a dome, a tower, lit windows
 # (Y, and y where a lamp burns low).
 BETHLEHEM = [
-    "..K.......................",
-    "..K.......................",
-    ".KKK......................",
-    ".KYK......................",
-    ".KKK.....KKK..............",
-    ".KKK...KKKKKKK............",
-    ".KKK..KKKKKKKKK...........",
-    ".KKK..KKKKKKKKK.KKKKK.....",
-    ".KKK..KKKKKKKKK.KKKKK.....",
-    "KKYKKKKKKKKKKKKKKKKKKKKKKK",
-    "KKKKKKKYKKKKYKKKKYKKKKKKKK",
-    "KKKKKKKYKKKKYKKKKKKKKKKKKK",
-    "KKKKKKKKKKKKKKKKKKKKKKKKKK",
-    "KKKKKKKKKKKKKKKKKKKKKKKKKK",
+    "...K....................",
+    "...K....................",
+    "..KKK...................",
+    "..KYK.........K.........",
+    "..KKK........KKK........",
+    "..KKK......KKKKKKK......",
+    "..KKK.....KKKKKKKKK.....",
+    "..KYK.....KKKKKKKKK.....",
+    "..KKK.....KKYKKKYKK.KKK.",
+    "KKKKKKKK..KKKKKKKKK.KKK.",
+    "KYKKKKYK..KKKKKKKKKKKKKK",
+    "KKKKKKKKKKKKKKKKKKKKKYKK",
+    "KKKKKKKKKYKKKKYKKKKKKKKK",
+    "KKKYKKKKKKKKKKKKKKKKKKKK",
+    "KKKKKKKKKKKKKKKKKKKKKKKK",
+    "KKKKKKKKKKKKKKKKKKKKKKKK",
 ]
 
 
@@ -719,14 +721,14 @@ def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     # the night: black above, deep blue toward the hills, the one thinning into the other
-    night_fade(a, 11, 27, BLACK, BLUE)
+    night_fade(a, 6, 34, BLACK, BLUE)
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
     # ridge with lit windows, and the shepherds' fields in front, their flock asleep
     def ridge(x):
         return 41.5 + 1.6 * math.sin(x * 0.09 + 0.6) + 0.7 * math.sin(x * 0.31) + \
             max(0.0, (x - 44) * 0.12)
     a.fill_px(lambda x, y: y > ridge(x), BLACK, (0, 34, 79, 49))
-    a.sprite(0, 31, BETHLEHEM, {"K": BLACK, "Y": YELLOW, "y": BROWN})
+    a.sprite(0, 27, BETHLEHEM, {"K": BLACK, "Y": YELLOW, "y": BROWN})
 
     def field(x):
         return 44.5 + 1.4 * math.sin(x * 0.07 + 2.4) - max(0.0, (x - 48) * 0.06)
@@ -740,8 +742,8 @@ def angel_scene(name, effect):
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
     for x, y, f in ((54, 44, 1), (62, 46, -1), (70, 44, 1), (66, 47, 1), (75, 46, -1)):
         sheep(a, x, y, f)
-    wing(a, cx - 3, 19, 6, 4, 12, 34, -1)
-    wing(a, cx + 3, 19, 45, 5, 46, 32, 1)
+    wing(a, cx - 3, 19, 7, 4, 14, 29, -1)
+    wing(a, cx + 3, 19, 45, 5, 45, 29, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
     # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
     # light in grey
@@ -815,8 +817,8 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 70, 10
-    # its light in whole pixels, no shade glyphs: a round glow of deep blue in the black sky,
-    # a ring of cyan, a white-hot heart; the small stars inside the glow are lost in it
+    # its light in whole pixels, no shade glyphs: a pale blue halo with a scalloped rim, paler
+    # than the night's blue below it, a ring of cyan, a white-hot heart; the small stars inside the glow are lost in it
     for r in range(1, 14):
         for c in range(52, 81):
             if a.ch[r - 1][c - 1] not in (0x20, 0xDF, 0xDC, 0xDB):
@@ -833,8 +835,8 @@ def estar2():
                 a.px(x, y, WHITE)
             elif d < 5.4:
                 a.px(x, y, LCYAN if d < 3.4 else CYAN)
-            elif d < 9.0 and under == BLACK:
-                a.px(x, y, BLUE)
+            elif d < 8.6 + 0.8 * math.sin(math.atan2(y - cy, x - cx) * 8):
+                a.px(x, y, LBLUE)
     # the star: four long points, the lowest the longest, lit gold with a white core
     a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 8, cy + 0.5),
                (cx + 2.2, cy + 3), (cx + 0.5, cy + 15), (cx - 1.2, cy + 3),
