@@ -172,23 +172,6 @@ def vignette(a, col, row, rx, ry, inner, outer, steps=(0.62, 0.74, 0.86, 0.98)):
                 a.cell(r, c, ch, fg, bg)
 
 
-def star_glow(a, cx, cy, bands):
-    """A backdrop that shines out from (cx, cy) in whole pixels: each band (radius, colour)
-    reaches out to its radius, its rim broken into rays of uneven length so that the colours
-    meet in spikes of light and not in a line or a shaded stripe."""
-    for y in range(2 * a.rows):
-        for x in range(80):
-            d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
-            ang = math.atan2(y + 0.5 - cy, (x + 0.5 - cx) * ASPECT)
-            ray = 0.6 * math.sin(ang * 9) + 0.4 * math.sin(ang * 23 + 1.0)
-            colour = bands[-1][1]
-            for radius, c in bands:
-                if d < radius * (1 + 0.17 * ray):
-                    colour = c
-                    break
-            a.px(x, y, colour)
-
-
 def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.0, ly=-1.0):
     """A poinsettia's bract or leaf from (x, y) out along angle, a pointed oval: the half
     that faces the light (from the direction lx, ly) in light, the other in dark, a midrib
@@ -335,35 +318,28 @@ def gold_pot(a, cx, top, bottom):
     a.px(int(cx - 10.5), top + 1, YELLOW)
 
 
-def warm_glow(a, row, col, rx=4.5, ry=2.4):
-    """A small warm light round a flame on the wall: gold shade close to it, points farther
-    out, over the wall's plain cells and its pattern alike."""
-    for r in range(int(row - ry) - 1, int(row + ry) + 2):
-        for c in range(int(col - rx) - 1, int(col + rx) + 2):
-            d = math.hypot((c - col) / rx, (r - row) / ry)
-            rr, cc = r - 1, c - 1
-            if d > 1 or not a.inside(rr, cc) or a.bg[rr][cc] != BLUE \
-                    or a.ch[rr][cc] not in (0x20, 0xB3, 0x05):
-                continue
-            if r < 12 and c >= 43:
-                continue      # the blessing's box and its shadow
-            if d < 0.5:
-                a.cell(r, c, "∙", YELLOW, BLUE)
-            elif (r + c) % 2 == 0:
-                a.cell(r, c, "·", BROWN if d > 0.8 else YELLOW, BLUE)
+def candle_rays(a, fx, fy):
+    """A flame's light on the wall: short rays round it, out to the sides and up, gold near
+    it and brown at their ends, over the wall and its stripes."""
+    for dx, dy, n in ((1, 0, 2), (-1, 0, 2), (0, -1, 1), (1, -1, 1), (-1, -1, 1)):
+        for k, colour in ((3, YELLOW), (4, BROWN))[:n]:
+            x, y = fx + dx * k, fy + round(dy * k * 0.8)
+            r, c = y // 2, x
+            if a.bg[r][c] == BLUE and a.ch[r][c] in (0x20, 0xDF, 0xDC, 0xB3):
+                a.px(x, y, colour)
 
 
 CANDLES2 = ((38, 24, 4), (48, 30, 6), (59, 33, 2))
 # A sprig of holly lying on the cloth: two spiny leaves, G, lit along their spines and veins
 # in L, and three berries, R with r their shade; its rows pair into cells from the top.
 HOLLY_SPRIG = [
-    "LL..........LL",
-    "GGL........LGG",
-    "LGGL......LGGL",
-    ".GGGL.R..LGGG.",
-    "..LGGLRRLGGL..",
-    "...GGGrRGGG...",
-    "....GG..GG....",
+    "G.G..........G.G",
+    "GLLG.G....G.GLLG",
+    ".GLLLLG..GLLLLG.",
+    "GGLLLLLGGLLLLLGG",
+    ".GGGLLLRRLLLGGG.",
+    "..GGGGRRrRGGGG..",
+    "....G.GrrG.G....",
 ]
 # The small present at the table's end, seen a little from above: L its lid, C its front, K
 # the side in shadow, R the red ribbon and bow, r the ribbon in shadow. Its rows pair into cells
@@ -411,7 +387,7 @@ def xmas2():
     # a small present at the table's far end
     a.sprite(66, 28, PRESENT2, {"L": LCYAN, "C": CYAN, "K": BLACK, "k": BLUE, "R": LRED,
                                 "r": RED})
-    for x in (29, 51):
+    for x in (28, 50):
         a.sprite(x, 33, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED})
     # the cloth's gold-fringed edge
     for x in range(80):
@@ -425,7 +401,7 @@ def xmas2():
         a.center(5 + i, line, WHITE, left=44, right=76)
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
     for x, top, _ in CANDLES2:
-        warm_glow(a, (top - 4) // 2, x + 3)
+        candle_rays(a, x + 2, top - 7 - (top - 7) % 2 + 3)
     return a
 
 
@@ -599,8 +575,8 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 
 
 # The angel's head, turned three-quarters toward her trumpet: Y her gold hair, b its shadowed
-# locks, W the skin, g its shade, p the blush of her cheeks, r her lips. The top row is a
-# cell's top half, so that no cell holds the gold and the white together.
+# locks, W the skin, g its shade, r her lips. The top row is a cell's top half, so that no
+# cell holds the gold and the white together.
 ANGEL_HEAD = [
     "......bYYYYb....",
     "....bYYYYYYYYb..",
@@ -611,7 +587,7 @@ ANGEL_HEAD = [
     ".YYYYYbWbbWWWbWg",
     "bYYYYYbWWWWWWWWg",
     "YYYYYYbWWWWWWWWW",
-    "YYYYYbgWpWWWWpgg",
+    "YYYYYbgWWWWWWWgg",
     "YYYYYbgWWWWWrrg.",
     "YYYYbYgWWWWWWg..",
     "YYYYbYYgWWWWg...",
