@@ -858,26 +858,26 @@ DEER = [
 # r their light red, W fur and beard, g their grey, K eyes and mittens, m his cheeks, B the
 # sack, G and Y toys in it and the sleigh's gold trim. Rows pair into cells from the top.
 SANTA_SLEIGH = [
-    "..............RRRRR.............",
-    "...........RRRrrrRRRR...........",
-    "........RRRRRrrrrRRRRR..........",
-    "......RRR...RRrrRRRRRRR.........",
-    "....WWW......RRRRRRRRRR.........",
-    "....WWW.....WWWWWWWWWWWWW.......",
-    ".....W......WWWWWWWWWWWWW.......",
-    "............gWWWWWWWWWWWg.......",
-    ".............rrrrrrrrrrr........",
-    ".............rrKKrrrKKrr........",
-    "............WrmmrrRRrmmrW.......",
-    "............WrmmrRRRrmmrW.......",
-    "...........WWWWWWWWWWWWWWW......",
-    ".....G.Y...WWWWWWgggWWWWWW...YY.",
-    "....GGgYY..WWWWWWWWWWWWWWW..Y..Y",
-    "....BBBB...gWWWgWWWWgWWWWg..Y...",
-    "..BBBBBBBB.RRWWWWWWWWWWWRRrrY...",
-    ".BBBBBBBBBRrrWWWgWWWWWWRrrrKKY..",
-    ".BBBBBBBBBRrrrWWWWWWWWRrrrrKKY..",
-    ".BBBBBBBBBRrrrWWWWWWWWRRrr.KKY..",
+    "................................",
+    "................................",
+    "...............RRRR.............",
+    "............RRRRrrRRR...........",
+    "..........RRR..RrrrRRR..........",
+    "........WW.....RRRRRRR..........",
+    "........WW....WWWWWWWWW.........",
+    "..............gWWWWWWWg.........",
+    "..............WrrrrrrrW.........",
+    "..............WrrKrrKrW.........",
+    "..............WmrrRRrmW.........",
+    "..............WWrrrrrWW.........",
+    ".............WWWgWWWgWWW........",
+    "............RWWWWWWWWWWWR.......",
+    ".....G.Y...RRgWWWWWWWWWgRR...YY.",
+    "....GGgYY.RRrrWWWWWWWWWrrRR.Y..Y",
+    "....BBBB..RrrrrWWWgWWWrrrrR.Y...",
+    "..BBBBBBBBRrrrrrWWWWWrrrrrrWKKY.",
+    ".BBBBBBBBBRrrrrrrWWWrRRRRRRWKKY.",
+    ".BBBBBBBBBRRrrrrrrWrrrRRRR..KKY.",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
     "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
     "RrrrrRrrrrrrRrrrrrrrRrrrrrrRRR..",
@@ -923,11 +923,6 @@ def santa1():
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
                                     "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
-    for x in (17, 23):              # his face, and a blush of white on red on each cheek
-        a.px(x, sy + 10, LRED)
-        a.px(x, sy + 11, LRED)
-    for c in (17, 25):
-        a.cell((sy + 10) // 2 + 1, c, "▒", WHITE, RED)
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
     return a
