@@ -69,11 +69,17 @@ BELLS_BOW = [
 
 
 def bells_title(a, x, y, word, gap=1):
-    """A word of the title in gold block letters, lit white along their tops, a blue shadow
-    on the snow down and right."""
+    """A word of the title in gold block letters, lit white along their tops, outlined in
+    blue and a blue shadow on the snow down and right."""
     colour = m.gold(7)
     for ch in word:
         g = BELLS_GLYPHS.get(ch) or glyph(ch, True)
+        for dy, row in enumerate(g):
+            for dx, dot in enumerate(row):
+                if dot == "#":
+                    for ox, oy in ((-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, -1),
+                                   (-1, 1), (2, 2), (1, 2), (2, 1)):
+                        a.px(x + dx + ox, y + dy + oy, BLUE)
         for dy, row in enumerate(g):
             for dx, dot in enumerate(row):
                 if dot == "#":
@@ -86,6 +92,48 @@ def bells_title(a, x, y, word, gap=1):
     return x
 
 
+# A bell's half width down its height from the crown: a narrow shoulder, a waist widening
+# slowly, then the flare out to the lip.
+BELL_PROFILE = [2.5, 4, 4.8, 5.2, 5.3, 5.3, 5.3, 5.4, 5.5, 5.7, 6.0, 6.4, 7.0, 7.9, 9.0, 10.2]
+
+
+def flared_bell(a, cx, top, swing):
+    """A gold bell hanging from its loop at (cx, top - 2), its foot swung a pixel or two to
+    the side swing (-1 left, 1 right): lit from the left with a white gleam down the body, the
+    right in brown, a lit lip over its rim's shade, the dark mouth and the clapper's ball. top
+    is even, so that each pair of the bell's rows shares a cell."""
+    n = len(BELL_PROFILE)
+
+    def shift(v):
+        return swing * round(2.0 * ((v & ~1) / (n + 2)) ** 2)
+
+    for x, y, colour in ((cx - 1, top - 2, YELLOW), (cx, top - 2, YELLOW),
+                         (cx + 1, top - 2, BROWN), (cx - 1, top - 1, YELLOW),
+                         (cx + 1, top - 1, BROWN)):
+        a.px(x, y, colour)
+    for v, hw in enumerate(BELL_PROFILE):
+        c = cx + shift(v)
+        pair = BELL_PROFILE[v | 1]          # the gleam keeps to one column in each cell
+        gleam = round(c - 0.55 * pair)
+        wide = 2 if v >= 10 else 1
+        for x in range(round(c - hw), round(c + hw) + 1):
+            k = (x - c) / hw
+            lit = gleam <= x < gleam + wide and v > 1
+            a.px(x, top + v, WHITE if lit else BROWN if k > 0.42 else YELLOW)
+    # the lip: lit along its top, its rim in shade beneath, the mouth under it
+    c = cx + shift(n)
+    for x in range(c - 11, c + 12):
+        k = (x - c) / 11
+        a.px(x, top + n, WHITE if -0.8 <= k <= -0.5 else BROWN if k > 0.6 else YELLOW)
+        a.px(x, top + n + 1, BROWN if k > -0.7 else YELLOW)
+    c = cx + shift(n + 2)
+    for x in range(c - 6, c + 7):
+        a.px(x, top + n + 2, BLACK)
+    a.px(c, top + n + 2, DGREY)
+    a.px(c - 1, top + n + 3, GREY)
+    a.px(c, top + n + 3, DGREY)
+
+
 @screen("XBells2")
 def xbells2():
     """Two bells tied with a bow and holly, ringing over the snowy hills on a winter night."""
@@ -93,44 +141,32 @@ def xbells2():
     # the night: a crescent moon, hills behind hills, the snow lit from the moon's side
     m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     far = snow_hills(a, 28, 2.5, 0.09, 0.6, depth=3)
-    for x, h, w in ((7, 15, 11), (15, 9, 7), (75, 14, 9)):
+    for x, h, w in ((7, 15, 11), (15, 9, 7), (76, 14, 9)):
         m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
     # a cottage far off on the hill, snow on its roof, its windows lit
     base = round(far(65)) // 2 * 2
-    a.sprite(60, base - 6, COTTAGE, {"W": WHITE, "B": BROWN, "Y": YELLOW, "K": BLACK,
+    a.sprite(63, base - 6, COTTAGE, {"W": WHITE, "B": BROWN, "Y": YELLOW, "K": BLACK,
                                      "g": GREY})
     # a nearer slope in front of the firs' feet, its crest lit too
-    snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2)
+    snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2, shade=WHITE)
+    # drifts before the title, each a grey hollow under a lit crest
+    snow_hills(a, 47, 1.0, 0.16, 0.3, depth=1, shade=GREY, x0=0, x1=79)
     # drifts in the foreground, each lit along its crest, the hollow before it in blue shade
-    snow_hills(a, 44, 1.2, 0.2, 0.3, depth=1, x0=0, x1=42)
-    snow_hills(a, 37, 0.8, 0.25, 1.9, depth=1, x0=40, x1=79)
     y0 = 0
     for x, y, ang in ((32, 6, math.pi + 0.3), (32, 8, math.pi - 0.25),
                       (48, 6, -0.3), (48, 8, 0.25)):
         m.holly_leaf(a, x, y + y0, 10, ang)
     # the ribbons from the bow to each bell's loop
     for dx in (0, 1):
-        a.line(39 - dx, 8 + y0, 32 - dx, 12 + y0, LRED if dx == 0 else RED)
-        a.line(41 + dx, 8 + y0, 48 + dx, 12 + y0, LRED if dx == 0 else RED)
-    m.bell(a, 31, 13 + y0, 19, tilt=0.12, clapper=DGREY)
-    m.bell(a, 49, 13 + y0, 19, tilt=-0.12, clapper=DGREY)
-    # each lip in gold to its rim, only its right end in shade, so that no brown hangs off it
-    for x0, x1 in ((18, 40), (40, 62)):
-        for y in range(28, 35):
-            browns = [x for x in range(x0, x1) if a.getpx(x, y) == BROWN]
-            for x in browns[:-1]:
-                a.px(x, y, YELLOW)
-    # the step into the bells' shade a crisp half cell, not a dither
-    for r in range(25):
-        for c in range(80):
-            if a.ch[r][c] == 0xB1 and a.fg[r][c] == YELLOW and a.bg[r][c] == BROWN:
-                a.ch[r][c] = 0xDD
-    # each clapper's ball lit at its top left
-    for x0, x1 in ((20, 40), (40, 60)):
-        ball = [(y, x) for y in range(28, 42) for x in range(x0, x1) if a.getpx(x, y) == DGREY]
-        ys = sorted({y for y, _ in ball})
-        if len(ys) > 1:
-            a.px(min(x for y, x in ball if y == ys[-2]), ys[-2], GREY)
+        a.line(39 - dx, 8 + y0, 30 - dx, 12 + y0, LRED if dx == 0 else RED)
+        a.line(41 + dx, 8 + y0, 50 + dx, 12 + y0, LRED if dx == 0 else RED)
+    # each bell's shadow on the snow, cast away from the moon
+    for cx in (29, 51):
+        for x in range(cx - 8, cx + 13):
+            if a.getpx(x, 34) == WHITE:
+                a.px(x, 34, GREY)
+    flared_bell(a, 29, 14, -1)
+    flared_bell(a, 51, 14, 1)
     a.sprite(30, 2 + y0, BELLS_BOW, {"r": LRED, "R": RED})
     m.berries(a, 29, 8 + y0, 3)
     m.berries(a, 51, 8 + y0, 3)
