@@ -53,11 +53,11 @@ WIDTH, HEIGHT = 5, 7
 # (O, C, G, Q) are a column wider too, their corners cut two dots deep so that O does not read
 # as D; G's top arm turns down at its end and its bar reaches into the bowl, so that it reads
 # neither as C nor as 5 under a snow cap; N's diagonal runs from the top of one stem to the
-# foot of the other; W's middle stem rises from its two rounded feet; Q's tail crosses out past
+# foot of the other; W is M upside down, its middle stem rising from the join of its feet; Q's tail crosses out past
 # the bowl's foot.
 BOLD = {
     "M": ["##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##"],
-    "W": ["##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "#######", ".##.##."],
+    "W": ["##...##", "##...##", "##...##", "##.#.##", "#######", "###.###", "##...##"],
     "O": ["..###..", ".#...#.", "##...##", "##...##", "##...##", ".#...#.", "..###.."],
     "C": ["..#####", ".#.....", "##.....", "##.....", "##.....", ".#.....", "..#####"],
     "G": ["..####.", ".#...##", "##.....", "##.####", "##...##", ".#...##", "..#####"],

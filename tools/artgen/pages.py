@@ -1,6 +1,7 @@
 """The menu backdrop and the pages the menu leads to, written in the card's own voice."""
 
 import math
+import random
 import motifs as m
 from draw import (DIM, Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
                   LRED, LMAGENTA, YELLOW, WHITE)
@@ -85,13 +86,12 @@ READ_PRESENT = [
     "rrrYrrR",
 ]
 READ_CANE = [
-    "..###..",
-    ".#####.",
-    "###.###",
-    "##...##",
-    "##...##",
-    ".#..###",
-] + ["....###"] * 10
+    ".####.",
+    "######",
+    "##..##",
+    "##..##",
+    "...###",
+] + ["...###"] * 11
 READ_BELL = [
     # lit down its left, shaded down its right, flared to a lip over its clapper
     "...B...",
@@ -114,7 +114,7 @@ def candy_cane(a, x, y, shape):
         for dx, dot in enumerate(row):
             if dot == "#":
                 right = dx + 1 == len(row) or row[dx + 1] != "#"
-                stripe = (dx - dy) % 4 < 2
+                stripe = (dx - dy) % 6 < 3
                 a.px(x + dx, y + dy, RED if stripe else GREY if right else WHITE)
 
 
@@ -141,14 +141,14 @@ def read():
         ("", "press A or R again for the second of the two"),
         ("Enter", "choose the entry under the bar"),
         ("Esc", "leave the card and go back to DOS"),
-    ], col=10, desc=22)
+    ], col=11, desc=22)
     a.text(17, 7, "DURING THE GREETING", LCYAN)
     a.fill(17, 27, 17, 77, "─", CYAN)
     keys(a, 18, [
         ("F10 F12", "return to the menu when the tune now playing ends"),
         ("Any key", "go on when the card asks you to"),
         ("Ctrl-C", "stop the card at once and go back to DOS"),
-    ], col=10, desc=22)
+    ], col=11, desc=22)
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
          fg=LCYAN, hi=WHITE)
     return a
@@ -213,8 +213,10 @@ def this_card():
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
     body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
-    # the gift: two parcels wrapped and tied beside it
-    a.sprite(60, 40, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+    # the gift: two parcels wrapped and tied beside it, standing on the border where the
+    # lights end
+    a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
+    a.sprite(61, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
                              "l": LCYAN, "W": WHITE, "g": GREY})
     return a
 
@@ -225,7 +227,6 @@ GIFTS = [
     "...YY.YY..........",
     "RRRRRbRRRRR..W.W..",
     ".LLLYYLLLR..CCCgCC",
-    ".LLLYYLLLR...llWlC",
     ".LLLYYLLLR...llWlC",
     ".LLLYYLLLR...llWlC",
 ]
@@ -350,7 +351,7 @@ MENU_SNOWMAN = [
     "....KKKKKKKKK....",
     ".....WWWWWWg.....",
     "....WWKWWKWWg....",
-    "....WWWWWOOOO....",
+    "....WWWWWOOOg....",
     "....WKWWWWWKg....",
     ".....WWKKKWg.....",
     "....rrrrrrrRR....",
@@ -358,7 +359,7 @@ MENU_SNOWMAN = [
     ".B.WWrrWWKWWWg.B.",
     "..BWWrrWWWWWWgB..",
     "...WWRRWWKWWWg...",
-    "....WWWWWWWWg....",
+    ".....gWWWWWgg....",
     "...WWWWWWWWWWg...",
     "..WWWWWWWKWWWWg..",
     ".WWWWWWWWWWWWWgg.",
@@ -387,11 +388,11 @@ MENU_BOW = [".LL.LL.", "LRRLRRL", ".LLRLL.", "..R.R.."]
 
 # a red sledge left in the snow, its seat lit, its runners curled up at the front
 MENU_SLED = [
-    "............B",
-    "..LLLLLLLLL.B",
-    "..RRRRRRRRRB.",
-    "...B...B..B..",
-    "BBBBBBBBBBB..",
+    "...............BB.",
+    "..LLLLLLLLLLL.B..B",
+    "..RRRRRRRRRRRRB..B",
+    "...B.....B....B.B.",
+    ".BBBBBBBBBBBBBBB..",
 ]
 
 
@@ -418,8 +419,9 @@ def menu_garland(a, period=16):
 def menu_sky(a, seed=21):
     """A night sky of one deep blue with stars, the moon at the right of the title."""
     a.sprite(73, 6, MOON, {"W": WHITE, "G": GREY})
-    # none on the rows of the subtitle and the key hint, nor where the menu opens
-    m.sky_stars(a, 34, 1, 20, seed, on=BLUE, avoid=((11, 1, 11, 80), (12, 22, 20, 63)))
+    # none on the rows of the subtitle and the key hint, nor where the menu opens, nor in
+    # the title
+    m.sky_stars(a, 34, 1, 20, seed, on=BLUE, avoid=((11, 1, 11, 80), (12, 22, 20, 63), (3, 4, 10, 73)))
 
 
 MOON = [".WWWW.", "WWWGWW", "WGWWWW", "WWWWGW", "WWGWWW", ".WWWW."]
@@ -435,7 +437,7 @@ def menu_backdrop():
     pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 30, 45, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
+    pixmap(a, 29, 44, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K") for row in TITLE_Q]
@@ -470,36 +472,23 @@ def wanted():
     a.name, a.effect = "WANTED", 10
     top, left, bottom, right = 2, 15, 22, 64
     a.rect = (top, left, bottom + 1, right + 2)
-    a.fill(top, left, bottom, right, " ", BLACK, BROWN)
+    a.fill(top, left, bottom, right, " ", BLACK, GREY)
     a.shadow(top, left, bottom, right)
-    # worn edges, lit along the top and the left, in shade down the right and along the foot
-    for r in range(top, bottom + 1):
-        for c in (left, right):
-            a.cell(r, c, ("▒" if (r * 7 + c) % 3 else "░") if c == left else "░", YELLOW, BROWN)
-    for c in range(left, right + 1):
-        for r in (top, bottom):
-            a.cell(r, c, ("▒" if (r + c * 5) % 3 else "░") if r == top else "░", YELLOW, BROWN)
-    for r, c in ((top, left), (top, right), (bottom, left), (bottom, right)):
-        a.cell(r, c, "▓", YELLOW, BROWN)
-    for r, c in ((top + 1, left + 2), (top + 1, right - 2)):
-        a.cell(r, c, "■", GREY, BROWN)
-    # the paper lifts off the board: a lit strip inside its left edge, a shaded one inside
-    # its right
-    for r in range(top + 1, bottom):
-        a.cell(r, left + 1, "░", YELLOW, BROWN)
-        a.cell(r, right - 1, "░", BLACK, BROWN)
+    aged_paper(a, top, left, bottom, right)
+    for r, c in ((top, left + 2), (top, right - 2), (bottom, left + 2), (bottom, right - 2)):
+        a.cell(r, c, "■", BLACK, BROWN)
     w = a.big_width("WANTED", (1, 2), bold=True)
     x = (left - 1) + (right - left + 1 - w) // 2
     a.big_text(x, 2 * top, "WANTED", BLACK, scale=(1, 2), bold=True)
-    a.center(top + 8, "FOR SPREADING GOOD CHEER", BLACK, left=left, right=right)
-    a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK)
+    a.center(top + 8, "FOR SPREADING GOOD CHEER", BLACK, GREY, left=left, right=right)
+    a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK, GREY)
     # the likeness: a quill in its inkwell
     pl, pt = left + 2, top + 10
     a.frame(pt, pl, pt + 7, pl + 11, BLACK, BROWN, "single", fill=BLACK)
     quill(a, pl, pt)
     tc = pl + 13
-    a.text(pt, tc, "QUILLMERE", BLACK)
-    a.text(pt, tc + 10, "alias \"the Society\"", LRED)
+    a.text(pt, tc, "QUILLMERE", BLACK, GREY)
+    a.text(pt, tc + 10, "alias \"the Society\"", RED, GREY)
     lines = [
         "Letter-writers, puzzle-setters",
         "and weekend programmers. Meets",
@@ -509,12 +498,34 @@ def wanted():
         "floppy disks, and carols in PCs.",
     ]
     for i, line in enumerate(lines):
-        a.text(pt + 1 + i, tc, line, BLACK)
-    a.center(bottom - 2, "LAST SEEN: IN YOUR COMPUTER, DECEMBER 1992", BLACK, left=left,
+        a.text(pt + 1 + i, tc, line, BLACK, GREY)
+    a.center(bottom - 2, "LAST SEEN: IN YOUR COMPUTER, DECEMBER 1992", BLACK, GREY, left=left,
              right=right)
-    a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", YELLOW, left=left,
+    a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", RED, GREY, left=left,
              right=right)
     return a
+
+
+def aged_paper(a, top, left, bottom, right, seed=5):
+    """Old paper over the cells of the box: pale inside, browned toward its edges in a
+    ragged band, scorched dark at the corners, two stains on it. Text written on it after
+    takes grey cells."""
+    rng = random.Random(seed)
+    x0, x1, y0, y1 = left - 1, right - 1, 2 * top - 2, 2 * bottom - 1
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            dx, dy = min(x - x0, x1 - x), min(y - y0, y1 - y)
+            edge = min(2 * dx, dy + (dy > 1 and y > y1 - 4))
+            if 2 * dx + dy < 3 + rng.randint(0, 1):
+                a.px(x, y, DGREY)
+            elif edge < 2 + rng.randint(0, 2):
+                a.px(x, y, BROWN)
+    # a tea ring right of the subtitle, a drip over the foot of the notes
+    for cx, cy, rx, ry in ((58, 2 * top + 14.5, 2.6, 1.6), (57, 2 * top + 33, 3.6, 1.3)):
+        for y in range(int(cy - ry), int(cy + ry) + 2):
+            for x in range(int(cx - rx), int(cx + rx) + 2):
+                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1 and a.getpx(x, y) == GREY:
+                    a.px(x, y, BROWN)
 
 
 QUILL = [
@@ -522,12 +533,12 @@ QUILL = [
     # K the nib in the ink, B the blue glass inkwell, C its gleam, L its neck (each cell, two
     # pixels one above the other, holds one bright colour at most)
     "........WW",
-    ".......WGW",
-    "......WSWG",
-    ".....WSWGW",
-    "....WSGWG.",
-    "...WSWGW..",
-    "...SWGG...",
+    "......WWWG",
+    ".....WWWSG",
+    "....W.WSGG",
+    "...WWWSGG.",
+    "..W.WSG.G.",
+    "...WSGG...",
     "..S.......",
     ".LSL......",
     "BBKBB.....",
