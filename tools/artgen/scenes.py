@@ -331,18 +331,21 @@ def pillar(a, x, top, bottom, w=6, drip=3):
 
 def gold_pot(a, cx, top, bottom):
     """A flowerpot wrapped in gold foil: a rolled rim, a body tapering a little toward its
-    foot, lit on the left and in shade on the right, the foil gathered in two soft creases,
-    and a red band round its middle."""
+    foot, lit on the left and in shade on the right, a white gleam down its lit side (the
+    same across both halves of a cell), and a red band round its middle."""
+    def half_at(y):
+        return 9.2 - 2.2 * ((y - top - 2) / (bottom - top - 2)) ** 1.3
     for y in range(top + 2, bottom + 1):
-        t = (y - top - 2) / (bottom - top - 2)
-        half = 9.2 - 2.2 * t ** 1.3
+        half = half_at(y)
         for x in range(int(cx - half - 1), int(cx + half + 2)):
             d = (x + 0.5 - cx) / half
             if abs(d) > 1:
                 continue
-            crease = any(abs(d - f - 0.08 * math.sin(t * 3)) < 0.07 for f in (-0.42, 0.12))
-            if d > 0.5 or crease:
+            g = (x + 0.5 - cx) / half_at(max(top + 2, y - y % 2))
+            if d > 0.5:
                 c = BROWN
+            elif -0.6 < g < -0.42:
+                c = WHITE
             else:
                 c = YELLOW
             if top + 6 <= y <= top + 7:
@@ -421,7 +424,7 @@ def xmas2():
         pillar(a, x, top, 39, 6, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
-    a.sprite(66, 28, PRESENT2, {"L": LCYAN, "C": CYAN, "K": BLACK, "k": BLUE, "R": LRED,
+    a.sprite(66, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
                                 "r": RED})
     for x in (28, 50):
         a.sprite(x, 33, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED})
