@@ -32,6 +32,8 @@ CORNER_LEAF = ["...L...L...L..",
               "BBGGGGGGGGGGG.",
               "..GGG.GGG.GGG.",
               "...G...G...G.."]
+# the leaf along the foot, a spine shorter, clear of the line of words above it
+CORNER_LEAF_SHORT = [row[:10] for row in CORNER_LEAF]
 CORNER_LEAF_KEY = {"L": LGREEN, "G": GREEN, "B": BROWN}
 # a round berry, outlined, lit at its upper left with a glint; on an even pixel row, so that
 # the glint shares its cell with the outline and not with the bright red
@@ -46,7 +48,7 @@ def holly_corners(a):
     down = ["".join(row[y] for row in CORNER_LEAF) for y in range(len(CORNER_LEAF[0]))]
     h = 2 * a.rect[2]
     for fx, fy in ((False, False), (True, False), (False, True), (True, True)):
-        for x0, y0, rows in ((5, 0, along), (0, 5, down)):
+        for x0, y0, rows in ((5, 0, CORNER_LEAF_SHORT if fy else along), (0, 5, down)):
             for dy, row in enumerate(rows):
                 for dx, key in enumerate(row):
                     if key != ".":
@@ -530,7 +532,7 @@ def bauble(a, cx, cy, r):
     def tone(x, y):
         dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
         light = sphere_light(dx, dy, light=(-0.45, -0.55, 0.75), shine=60)
-        return min(0.95, max(0.0, 0.9 - 1.3 * light))
+        return min(0.95, max(0.0, 0.8 - 1.4 * light))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
     dither_px(a, inside, tone, [LRED, RED, RED], box, soft=0.3)
     # a one-pixel dark rim on the shadowed lower right, so that the ball stays round there
@@ -621,11 +623,10 @@ def qmrcover():
     a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
     a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
     # its shadow falls on the snow behind it, grey, and not on the sky
-    shade = [(r, c) for r in range(22, 25) for c in (60, 61)] + [(24, c) for c in range(27, 60)]
-    for r, c in shade:
-        for y in (2 * r - 2, 2 * r - 1):
-            if a.getpx(c - 1, y) == WHITE:
-                a.px(c - 1, y, GREY)
+    shade = [(r, c, y) for r in range(22, 25) for c in (60, 61) for y in (2 * r - 2, 2 * r - 1)]
+    for r, c, y in shade + [(24, c, 46) for c in range(27, 60)]:
+        if a.getpx(c - 1, y) == WHITE:
+            a.px(c - 1, y, GREY)
     return a
 
 
