@@ -1873,6 +1873,81 @@ FARM = ["...DWWWWWDD.",
         ".RRRRBBRRRR."]
 
 
+def near_house(a, x0, base, wall, side, door, flip=False):
+    """A house near at hand seen from a corner, 23 pixels wide and 20 high, standing on
+    y = base: its steep roof in slate with snow on the ridge, the verge and the eave, the gable
+    end in side with snow along both slopes, the front in wall with a door and lit windows, the
+    chimney near the far end. The gable is on the right (the left when flip). Returns the
+    pixel over the chimney's mouth."""
+    g = {}
+    top = base - 19
+    peak, ridge, eave, half = 17, 2, 10, 5
+
+    def spread(r):                                    # the gable's half width at row r
+        return round((r - ridge) * half / (eave - ridge))
+    for r in range(ridge, eave + 1):                  # the roof's slope, ridge to eave
+        left = 5 - spread(r)
+        for u in range(left, peak - spread(r)):
+            g[u, r] = WHITE if r in (ridge, eave) or u == left else DGREY
+    for u, r in ((8, 4), (12, 6), (5, 8), (9, 8), (14, 4), (11, 3)):
+        g[u, r] = WHITE                               # snow lying in patches on the slates
+    g[peak, ridge - 1] = WHITE
+    for r in range(ridge, eave + 1):                  # the gable: bargeboards, snow outside
+        h = spread(r)
+        for u in range(peak - h + 1, peak + h):
+            g[u, r] = side
+        g[peak - h, r] = DGREY
+        if h:
+            g[peak + h, r] = DGREY
+        g[peak + h + 1, r] = WHITE
+    g[16, 7] = g[17, 7] = g[16, 8] = g[17, 8] = YELLOW
+    for r in range(eave + 1, 20):                     # the walls
+        for u in range(1, 12):
+            g[u, r] = wall
+        for u in range(12, 23):
+            g[u, r] = side
+        g[12, r] = DGREY
+    for u, r in ((2, 11), (6, 11), (10, 11)):
+        g[u, r] = WHITE                               # icicles under the eave
+    for wx, ww in ((2, 3), (9, 2), (15, 4)):
+        for r in range(13, 16):
+            for u in range(wx, wx + ww):
+                g[u, r] = YELLOW
+        for u in range(wx, wx + ww):
+            g[u, 16] = WHITE
+    for r in range(14, 20):
+        g[6, r] = g[7, r] = door
+    g[7, 17] = YELLOW                                 # the door's knob
+    for r in range(-2, 4):                            # the chimney, snow on its cap
+        g[4, r] = g[5, r] = RED
+    for u in range(3, 7):
+        g[u, -2] = WHITE
+    for (u, r), colour in g.items():
+        a.px(x0 + (22 - u if flip else u), top + r, colour)
+    return x0 + (17 if flip else 4), top - 3
+
+
+def smoke_curl(a, x, y, drift, length=12):
+    """Smoke going up from the chimney mouth under (x, y): one unbroken wisp that curls as it
+    rises and leans with the wind (drift -1 left, 1 right), two pixels thick near the stack;
+    grey over the snow and the night, dark grey over grey."""
+    last = None
+    for i in range(length):
+        cx = x + drift * (0.35 * i + 1.2 * math.sin(i * 0.55)) + 0.5
+        xs = [round(cx)]
+        if last is not None:
+            step = 1 if xs[0] > last else -1
+            xs = list(range(last, xs[0], step)) + xs if abs(xs[0] - last) > 1 else xs
+        if i < 5:
+            xs.append(round(cx) + drift)
+        for px in xs:
+            under = a.getpx(px, y - i) if 0 <= px < 80 and y - i >= 0 else None
+            if under is None or under in (GREEN, LGREEN, YELLOW):
+                continue
+            a.px(px, y - i, DGREY if under == GREY or (i > 7 and under == BLACK) else GREY)
+        last = round(cx)
+
+
 @screen("XMAS0013")
 def xmas0013():
     """The village on Christmas Eve: the church on the hill at the end of a winding lane,
@@ -1894,7 +1969,7 @@ def xmas0013():
 
     def far_colour(x, y):
         hx, hy, hw = min(humps, key=lambda h: hump(x, *h))
-        return WHITE if y < far(x) + 2.5 - 1.2 * abs(x - hx) / hw else GREY
+        return GREY if (x - hx) / hw > 0.8 - 0.1 * (y - far(x)) and y > far(x) + 1.5 else WHITE
     a.fill_px(lambda x, y: y > far(x), far_colour, (0, 10, 79, 49))
     # the church's hill, and the fields rising to it
     def ridge(x):
@@ -1916,13 +1991,11 @@ def xmas0013():
                 a.px(x, y, GREY)
     # a farm far off on the right, and the two near houses either side of the lane's foot
     a.sprite(52, 22, FARM, {"W": WHITE, "D": DGREY, "R": RED, "Y": YELLOW, "B": BROWN})
-    chimneys = [(61, 21, 1),
-                cottage(a, 3, 47, 14, 8, 7, RED, BROWN, rh=5, chimney=0.35),
-                cottage(a, 64, 47, 12, 8, 7, BROWN, RED, flip=True, rh=5, door=RED,
-                        chimney=0.3)]
-    for x, y, sp in ((40, 19, FIR_TALL), (10, 22, FIR_MEDIUM), (5, 25, FIR_SMALL),
-                     (47, 22, FIR_SMALL), (66, 20, FIR_MEDIUM)):
+    for x, y, sp in ((40, 19, FIR_TALL), (14, 21, FIR_MEDIUM), (1, 24, FIR_SMALL),
+                     (47, 22, FIR_SMALL), (64, 20, FIR_MEDIUM)):
         a.sprite(x, y, sp, FIR_KEY)
+    near = [near_house(a, 2, 47, RED, BROWN, BROWN),
+            near_house(a, 55, 47, BROWN, RED, RED, flip=True)]
     # the lee of the drifts in the fields: long grey arcs
     for x0, x1, y0 in ((44, 62, 41), (18, 30, 44), (62, 79, 37)):
         for x in range(x0, x1 + 1):
@@ -1953,8 +2026,10 @@ def xmas0013():
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
     m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(2, 33, 5, 63), (1, 4, 5, 10)])
-    # smoke from the farm's chimney; the near ones' is lost against the snow
-    puff(a, *chimneys[0])
+    # smoke from every chimney, leaning with the wind
+    smoke_curl(a, 61, 21, 1, length=9)
+    for x, y in near:
+        smoke_curl(a, x, y, 1)
     a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
     a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
     return a
