@@ -1214,7 +1214,7 @@ TREE_STAR = [
 def parlour_tree(a, cx, tiers, trunk_to):
     """A fir of tiers (top, bottom, half width at the bottom), its axis between pixel columns
     cx - 1 and cx: each tier a cone hanging in points along its foot, the left third lit, the
-    rest in the darker green, a line of shadow under the tier above.
+    rest in the darker green, the tier above casting its shadow in the dark green.
     Returns the foot of each tier as a function of x."""
     feet = []
 
@@ -1248,7 +1248,7 @@ def parlour_tree(a, cx, tiers, trunk_to):
                 for y in range(int(feet[i](x)) + 1, int(bottom) + 1):
                     under = a.getpx(x, y)
                     if abs(x + 0.5 - cx) <= half and under in (GREEN, LGREEN):
-                        a.px(x, y, GREEN if under == LGREEN else BLACK)
+                        a.px(x, y, GREEN)
     return feet
 
 
