@@ -1516,13 +1516,16 @@ def xmas0018():
     words = ("LET", "IT", "SNOW!")
     widths = [a.big_width(w, (1, 2), bold=True) for w in words]
     x = (79 - sum(widths) - 3 * (len(words) - 1)) // 2
+    title = (x, x + sum(widths) + 3 * (len(words) - 1) + 2)
     for word, w in zip(words, widths):
         a.big_text(x, 2, word, lambda px, py: WHITE if py < 5 else LCYAN if py < 10 else CYAN,
                    scale=(1, 2), shadow=DGREY, bold=True)
         x += w + 3
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
-    a.fill_px(lambda x, y: y < 20.5 + 0.9 * math.sin(x * 0.07 + 0.5)
-              and a.getpx(int(x), int(y)) == BLUE, BLACK, (0, 0, 79, 26))
+    def dusk(x):
+        return 20.5 + 1.6 * math.sin(x * 0.07 + 0.5) + 1.1 * math.sin(x * 0.29 + 1)
+    a.fill_px(lambda x, y: y < dusk(x) and a.getpx(int(x), int(y)) == BLUE, BLACK,
+              (0, 0, 79, 26))
     # a few big flakes drifting down before the mountains
     for x, y in ((29, 20), (56, 22)):
         flake(a, x, y)
@@ -1530,11 +1533,12 @@ def xmas0018():
     rng = random.Random(18)
     for _ in range(200):
         r, c = rng.randint(1, 20), rng.randint(1, 80)
-        if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE):
+        if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE) \
+                or (r <= 9 and title[0] <= c <= title[1] + 1):
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
-    puff(a, *smoke, 1, length=4)
+    smoke_curl(a, *smoke, 1, length=9)
     # a rail fence along the field's front, either side of the path, snow on its rails
     for xa, xb, ya, yb in ((2, 26, 45, 43), (55, 77, 43, 45)):
         for x in range(xa, xb + 1):
