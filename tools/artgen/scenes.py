@@ -1814,12 +1814,18 @@ def xmas0007():
     def crest(x):
         return 11 + 2 * math.sin(x * 0.1) + 1.2 * math.sin(x * 0.27 + 2)
     a.fill_px(lambda x, y: y < crest(x), BLACK, (0, 0, 79, 20))
-    # the moon on the crests of the far range and of a nearer one before it
+    # snow on the crests of the far range and of a nearer one before it, grey where it
+    # thins down the slopes
     for x in range(80):
-        a.px(x, math.ceil(crest(x + 0.5) - 0.5), LBLUE)
+        y = math.ceil(crest(x + 0.5) - 0.5)
+        deep = 2 + (x * 7) % 3 // 2
+        a.rect_px(x, y, x, y + deep - 1, WHITE)
+        a.px(x, y + deep, GREY if x % 3 else LBLUE)
         y = round(23 + 2.2 * math.sin(x * 0.13 + 2.5) + 0.8 * math.sin(x * 0.31))
         if a.getpx(x, y) == BLUE:
-            a.px(x, y, LBLUE)
+            a.px(x, y, WHITE)
+            if a.getpx(x, y + 1) == BLUE:
+                a.px(x, y + 1, GREY if x % 2 else LBLUE)
     m.snow_ground(a, 42, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
     # the near field's edge against the hills: a grey lee wandering across
     for x in range(80):
