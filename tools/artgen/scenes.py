@@ -768,7 +768,7 @@ def angel_scene(name, effect):
         return 4.2 + (y - 25) ** 1.15 * 0.35
 
     def hem(x):
-        return 47.0 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2) \
+        return 42.0 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2) \
             + 0.9 * math.sin((x - cx) * 0.75)
 
     def in_robe(x, y):
