@@ -74,12 +74,20 @@ def bells_title(a, x, y, word, gap=1):
     colour = m.gold(7)
     for ch in word:
         g = BELLS_GLYPHS.get(ch) or glyph(ch, True)
+
+        def on(dx, dy):
+            return 0 <= dy < len(g) and 0 <= dx < len(g[dy]) and g[dy][dx] == "#"
+
+        def ink(dx, dy):
+            """An outline dot, but not one in a counter, between strokes either side."""
+            return not ((on(dx - 1, dy) and on(dx + 1, dy)) or
+                        (on(dx, dy - 1) and on(dx, dy + 1)))
         for dy, row in enumerate(g):
             for dx, dot in enumerate(row):
                 if dot == "#":
                     for ox, oy in ((-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, -1),
                                    (-1, 1), (2, 2), (1, 2), (2, 1)):
-                        a.px(x + dx + ox, y + dy + oy, BLUE)
+                        a.px(x + dx + ox, y + dy + oy, BLUE if ink(dx + ox, dy + oy) else GREY)
         for dy, row in enumerate(g):
             for dx, dot in enumerate(row):
                 if dot == "#":
@@ -160,19 +168,14 @@ def xbells2():
     for dx in (0, 1):
         a.line(39 - dx, 8 + y0, 30 - dx, 12 + y0, LRED if dx == 0 else RED)
         a.line(41 + dx, 8 + y0, 50 + dx, 12 + y0, LRED if dx == 0 else RED)
-    # each bell's shadow on the snow, cast away from the moon
-    for cx in (29, 51):
-        for x in range(cx - 8, cx + 13):
-            if a.getpx(x, 34) == WHITE:
-                a.px(x, 34, GREY)
+    # the title on the snow under the bells, the words stepping down to the right
+    bells_title(a, 1, 34, "JINGLE")
+    bells_title(a, 44, 40, "BELLS")
     flared_bell(a, 29, 14, -1)
     flared_bell(a, 51, 14, 1)
     a.sprite(30, 2 + y0, BELLS_BOW, {"r": LRED, "R": RED})
     m.berries(a, 29, 8 + y0, 3)
     m.berries(a, 51, 8 + y0, 3)
-    # the title on the snow, the words stepping down to the right, clear of the foot
-    bells_title(a, 2, 35, "JINGLE")
-    bells_title(a, 45, 41, "BELLS")
     # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
     # clear of the bells
     m.snowflakes(a, 18, 16, 25, seed=14, chars="·∙·", fgs=(WHITE, WHITE, LCYAN),
@@ -511,14 +514,16 @@ def stocking(a, x, y, color=LRED, stripe=RED, toe=1):
 def hearth_candle(a, x, top, bottom):
     """A slim candle four pixels wide on the mantel, lit from the left, wax run down from its
     lip, and its flame; top an odd pixel row, so that every flame falls on the cells alike."""
-    for y in range(top, bottom + 1):
+    for y in range(top, bottom - 1):
         for i in range(1, 5):
             c = RED if i == 4 else (WHITE if i == 1 and y > top else LRED)
             a.px(x + i, y, c)
-    a.px(x + 3, top + 1, RED)
-    a.px(x + 1, top + 1, LRED)
-    a.px(x + 1, top + 2, LRED)
     a.px(x + 2, top - 1, DGREY)
+    # the brass holder: a cup, then its dish
+    for i in range(0, 6):
+        a.px(x + i, bottom - 1, BROWN if i == 5 else YELLOW)
+    for i in range(-1, 7):
+        a.px(x + i, bottom, YELLOW if i <= 0 else BROWN)
     a.sprite(x + 1, top - 7, FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
@@ -585,13 +590,14 @@ def xmas0016():
                 ch = a.ch[r - 1][c - 1]
                 if d <= 1 and a.bg[r - 1][c - 1] == BLUE and ch in (0x04, 0xFA):
                     a.cell(r, c, ch, YELLOW if d < 0.55 else BROWN)
-        hearth_candle(a, x, top, 22)
-    # holly round each candle's foot, each sprig its own
-    for x, spread, n in ((19, 0.0, 3), (40, 0.15, 5), (61, -0.1, 3)):
+    # holly round each candle's foot, each sprig its own, the candle before it
+    for x, spread, n in ((19, 0.0, 3), (40, 0.15, 3), (61, -0.1, 3)):
         m.holly(a, x - 7, 22, size=7, n_berries=0, spread=spread + 0.15)
         m.holly(a, x + 7, 22, size=7, n_berries=0, spread=-spread + 0.15)
-        m.berries(a, x - 3, 22, 2)
-        m.berries(a, x + 4, 22, n - 1)
+        m.berries(a, x - 4, 22, 2)
+        m.berries(a, x + 5, 22, n - 1)
+    for x, top in ((16, 13), (37, 13), (58, 13)):
+        hearth_candle(a, x, top, 22)
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
@@ -970,15 +976,15 @@ def santa1():
 SANTA_FACE = [
     "RRRWWWWRRRRRWWWWRRR",
     "rrWrrrrWrrrWrrrrWrr",
-    "rrrrKKrrrrrrrKKrrrr",
-    "rrrWBKWrrrrrWBKWrrr",
-    "rrrWKKWrrrrrWKKWrrr",
-    "rrrRRRRrRRRrRRRRrrr",
-    "rmmmmrrRrRRRrrmmmmr",
-    "rRmmRrrRRRRRrrRmmRr",
+    "WrrrKKrrrrrrrKKrrrW",
+    "WrrWBKWrrrrrWBKWrrW",
+    "WWrWKKWrrrrrWKKWrWW",
+    "WWrRRRRrRRRrRRRRrWW",
+    "WWmmmrrRrRRRrrmmmWW",
+    "WWWmRrrRRRRRrrRmWWW",
     ".WWWWWWWWRWWWWWWWW.",
-    "WWWWWWWWWgWWWWWWWWW",
-    "WWWWWWWgggggWWWWWWW",
+    "WWgWWWWWWgWWWWWWgWW",
+    "WWWggWWWgggWWWggWWW",
     "gWWWWWgKKKKKgWWWWWg",
     "gWWWWKWWWWWWWKWWWWg",
     ".gggWKRRRRRRRKWggg.",
@@ -992,9 +998,9 @@ def beard(a, cx, top, bottom):
     strands that follow it down to the tufts of its lower edge, grey along its shaded right."""
     def half(y):
         t = (y - top) / (bottom - top)
-        if t < 0.3:
-            return 14.0
-        return 14.0 * math.sqrt(max(0.0, 1 - ((t - 0.3) / 0.7) ** 2)) + 1.0
+        if t < 0.4:                   # the hair swelling out from the temples to the cheeks
+            return 11.5 + 3.5 * math.sin(t / 0.4 * math.pi / 2)
+        return 14.0 * math.sqrt(max(0.0, 1 - ((t - 0.4) / 0.6) ** 2)) + 1.0
 
     def edge(x, y):
         return half(y) - 1.2 * (1 + math.sin(x * 1.6)) * (y > top + 12)
@@ -1060,7 +1066,7 @@ def santa2():
         a.px(x, y, GREY)
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
-        a.big_text(55 + (i % 2) * 2, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
+        a.big_text(55 - (i % 2) * 2, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
                    scale=(1, 1), gap=2, bold=True, shadow=BLACK)
     a.center(22, "A very Merry Christmas", WHITE, left=50, right=80)
     a.center(23, "to one and all!", LCYAN, left=50, right=80)
@@ -1119,15 +1125,10 @@ def xmas0006():
     """A wreath on the front door, and parcels waiting on the step, by the light of a
     lantern."""
     a = Art("Xmas0006", 3, ground=BROWN)
-    # the clapboard wall: each board four pixels, its lower edge in shadow, its ends butted
-    # at staggered joints
-    for y in range(0, 50):
+    # the clapboard wall: each board four pixels, its lower edge in shadow
+    for y in range(3, 50, 4):
         for x in range(80):
-            board = y // 4
-            if y % 4 == 3:
-                a.px(x, y, BLACK)
-            elif (x + 17 * board) % 29 == 0:
-                a.px(x, y, BLACK)
+            a.px(x, y, BLACK)
     # the door in its frame
     a.rect_px(20, 2, 59, 45, YELLOW)
     a.rect_px(21, 3, 58, 45, BROWN)
@@ -1161,7 +1162,6 @@ def xmas0006():
     a.rect_px(31, 46, 48, 46, YELLOW)
     for x in range(29, 51, 2):
         a.px(x, 48, BROWN)
-    # the lantern by the door, and its light on the boards round it
     # a lantern either side of the door, and their light on the boards round them
     for lx, side in ((65, -1), (5, 1)):
         a.sprite(lx, 10, LANTERN, {"K": DGREY, "Y": YELLOW, "W": WHITE})
@@ -1171,11 +1171,18 @@ def xmas0006():
         a.rect_px(min(lx + 4, end), 7, max(lx + 5, end), 7, DGREY)
         a.rect_px(end, 4, end + 1, 12, DGREY)
         a.line(end + (side < 0), 12, lx + 4 + side * 3, 8, DGREY)
+        # its light on the plain boards round it
+        for r in range(2, 14):
+            for c in range(1, 81):
+                d = math.hypot((c - 0.5 - lx - 5) / 6.0, (2 * r - 1 - 16) / 8.0)
+                x, y = c - 1, 2 * (r - 1)
+                if d <= 1 and a.getpx(x, y) == BROWN and a.getpx(x, y + 1) == BROWN:
+                    a.cell(r, c, "░", YELLOW, BROWN)
     # parcels on the step and beside it, their lids and sides showing
     parcel(a, 2, 34, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
     parcel(a, 65, 34, 76, 47, WHITE, GREY, LRED, RED)
-    parcel(a, 56, 40, 62, 45, YELLOW, BROWN, LRED, RED)
+    parcel(a, 60, 41, 66, 47, YELLOW, BROWN, LRED, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
