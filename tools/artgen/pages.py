@@ -62,18 +62,18 @@ def keycaps(a, row, col, caps):
 READ_TREE = [
     "....Y....",
     "..YYYYY..",
-    "...YYY...",
-    "....G....",
+    "...Y.Y...",
+    "....L....",
     "...LLG...",
     "..LLGrG..",
-    ".LYYGGGG.",
-    "...GLYG..",
-    "..LcLGGYG",
-    ".LLGGGmGG",
-    "LYYLGGGGG",
-    "...LYYYG.",
-    ".LLGGGrGG",
-    "LLLcGGGGG",
+    ".LYYYGGG.",
+    "...LLG...",
+    "..LLGGc..",
+    ".LcLGGGG.",
+    "LLYYYYGGG",
+    "..LLLGG..",
+    ".LLLGmGG.",
+    "LLmLGGGrG",
     "....b....",
     "...RRR...",
 ]
@@ -127,7 +127,7 @@ def read():
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
     candy_cane(a, 2, 16, READ_CANE)
-    a.sprite(69, 16, READ_TREE, READ_KEYS)
+    pixmap(a, 69, 16, READ_TREE, READ_KEYS, weak="L")
     a.sprite(2, 34, READ_BELL, READ_KEYS)
     a.sprite(71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
@@ -158,17 +158,18 @@ def read():
 # on a stand over a keyboard of white keys, and the floppy disk the card comes on, its metal shutter at the
 # top and its label written. A cell holds one bright colour: W and D never share one.
 PC = [
-    "..GGGGGGGGGGGGGG...",
-    "..GbbbbbbbbbbbbG...",
-    "..GbyyyyyyyyyybG...",
-    "..GbbRRRRRRRRbbG...",
-    "..GbbRccccRRRbbG...",
-    "..GbbRRRRRRRRbbG...",
-    "..GGGGGGGGGGGlGG...",
+    ".WWWWWWWWWWWWWWWG..",
+    ".WGGGGGGGGGGGGGGGD.",
+    ".WGBBBBBBBBBBBBBGD.",
+    ".WGByyyyyyyyyyyBGD.",
+    ".WGBBRRRRRRRRBBBGD.",
+    ".WGBBRccccRRRBBBGD.",
+    ".GGBBRRRRRRRRBBBGD.",
+    ".GGGGGGGGGGGGGlGGD.",
+    "..DDDDDDDDDDDDDDD..",
     ".......GGGG........",
-    ".GGGGGGGGGGGGGGGGG.",
-    ".GWGWGWGWGWGWGWGWG.",
-    ".GGWGWGWGWGWGWGWGG.",
+    ".GWGWGWGWGWGWGWGWD.",
+    ".DGDGDGDGDGDGDGDGD.",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
@@ -186,7 +187,7 @@ FLOPPY = [
 
 def this_card_pictures(a):
     keys = {"G": GREY, "k": BLACK, "y": YELLOW, "c": LGREEN, "l": LRED, "b": BLACK, "R": RED,
-            "D": DGREY, "W": WHITE}
+            "D": DGREY, "W": WHITE, "B": BLUE}
     a.sprite(3, 2, PC, keys)
     a.sprite(62, 2, FLOPPY, keys)
 
@@ -297,9 +298,10 @@ MENU_STAR = [
 ]
 # three tiers of the menu's fir: first row, last row, half-width at the top and at the hem
 MENU_TIERS = ((4, 11, 0.5, 6.5), (10, 17, 2.5, 9.0), (15, 23, 4.5, 10.5))
-# baubles on the fir: row, column, key
-MENU_BAUBLES = ((8, 12, "r"), (10, 7, "C"), (13, 13, "M"), (15, 6, "r"), (18, 11, "C"),
-                (20, 15, "Y"), (21, 5, "M"), (22, 10, "r"), (17, 17, "r"), (12, 3, "Y"))
+# baubles on the fir, each two pixels square and lit on top: row, column, key
+MENU_BAUBLES = ((8, 8, "r"), (10, 12, "C"), (12, 6, "Y"), (14, 13, "M"), (16, 4, "C"),
+                (16, 15, "r"), (18, 9, "M"), (20, 3, "r"), (20, 15, "Y"), (22, 11, "C"))
+MENU_BAUBLE_SHADE = {"r": "R", "C": "c", "M": "m", "Y": "O"}
 
 
 def menu_tree_rows(cx=10, width=21):
@@ -328,8 +330,8 @@ def menu_tree_rows(cx=10, width=21):
                 if abs(u) < 0.95 and round(r0 + (r1 - r0) * (0.35 + 0.3 * (u + 1) / 2)) == r:
                     rows[r][c] = "Y"
     for r, c, key in MENU_BAUBLES:
-        if rows[r][c] in "LG":
-            rows[r][c] = key
+        rows[r][c] = rows[r][c + 1] = key
+        rows[r + 1][c] = rows[r + 1][c + 1] = MENU_BAUBLE_SHADE[key]
     for r, line in enumerate(MENU_STAR):
         for c, key in enumerate(line):
             if key != ".":
@@ -340,7 +342,7 @@ def menu_tree_rows(cx=10, width=21):
 
 
 MENU_TREE_KEYS = {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED, "C": LCYAN, "M": LMAGENTA,
-                  "B": BROWN, "r": LRED}
+                  "B": BROWN, "r": LRED, "c": CYAN, "m": MAGENTA, "O": BROWN}
 # the snowman: a black top hat with a red band, coal eyes and smile, a carrot nose, a red
 # scarf, twig arms, three coal buttons, lit from the left and shaded grey down his right
 MENU_SNOWMAN = [
@@ -359,15 +361,15 @@ MENU_SNOWMAN = [
     ".B.WWrrWWKWWWg.B.",
     "..BWWrrWWWWWWgB..",
     "...WWRRWWKWWWg...",
-    ".....gWWWWWgg....",
-    "...WWWWWWWWWWg...",
-    "..WWWWWWWKWWWWg..",
-    ".WWWWWWWWWWWWWgg.",
-    ".WWWWWWWWWWWWWgg.",
-    ".WWWWWWWWWWWWWgg.",
-    ".WWWWWWWWWWWWWgg.",
-    "..WWWWWWWWWWWgg..",
-    "...WWWWWWWWWgg...",
+    "....WWWWWWWWg....",
+    "......gWWWgg.....",
+    "...WWWWWWWWWWWg..",
+    "..WWWWWWWKWWWWWg.",
+    ".WWWWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWWWgg",
+    "..WWWWWWWWWWWWgg.",
+    "...WWWWWWWWWWgg..",
 ]
 MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
                      "O": BROWN, "B": BROWN}
@@ -398,7 +400,7 @@ MENU_SLED = [
 
 def menu_garland(a, period=16):
     """Fir rope swagged along the top between red bows, its needles twisted light and dark,
-    a bulb hanging from each swag where a letter leaves room."""
+    small lights wound along it, a bulb hanging from each swag where a letter leaves room."""
     for x in range(80):
         t = (x % period) / period
         low = 0.5 + 2.3 * math.sin(math.pi * t)
@@ -406,6 +408,15 @@ def menu_garland(a, period=16):
             if y < low - 1.2 and y > 0:
                 continue
             a.px(x, y, LGREEN if (x - 2 * y) % 5 < 2 else GREEN)
+    lights = (YELLOW, LRED, LCYAN, LMAGENTA, LGREEN)
+    for i, x in enumerate(range(2, 80, 3)):
+        t = (x % period) / period
+        if not 0.25 < t < 0.8:
+            continue
+        y = round(0.5 + 2.3 * math.sin(math.pi * t))
+        if a.getpx(x, y ^ 1) == LGREEN:
+            a.px(x, y ^ 1, GREEN)
+        a.px(x, y, lights[i % 5] if a.getpx(x, y ^ 1) < 8 else YELLOW)
     for i, x in enumerate(range(period // 2, 80, period)):
         for bx in (x, x - 1, x + 1, x - 2, x + 2):
             if a.getpx(bx, 5) == BLUE and a.getpx(bx, 6) == BLUE:
@@ -437,7 +448,7 @@ def menu_backdrop():
     pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 29, 44, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
+    pixmap(a, 29, 45, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K") for row in TITLE_Q]
@@ -484,7 +495,7 @@ def wanted():
     a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK, GREY)
     # the likeness: a quill in its inkwell
     pl, pt = left + 2, top + 10
-    a.frame(pt, pl, pt + 7, pl + 11, BLACK, BROWN, "single", fill=BLACK)
+    a.frame(pt, pl, pt + 7, pl + 11, BLACK, GREY, "single", fill=BLACK)
     quill(a, pl, pt)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK, GREY)
@@ -520,8 +531,8 @@ def aged_paper(a, top, left, bottom, right, seed=5):
                 a.px(x, y, DGREY)
             elif edge < 2 + rng.randint(0, 2):
                 a.px(x, y, BROWN)
-    # a tea ring right of the subtitle, a drip over the foot of the notes
-    for cx, cy, rx, ry in ((58, 2 * top + 14.5, 2.6, 1.6), (57, 2 * top + 33, 3.6, 1.3)):
+    # damp creeping in from the edge by the foot on the left and the top on the right
+    for cx, cy, rx, ry in ((x0 + 1, y1 - 4.5, 1.9, 3.2), (x1 - 1, y0 + 5.5, 2.2, 3.5)):
         for y in range(int(cy - ry), int(cy + ry) + 2):
             for x in range(int(cx - rx), int(cx + rx) + 2):
                 if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1 and a.getpx(x, y) == GREY:
@@ -529,17 +540,17 @@ def aged_paper(a, top, left, bottom, right, seed=5):
 
 
 QUILL = [
-    # W the vane, G the grey lines between its barbs, S the quill's shaft running through it,
+    # W the vane's lit half, G its shaded half, S the bare shaft under it,
     # K the nib in the ink, B the blue glass inkwell, C its gleam, L its neck (each cell, two
     # pixels one above the other, holds one bright colour at most)
     "........WW",
-    "......WWWG",
-    ".....WWWSG",
-    "....W.WSGG",
-    "...WWWSGG.",
-    "..W.WSG.G.",
-    "...WSGG...",
-    "..S.......",
+    ".......WWG",
+    "......WWG.",
+    ".....W.WGG",
+    "....WWWGG.",
+    "...W.WG.G.",
+    "...WWGG...",
+    "..W.SG....",
     ".LSL......",
     "BBKBB.....",
     "CBBBBB....",
