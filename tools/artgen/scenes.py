@@ -891,11 +891,11 @@ DEER = [
     "..BBBBBBBBBBBW.......",
     "..BBBBBBBBBBB........",
     "...BBWWWWWBBB........",
-    "...BBB....BBBB.......",
-    "..BB.B.....B.BBB.....",
-    ".BB...B.....B...BK...",
-    "BB.....K.....K.......",
-    "K....................",
+    "..BBBB....BBBBB......",
+    ".BBB.BB....BB.BBB....",
+    "BBB...BB...BB..BBBK..",
+    "BB.....BK...BK.......",
+    "K.......K....K.......",
 ]
 
 
@@ -1036,6 +1036,10 @@ def santa2():
     # coat and shoulders
     a.ellipse(cx, 52, 25, 14, RED)
     a.ellipse(cx - 3, 50, 18, 11, LRED)
+    # the coat's folds falling from the shoulders, in shade
+    for x0, y0, x1, y1 in ((cx - 12, 41, cx - 16, 49), (cx - 7, 43, cx - 8, 49),
+                           (cx + 9, 41, cx + 12, 49), (cx + 16, 42, cx + 21, 49)):
+        a.line(x0, y0, x1, y1, RED)
     a.rect_px(cx - 2, 38, cx + 2, 49, WHITE)
     for y in (42, 46):
         a.px(cx, y, BLACK)
