@@ -1273,16 +1273,14 @@ def tinsel(a, cx, top, bottom, half, feet):
 
 
 def bauble(a, x, y, colour):
-    """A round bauble four pixels across, its glint up on the left, its lower right in shade; y
-    is odd so that the glint's cell holds no other bright pixel."""
-    y |= 1
-    for dx, dy, c in ((0, 1, colour), (1, 1, colour), (2, 1, colour), (3, 1, colour),
-                      (0, 2, colour), (1, 2, colour), (2, 2, colour), (3, 2, colour),
-                      (1, 3, colour), (2, 3, colour), (1, 0, WHITE), (2, 0, colour)):
-        a.px(x + dx, y + dy, c)
+    """A round bauble five pixels across on a gold cap: lit on its upper left with a white
+    glint, its lower right in the colour's dark shade."""
     dark = DIMMED.get(colour, colour)
-    a.px(x + 3, y + 2, dark)
-    a.px(x + 2, y + 3, dark)
+    for dy, row in enumerate(("..b..", ".ccc.", "cWccc", "ccccd", "cccdd", ".cdd.")):
+        for dx, key in enumerate(row):
+            if key != ".":
+                put(a, x + dx - 1, y + dy - 1, {"b": BROWN, "c": colour, "d": dark,
+                                                "W": WHITE}[key])
 
 
 def gift(a, x0, y0, w, h, paper, shade, ribbon, rshade):
