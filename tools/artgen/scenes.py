@@ -1701,7 +1701,7 @@ def church(a, x0, base, w=14, h=10, wall=GREY, side=DGREY, roof=DGREY, spire=9):
     a.rect_px(tx + 2, base - h - 3, tx + 3, base - h - 1, YELLOW)
     a.rect_px(tx + 2, base - 3, tx + 3, base, BROWN)
     a.px(tx + 3, base - 4, BROWN)
-    a.line(tx + 3, base - h - 8 - spire, tx + 3, base - h - 6 - spire, YELLOW)
+    a.line(tx + 3, base - h - 8 - spire, tx + 3, base - h - 4 - spire, YELLOW)
     a.line(tx + 2, base - h - 7 - spire, tx + 4, base - h - 7 - spire, YELLOW)
     return tx + 3, base
 
@@ -1779,13 +1779,21 @@ def frosty(a, cx, base):
     a.line(cx + 10, round(y1 - 3), cx + 12, round(y1 - 1), BROWN)
     for y, r, rim in ((y0, r0, -2), (y1, r1, 0.35), (y2, r2, 0.7)):
         snowball(a, cx, y, r, rim)
+        if r == r1:
+            # the waist: the middle ball's shadow along its foot on the ball below
+            for x in range(math.ceil(cx - r / ASPECT), math.floor(cx + r / ASPECT) + 1):
+                u = (x + 0.5 - cx) * ASPECT / r
+                if abs(u) < 0.97:
+                    yb = math.floor(y + r * math.sqrt(1 - u * u))
+                    if a.getpx(x, yb + 1) == WHITE:
+                        a.px(x, yb + 1, GREY)
     # the face
     hy = round(y2)
     a.px(cx - 2, hy - 2, BLACK)
     a.px(cx + 1, hy - 2, BLACK)
     a.rect_px(cx, hy, cx + 2, hy, BROWN)
     a.px(cx + 3, hy, RED)
-    for dx, dy in ((-2, 2), (0, 3), (2, 2)):
+    for dx, dy in ((-3, 2), (-2, 3), (-1, 3), (0, 3), (1, 3), (2, 2)):
         a.px(cx + dx, hy + dy, BLACK)
     for dy in (-3, 0, 3):
         a.px(cx, round(y1 + dy), BLACK)
