@@ -2049,14 +2049,14 @@ def xmas0013():
     a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
     a.px(lx, 31, WHITE)
     # the star over the town, its rays long across and shorter up and down
-    a.sprite(3, 1, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
+    a.sprite(41, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
-    m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(2, 33, 5, 63), (1, 4, 5, 10)])
+    m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(5, 37, 8, 67), (1, 41, 5, 50)])
     # smoke from every chimney, leaning with the wind
     smoke_curl(a, 61, 21, 1, length=9)
     for x, y in near:
         smoke_curl(a, x, y, 1)
-    a.center(3, "O little town of Bethlehem,", WHITE, left=34, right=62)
-    a.center(4, "how still we see thee lie!", LCYAN, left=34, right=62)
+    a.center(6, "O little town of Bethlehem,", WHITE, left=38, right=66)
+    a.center(7, "how still we see thee lie!", LCYAN, left=38, right=66)
     return a
