@@ -453,17 +453,20 @@ def cmas1992():
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     a.shadow(top, left, bottom, right)
+    # the word five rows tall, each letter's top, middle and foot drawn twice, so that it
+    # stands as high as the year under it
+    tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in COMPACT_GLYPHS.items()}
     card_banner(a, 2 * top + 2, "CHRISTMAS",
-                lambda x, y: WHITE if y < 2 else (CYAN if y == 6 else LCYAN), (1, 1),
-                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=COMPACT_GLYPHS, open_gaps="box")
+                lambda x, y: WHITE if y < 3 else (CYAN if y >= 8 else LCYAN), (1, 1),
+                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps="box")
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
             "1": ["..#..", ".##..", "###..", "..#..", "..#..", "..#..", "#####"]}
-    card_banner(a, 2 * top + 11, "1992", m.gold(14), (2, 2), shadow=BLACK, x0=left - 1,
+    card_banner(a, 2 * top + 13, "1992", m.gold(14), (2, 2), shadow=BLACK, x0=left - 1,
                 x1=right - 1, glyphs=year, open_gaps=True)
-    a.center(bottom - 1, "* * *   A greeting from Quillmere   * * *", LCYAN, left=left,
-             right=right)
+    # the greeting set into the frame's foot
+    a.center(bottom, "  A greeting from Quillmere  ", LCYAN, BLUE, left=left, right=right)
     return a
 
 
@@ -737,66 +740,68 @@ def big_holly(a, x, y, dx, dy, size=12):
     m.berries(a, x, y, 5)
 
 
-# A holly leaf drawn by hand, pointing right from its stem: lit above its midrib, in shade
-# below it, three spines a side; and a berry lit at its upper left. HOLLY_DOWN is the leaf
-# turned to point down, lit on its left.
-HOLLY_LEAF = [
-    "...l....l....l.",
-    "..lll..lll..ll.",
-    ".llllllllllllll",
-    "gggggggggggggg.",
-    ".ggggggggggggg.",
-    "..ggg..ggg..gg.",
-    "...g....g....g.",
-]
-# A smaller leaf for the pages of a card.
-HOLLY_SMALL = [
-    "..l...l...",
-    ".lllllllll",
-    "llllllllll",
-    "ggggggggg.",
-    ".gggggggg.",
-    "..g...g..g",
-]
-
-
 def turned_down(leaf):
     return ["".join(row[i] for row in leaf) for i in range(len(leaf[0]))]
 
 
-HOLLY_DOWN = turned_down(HOLLY_LEAF)
-BERRY = [".RR.", "RRRd", ".dd."]
-HOLLY_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
+# Broad holly leaves drawn by hand, pointing right from the stem: two deep scallops a side
+# between forward spines, a spine at the tip, a dark midrib, lit above it, a dark rim below.
+SPINY_LEAF = [
+    "....l....l....",
+    "...ll...ll....",
+    ".llll..llll.l.",
+    "lllllllllllll.",
+    "lllllllllllll.",
+    "gggggggggggggg",
+    "llllllllllllg.",
+    ".gllllllllllg.",
+    ".glllg.glllg.g",
+    "...gg...gg....",
+    "....g....g....",
+]
+SPINY_SHORT = [
+    "...l....l...",
+    "..ll...ll...",
+    ".lll..lll.l.",
+    "lllllllllll.",
+    "gggggggggggg",
+    "lllllllllll.",
+    ".gllg.gllg.g",
+    "..gg...gg...",
+    "...g....g...",
+]
+SPINY_TINY = [
+    "......l...",
+    ".....ll...",
+    ".lllll..l.",
+    "lllllllll.",
+    "gggggggggg",
+    "lllllllll.",
+    ".gllllg.g.",
+    ".....gg...",
+    "......g...",
+]
+# A round holly berry lit at its upper left, two cells high.
+ROUND_BERRY = [".RR.", "RRRR", "RRRd", ".dd."]
+SPRIG_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
 
 
-def holly_sprig(a, x, y, dx, dy, across=1.0, down=1.0, berries=3, leaf=HOLLY_LEAF):
-    """A sprig of hand-drawn holly whose berries sit at pixel (x, y): one leaf reaching
-    across toward dx, one reaching down (or up) toward dy; across and down scale the leaves'
-    length (1 full, 0.6 with the tip cut back), berries how many."""
-    def cut(rows, keep, axis):
-        # a shorter leaf keeps its stem and loses its tip
-        if axis == 0:
-            n = max(4, round(len(rows[0]) * keep))
-            return [r[:n] for r in rows]
-        n = max(4, round(len(rows) * keep))
-        return rows[:n]
-    shape = leaf
-    if across:
-        leaf = cut(shape, across, 0)
+def corner_sprig(a, x, y, dx, dy, down=SPINY_LEAF, across=SPINY_SHORT):
+    """A sprig of holly in a corner, the corner at pixel (x, y), reaching toward (dx, dy):
+    one leaf down the side, a shorter one along the top (or foot), three round berries
+    where their stems meet."""
+    def place(rows, ox, oy):
+        h, w = len(rows), len(rows[0])
         if dx < 0:
-            leaf = [r[::-1] for r in leaf]
-        w = len(leaf[0])
-        a.sprite(x + 2 if dx > 0 else x - 1 - w, y - 3, leaf, HOLLY_KEY)
-    if down:
-        leaf = cut(turned_down(shape), down, 1)
+            rows = [r[::-1] for r in rows]
         if dy < 0:
-            leaf = leaf[::-1]
-        h = len(leaf)
-        a.sprite(x - 3, y + 2 if dy > 0 else y - 1 - h, leaf, HOLLY_KEY)
-    for bx, by in ((-5, -3), (0, -3), (-2, 0))[:berries]:
-        # mirrored with the leaves: the pair away from the corner, the one berry toward it
-        a.sprite(x + bx if dx > 0 else x - bx - 3, y + by if dy > 0 else y - by - 2, BERRY,
-                 HOLLY_KEY)
+            rows = rows[::-1]
+        a.sprite(x + ox if dx > 0 else x - ox - w + 1, y + oy if dy > 0 else y - oy - h + 1,
+                 rows, SPRIG_KEY)
+    place(turned_down(down), 0, 4)
+    place(across, 3, 0)
+    for bx, by in ((0, 0), (5, 0), (1, 5)):
+        place(ROUND_BERRY, bx, by)
 
 
 @screen("XMAS")
@@ -814,18 +819,27 @@ def xmas():
                 red = (r + c // 2) % 2 == 0 if c in (left, left + 1, right - 1, right) \
                     else (c + r) % 4 < 2
                 a.cell(r, c, " " if red else "█", RED if red else WHITE, RED if red else BLACK)
-    for r in (top + 1, bottom - 1):
-        a.fill(r, left + 3, r, right - 3, "─", BROWN, GREY)
+    # a panel pressed into the paper: its rule lit along the top and left, in shade below
+    a.frame(top + 1, left + 3, bottom - 1, right - 3, WHITE, GREY, "single")
+    for r in range(top + 2, bottom):
+        a.cell(r, right - 3, "│", DGREY, GREY)
+    a.fill(bottom - 1, left + 4, bottom - 1, right - 3, "─", DGREY, GREY)
+    a.cell(bottom - 1, right - 3, "┘", DGREY, GREY)
     # bright red letters, in shade below the bars of E, R and A
     red = lambda x, y: RED if y >= 10 else LRED
     for y, word in ((2 * top + 4, "MERRY"), (2 * top + 20, "CHRISTMAS")):
         card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
                     glyphs={**COMPACT_GLYPHS, **WIDE_M}, gap=2, open_gaps=True)
-    # holly laid over the card's corners, the leaves along its edges
-    for x, dx in ((left + 6, 1), (right - 6, -1)):
-        holly_sprig(a, x, 2 * top + 5, dx, 1, across=0.62, down=0.75)
-        holly_sprig(a, x, 2 * bottom - 5, dx, -1, across=0.55, down=0)
+    # holly over the card's top corners: a broad leaf down each side, a short one along the
+    # top, berries in the corner
+    corner_sprig(a, left + 2, 2 * top + 2, 1, 1)
+    corner_sprig(a, right - 2, 2 * top + 2, -1, 1)
     a.center(bottom - 2, "and every happiness in the coming year", RED, GREY, left=left, right=right)
+    # the paper's grain: a faint print of dots, staggered, on the plain paper only
+    for r in range(top + 2, bottom - 1):
+        for c in range(left + 5, right - 4):
+            if (c + 3 * r) % 6 == 0 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
+                a.cell(r, c, "·", WHITE, GREY)
     return a
 
 
@@ -861,8 +875,8 @@ def xcard2a():
     copy_px(sub, a, vignette)
     gilt_oval(a, cx, cy, rx, ry)
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
-    for x, dx in ((left + 6, 1), (right - 6, -1)):
-        holly_sprig(a, x, 2 * top + 4, dx, 1, across=0.5, down=1.0)
+    corner_sprig(a, left + 1, 2 * top + 2, 1, 1)
+    corner_sprig(a, right - 3, 2 * top + 2, -1, 1)
     # the word under the oval, its letters a column apart, no shadow in the gaps between two
     # strokes, so that none runs into the next
     card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
@@ -965,11 +979,9 @@ def xcard2b():
     for c0, c1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
         a.frame(top + 1, c0, bottom - 1, c1, BROWN, GREY, "double")
         a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
-    for x, y, dx, dy in ((left + 5, 2 * top + 4, 1, 1), (right - 5, 2 * top + 4, -1, 1),
-                         (left + 5, 2 * bottom - 4, 1, -1), (right - 5, 2 * bottom - 4, -1, -1)):
-        holly_sprig(a, x, y, dx, dy, leaf=HOLLY_SMALL, across=0.8)
+    corner_sprig(a, left + 3, 2 * top + 4, 1, 1, across=SPINY_TINY)
     # left page: the candle in its holder, its light round the flame, holly at its foot
-    lc = (left + mid) // 2
+    lc = (left + mid) // 2 + 2                  # a little right, clear of the holly
     a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
     a.sprite(lc - 8, 33, HOLDER, CANDLE_KEY)
     # the flame's light on the page: a round haze of gold, thinnest at its rim
@@ -988,13 +1000,11 @@ def xcard2b():
     ]
     for i, (line, fg) in enumerate(verse):
         a.center(5 + i, line, fg, left=mid + 3, right=right - 2)
-    a.center(18, "─ ♥ ─", RED, left=mid + 3, right=right - 2)
-    # a sprig under the verse: two leaves either way from a bunch of berries
-    sprig = [r[3:] for r in HOLLY_SMALL]
-    a.sprite(59 - 11, 37, [r[::-1] for r in sprig], HOLLY_KEY)
-    a.sprite(59 + 3, 37, sprig, HOLLY_KEY)
-    for bx, by in ((-4, 37), (1, 37), (-2, 40)):
-        a.sprite(59 + bx - 1, by, BERRY, HOLLY_KEY)
+    # a sprig under the verse: a leaf either way from a bunch of berries
+    a.sprite(59 - 2 - len(SPINY_SHORT[0]), 33, [r[::-1] for r in SPINY_SHORT], SPRIG_KEY)
+    a.sprite(59 + 2, 33, SPINY_SHORT, SPRIG_KEY)
+    for bx, by in ((-4, 34), (1, 34), (-2, 38)):
+        a.sprite(59 + bx - 1, by, ROUND_BERRY, SPRIG_KEY)
     # a ribbon marker laid in the fold, out over the foot of the pages, its end cut aslant
     for y in range(0, 50):
         a.px(mid - 1, y, LRED)
