@@ -206,7 +206,8 @@ def qmrend2():
     cx, cy, rx, ry = 40, 25, 28.5, 21
 
     def spot(x, y):
-        return math.hypot((x - cx) / rx, (y - cy) / ry)
+        # deeper below its middle, so that the pool meets the boards broad and not in a point
+        return math.hypot((x - cx) / rx, (y - cy) / (ry if y < cy else 1.45 * ry))
     dither_px(a, lambda x, y: spot(x, y) < 1.1,
               lambda x, y: max(0.0, (spot(x, y) - 0.87) / 0.22), [BLUE, BLACK],
               (0, 0, 79, 47), soft=0.6)
