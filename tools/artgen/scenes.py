@@ -1836,13 +1836,17 @@ def xmas0007():
     for x in range(80):
         y = math.ceil(crest(x + 0.5) - 0.5)
         deep = 2 + (x * 7) % 3 // 2
+        lee = deep + 2 + round(1.5 * math.sin(x * 0.4))
         a.rect_px(x, y, x, y + deep - 1, WHITE)
-        a.px(x, y + deep, GREY if x % 3 else LBLUE)
+        for yy in range(y + deep, y + lee):
+            if a.getpx(x, yy) == BLUE:
+                a.px(x, yy, GREY)
         y = round(23 + 2.2 * math.sin(x * 0.13 + 2.5) + 0.8 * math.sin(x * 0.31))
         if a.getpx(x, y) == BLUE:
             a.px(x, y, WHITE)
-            if a.getpx(x, y + 1) == BLUE:
-                a.px(x, y + 1, GREY if x % 2 else LBLUE)
+            for yy in range(y + 1, y + 3 + round(math.sin(x * 0.5 + 1))):
+                if a.getpx(x, yy) == BLUE:
+                    a.px(x, yy, GREY)
     m.snow_ground(a, 42, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
     # the near field's edge against the hills: a grey lee wandering across
     for x in range(80):
