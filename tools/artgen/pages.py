@@ -78,12 +78,12 @@ READ_TREE = [
     "...RRR...",
 ]
 READ_PRESENT = [
-    ".YY.YY.",
-    "RRRBRRR",
-    "rrrYrrR",
-    "rrrYrrR",
-    "rrrYrrR",
-    "rrrYrrR",
+    ".Y..Y.",
+    "RRBBRR",
+    "rrYYrR",
+    "rrYYrR",
+    "rrYYrR",
+    "rrYYrR",
 ]
 READ_CANE = [
     ".####.",
@@ -93,15 +93,15 @@ READ_CANE = [
     "...###",
 ] + ["...###"] * 11
 READ_BELL = [
-    # lit down its left, shaded down its right, flared to a lip over its clapper
-    "...B...",
-    "..YYY..",
-    ".WYYYB.",
-    ".WYYYB.",
-    ".YYYYB.",
-    "YYYYYYB",
-    "BBBBBBB",
-    "...r...",
+    # lit down its left with a shine, shaded down its right, flared to a lip over its clapper
+    "..BB..",
+    ".YYYB.",
+    ".WYYB.",
+    ".WYYB.",
+    "YWYYYB",
+    "YYYYYB",
+    "BBBBBB",
+    "..rr..",
 ]
 READ_KEYS = {"W": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED, "R": RED, "c": LCYAN,
              "m": LMAGENTA, "b": BROWN}
@@ -129,7 +129,7 @@ def read():
     candy_cane(a, 2, 16, READ_CANE)
     pixmap(a, 69, 16, READ_TREE, READ_KEYS, weak="L")
     a.sprite(2, 34, READ_BELL, READ_KEYS)
-    a.sprite(71, 34, READ_PRESENT, READ_KEYS)
+    a.sprite(72, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
     a.fill(8, 19, 8, 77, "─", CYAN)
@@ -165,8 +165,7 @@ PC = [
     ".WGBBRRRRRRRRBBBGD.",
     ".WGBBRccccRRRBBBGD.",
     ".GGBBRRRRRRRRBBBGD.",
-    ".GGGGGGGGGGGGGlGGD.",
-    "..DDDDDDDDDDDDDDD..",
+    ".DDDDDDDDDDDDDlDDD.",
     ".......GGGG........",
     ".GWGWGWGWGWGWGWGWD.",
     ".DGDGDGDGDGDGDGDGD.",
@@ -217,7 +216,7 @@ def this_card():
     # the gift: two parcels wrapped and tied beside it, standing on the border where the
     # lights end
     a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
-    a.sprite(61, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+    a.sprite(60, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
                              "l": LCYAN, "W": WHITE, "g": GREY})
     return a
 
@@ -237,7 +236,7 @@ GIFTS = [
 # whole right of it and its shadow, the rest under it
 TITLE_AT = (5, 15, 22, 29, 36, 43, 51, 59, 67)
 # The title's Q drawn pixel by pixel, twice the font's height: a round bowl, and a tail that
-# cuts through its foot and out below to the right
+# slants across its counter to the foot and out below to the right ("+", gold to its end)
 TITLE_Q = [
     "..#####..",
     ".#######.",
@@ -246,13 +245,13 @@ TITLE_Q = [
     "##.....##",
     "##.....##",
     "##.....##",
-    "##.....##",
+    "##.##..##",
     "##..##.##",
     "##...####",
-    "###..###.",
+    "###...###",
     ".#######.",
-    "..#####.#",
-    "......###",
+    "..#####.+",
+    ".......++",
 ]
 
 
@@ -451,12 +450,12 @@ def menu_backdrop():
     pixmap(a, 29, 45, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
-            shape = [row.replace("#", "K") for row in TITLE_Q]
+            shape = [row.replace("#", "K").replace("+", "K") for row in TITLE_Q]
             a.sprite(x, 6, shape, {"K": BLACK})
             for dy, row in enumerate(TITLE_Q):
                 for dx, dot in enumerate(row):
-                    if dot == "#":
-                        a.px(x + dx - 1, 5 + dy, title_colour(dx, dy))
+                    if dot in "#+":
+                        a.px(x + dx - 1, 5 + dy, YELLOW if dot == "+" else title_colour(dx, dy))
             continue
         a.big_text(x - 1, 5, ch, title_colour, scale=(1, 2), shadow=BLACK, shadow_at=(1, 1),
                    bold=True)
@@ -552,9 +551,9 @@ QUILL = [
     "...WWGG...",
     "..W.SG....",
     ".LSL......",
-    "BBKBB.....",
-    "CBBBBB....",
-    ".BBBB.....",
+    "BCKBBB....",
+    "BCBBBB....",
+    ".BBBBB....",
 ]
 
 
