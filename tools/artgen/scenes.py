@@ -161,9 +161,9 @@ def xbells2():
     snow_hills(a, 47, 1.0, 0.16, 0.3, depth=1, shade=GREY, x0=0, x1=79)
     # drifts in the foreground, each lit along its crest, the hollow before it in blue shade
     y0 = 0
-    for x, y, ang in ((32, 6, math.pi + 0.3), (32, 8, math.pi - 0.25),
-                      (48, 6, -0.3), (48, 8, 0.25)):
-        m.holly_leaf(a, x, y + y0, 10, ang)
+    for x, y, ang in ((32, 6, math.pi + 0.5), (32, 8, math.pi - 0.4),
+                      (48, 6, -0.5), (48, 8, 0.4)):
+        m.holly_leaf(a, x, y + y0, 10, ang, vein=GREEN)
     # the ribbons from the bow to each bell's loop
     for dx in (0, 1):
         a.line(39 - dx, 8 + y0, 30 - dx, 12 + y0, LRED if dx == 0 else RED)
@@ -174,8 +174,8 @@ def xbells2():
     flared_bell(a, 29, 14, -1)
     flared_bell(a, 51, 14, 1)
     a.sprite(30, 2 + y0, BELLS_BOW, {"r": LRED, "R": RED})
-    m.berries(a, 29, 8 + y0, 3)
-    m.berries(a, 51, 8 + y0, 3)
+    m.berries(a, 27, 8 + y0, 3)
+    m.berries(a, 54, 8 + y0, 3)
     # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
     # clear of the bells
     m.snowflakes(a, 18, 16, 25, seed=14, chars="·∙·", fgs=(WHITE, WHITE, LCYAN),
