@@ -357,11 +357,11 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-# The wreath's bow, drawn by hand: two gold loops open in the middle, lit above and in brown
-# below, a knot, and two tails that fall apart from it.
+# The wreath's bow, drawn by hand: two gold loops open in the middle, a glint of white on
+# each, lit above and in brown below, a knot, and two tails that fall apart from it.
 BOW = [
     ".YYYY.......YYYY.",
-    "YYBBYYY...YYYBBYY",
+    "YYWWYYY...YYYWWYY",
     "YBBBBBYY.YYBBBBBY",
     "YBBBBBBYYYBBBBBBY",
     "YYBBBBYYYYYBBBBYY",
@@ -432,6 +432,13 @@ def medallion(a, cx=40, cy=23):
                          (19, 69, "∙", GREY), (16, 24, "·", GREY), (16, 61, "∙", LCYAN)):
         if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
             a.cell(r, c, ch, fg, BLUE)
+    # and finer flakes between them, on the plain night only, none touching another
+    rng = random.Random(19)
+    for _ in range(60):
+        r, c = rng.randint(top + 1, bottom - 1), rng.randint(left + 2, right - 2)
+        if all(a.ch[rr - 1][cc - 1] == 0x20 and a.bg[rr - 1][cc - 1] == BLUE
+               for rr in (r - 1, r, r + 1) for cc in (c - 1, c, c + 1)):
+            a.cell(r, c, rng.choice("··∙"), rng.choice((GREY, WHITE, LCYAN)), BLUE)
     for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 13, right - 2)):
         m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
                          x0=x0, x1=x1)
@@ -459,7 +466,7 @@ def cmas1992():
     tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in COMPACT_GLYPHS.items()}
     card_banner(a, 2 * top + 2, "CHRISTMAS",
                 lambda x, y: WHITE if y < 3 else (CYAN if y >= 8 else LCYAN), (1, 1),
-                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps="box")
+                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -834,7 +841,7 @@ def xmas():
     # holly over the card's top corners: a broad leaf down each side, a short one along the
     # top, berries in the corner
     corner_sprig(a, left + 2, 2 * top + 2, 1, 1)
-    corner_sprig(a, right - 2, 2 * top + 2, -1, 1)
+    corner_sprig(a, right - 4, 2 * top + 2, -1, 1)
     a.center(bottom - 2, "and every happiness in the coming year", RED, GREY, left=left, right=right)
     # the paper's grain: a faint print of dots, staggered, on the plain paper only
     for r in range(top + 2, bottom - 1):
@@ -845,11 +852,11 @@ def xmas():
 
 
 # GREETINGS in letters that cannot be mistaken: G with a hooked top and a bar turned into its
-# bowl, N with a diagonal two dots thick running the height of the letter.
+# bowl, N with a diagonal running the height of the letter.
 GREETING_GLYPHS = {
     **COMPACT_GLYPHS,
     "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".####."],
-    "N": ["##....##", "###...##", "####..##", "##.##.##", "##..####", "##...###", "##....##"],
+    "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
 }
 
 
@@ -878,11 +885,11 @@ def xcard2a():
     m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
     corner_sprig(a, left + 1, 2 * top + 2, 1, 1)
     corner_sprig(a, right - 3, 2 * top + 2, -1, 1)
-    # the word under the oval, its letters a column apart, no shadow in the gaps between two
+    # the word under the oval, its letters two columns apart, no shadow in the gaps between two
     # strokes, so that none runs into the next
     card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
                 (1, 2), shadow=DGREY,
-                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, open_gaps=True)
+                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, gap=2, open_gaps=True)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
@@ -927,9 +934,9 @@ CANDLE = [
     "..WLLLLLLLRR..",
     "..WLLWLLLLRR..",
     "..WLLWLLLLRR..",
-    "..WLLWLLLLRL..",
-    "..WLLWLLLLRL..",
-    "..WLLLLLLLRL..",
+    "..WLLWLLLLRR..",
+    "..WLLWLLLLRR..",
+    "..WLLLLLLLRR..",
     "..WLLLLLLLRR..",
     "..WLLLLLLLRR..",
     "..WLLLLLLLRR..",
@@ -1006,10 +1013,10 @@ def xcard2b():
     a.sprite(59 + 2, 33, SPINY_SHORT, SPRIG_KEY)
     for bx, by in ((-4, 34), (1, 34), (-2, 38)):
         a.sprite(59 + bx - 1, by, ROUND_BERRY, SPRIG_KEY)
-    # a ribbon marker laid in the fold, out over the foot of the pages, its end cut aslant
-    for y in range(0, 50):
+    # a ribbon marker laid in the fold down to the foot of the pages, its end cut aslant
+    for y in range(0, 48):
         a.px(mid - 1, y, LRED)
-        a.px(mid, y, RED if y < 49 else None)
+        a.px(mid, y, RED if y < 47 else None)
     return a
 
 
