@@ -196,9 +196,9 @@ def this_card():
     a = page("ThisCard", 6, "About This Greeting Card", holly=False)
     this_card_pictures(a)
     body(a, 8, [
-        "This card was made by [Quillmere] for the holiday season of [1992], for",
+        "  This card was made by [Quillmere] for the holiday season of [1992], for",
         "our members, our friends and our neighbours near and far.",
-        "Inside are some twenty pictures drawn with the characters and colours",
+        "  Inside are some twenty pictures drawn with the characters and colours",
         "of your screen: bells and candles, a poinsettia, an angel and her star,",
         "Santa and his reindeer, a tree, a snowman and a village under the snow.",
         "Each comes with a carol, played on your PC's own little speaker.",
@@ -384,7 +384,8 @@ MENU_GIFTS = [
 ]
 
 
-MENU_BOW = [".LL.LL.", "LRRLRRL", ".LLRLL.", "..R.R.."]
+# a red bow: two loops lit on top, a gold knot, its tails hanging
+MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
 
 
 # a red sledge left in the snow, its seat lit, its runners curled up at the front
@@ -423,7 +424,7 @@ def menu_garland(a, period=16):
                 a.px(bx, 4, (LRED, YELLOW, LCYAN, LMAGENTA, LRED)[i])
                 break
     for x in range(0, 81, period):
-        a.sprite(min(73, max(0, x - 3)), 0, MENU_BOW, {"L": LRED, "R": RED})
+        a.sprite(min(73, max(0, x - 3)), 0, MENU_BOW, {"L": LRED, "R": RED, "Y": YELLOW})
 
 
 def menu_sky(a, seed=21):
