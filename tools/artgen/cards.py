@@ -621,7 +621,7 @@ def qmrcover():
         # each board hangs on two cords from the bough
         for c in (c0 + 3, c1 - 3):
             for r in (3, 4):
-                if a.ch[r - 1][c - 1] in (0x20, 0xB0, 0xB1, 0xB2):
+                if a.ch[r - 1][c - 1] not in (0xDB, 0xDC, 0xDF) and a.bg[r - 1][c - 1] == BLACK:
                     a.cell(r, c, "│", GREY, a.ground(r, c))
             a.cell(5, c, "┴", YELLOW, BROWN)
     m.sky_stars(a, 20, 11, 19, seed=32, on=BLUE)
