@@ -254,7 +254,7 @@ def cottage(a, cx, base):
         a.px(x, top + 12, LCYAN)
     # the walls: logs, a dark line between each two
     for y in range(top + 12, base + 1):
-        for x in range(cx - 9, cx + 10):
+        for x in range(cx - 7, cx + 8):
             a.px(x, y, BLACK if (y - top) % 3 == 0 else BROWN)
     # windows of four panes, lit, and the door between them
     for wx in (cx - 7, cx + 4):
@@ -417,8 +417,8 @@ def medallion(a, cx=40, cy=23):
         for bx, by in ((-2, -1), (1, -1), (-1, 1)):
             a.rect_px(x + bx, y + by, x + bx + 1, y + by + 1, RED)
             a.px(x + bx, y + by, LRED)
-    # a dusting of snow along the top of the wreath
-    for x in range(cx - 13, cx + 14):
+    # a dusting of snow along the top of the wreath, none on its sides
+    for x in range(cx - 7, cx + 8):
         for y in range(cy - 14, cy - 3):
             if a.getpx(x, y) in (GREEN, LGREEN, BLACK) and a.getpx(x, y - 1) == BLUE \
                     and x % 3 != 1:
