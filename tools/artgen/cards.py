@@ -463,7 +463,9 @@ def cmas1992():
     a.shadow(top, left, bottom, right)
     # the word five rows tall, each letter's top, middle and foot drawn twice, so that it
     # stands as high as the year under it
-    tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in COMPACT_GLYPHS.items()}
+    # the M at its full width, a blank column before it so that T and M stand apart
+    wide = {**COMPACT_GLYPHS, "M": ["." + row for row in WIDE_M["M"]]}
+    tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in wide.items()}
     card_banner(a, 2 * top + 2, "CHRISTMAS",
                 lambda x, y: WHITE if y < 3 else (CYAN if y >= 8 else LCYAN), (1, 1),
                 shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
@@ -857,6 +859,8 @@ GREETING_GLYPHS = {
     **COMPACT_GLYPHS,
     "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".####."],
     "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
+    # an R with a closed bowl two dots wide and a leg that kicks out, never read as an A
+    "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],
 }
 
 
@@ -930,23 +934,23 @@ CANDLE = [
     ".....YFY......",
     "......K.......",
     "...LLLLLLLR...",
-    "..WLRRRRRRRR..",
-    "..WLLLLLLLRR..",
-    "..WLLWLLLLRR..",
-    "..WLLWLLLLRR..",
-    "..WLLWLLLLRR..",
-    "..WLLWLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
-    "..WLLLLLLLRR..",
+    "..LWRRRRRRRR..",
+    "..LWLLLLLLRR..",
+    "..LWWLLLLLRR..",
+    "..LWWLLLLLRR..",
+    "..LWWLLLLLRR..",
+    "..LWWLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
+    "..LWLLLLLLRR..",
 ]
 # The brass chamberstick the candle stands in: a socket round its foot, a wide dish lit on its
 # left with a rolled lip, its underside in shade, and a finger ring at its right.
