@@ -991,7 +991,12 @@ def xcard2b():
     for c0, c1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
         a.frame(top + 1, c0, bottom - 1, c1, BROWN, GREY, "double")
         a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
-    corner_sprig(a, left + 3, 2 * top + 4, 1, 1, across=SPINY_TINY)
+    # holly in the page's upper corner: two leaves laid across it, one over the other,
+    # their stems meeting under three berries at the left
+    a.sprite(left + 5, 2 * top + 4, SPINY_SHORT, SPRIG_KEY)
+    a.sprite(left + 4, 2 * top + 11, SPINY_TINY, SPRIG_KEY)
+    for bx, by in ((left + 3, 2 * top + 6), (left + 7, 2 * top + 8), (left + 3, 2 * top + 10)):
+        a.sprite(bx, by, ROUND_BERRY, SPRIG_KEY)
     # left page: the candle in its holder, its light round the flame, holly at its foot
     lc = (left + mid) // 2 + 2                  # a little right, clear of the holly
     a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
