@@ -839,7 +839,8 @@ def xmas():
     red = lambda x, y: RED if y >= 10 else LRED
     for y, word in ((2 * top + 4, "MERRY"), (2 * top + 20, "CHRISTMAS")):
         card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
-                    glyphs={**COMPACT_GLYPHS, **WIDE_M}, gap=2, open_gaps=True)
+                    glyphs={**COMPACT_GLYPHS, **WIDE_M, "R": GREETING_GLYPHS["R"]}, gap=2,
+                    open_gaps=True)
     # holly over the card's top corners: a broad leaf down each side, a short one along the
     # top, berries in the corner
     corner_sprig(a, left + 2, 2 * top + 2, 1, 1)
