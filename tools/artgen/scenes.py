@@ -907,10 +907,10 @@ SANTA_SLEIGH = [
     "................................",
     "...............RRRR.............",
     "............RRRRrrRRR...........",
-    "..........RRR..RrrrRRR..........",
-    "........WW.....RRRRRRR..........",
-    "........WW....WWWWWWWWW.........",
-    "..............gWWWWWWWg.........",
+    "..........RRRrRRrrrRRR..........",
+    ".........WWRRR.RRRRRRR..........",
+    "........WWWW..WWWWWWWWW.........",
+    "........gWWg..gWWWWWWWg.........",
     "..............WrrrrrrrW.........",
     "..............WrrKrrKrW.........",
     "..............WmrrRRrmW.........",
@@ -943,7 +943,7 @@ def santa1():
     a = Art("Santa1", 6, ground=BLUE)
     m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
                 avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
-    m.moon(a, 54, 9, 5, color=YELLOW, shade=GREY)
+    m.moon(a, 72, 22, 5, color=YELLOW, shade=GREY)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # each house its own, standing a little forward or back: roofs steep, hipped or low, one
@@ -956,16 +956,16 @@ def santa1():
         m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
                 smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
-    # the team, climbing to the right, reined to the sleigh from deer to deer, the lead's nose
-    # red; each clear of the next, so that every set of antlers is on its own deer's head
-    team = [(36, 15), (57, 6)]
+    # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
+    # up over the moon; each clear of the next, so that every set of antlers is on its own head
+    team = [(35, 14), (55, 1)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
     a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
         a.line(x0 + 11, y0 + 11, x1 + 9, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
         a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
-                              "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
+                              "Y": YELLOW, "N": BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
                                     "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
