@@ -1186,7 +1186,7 @@ def xmas0006():
     parcel(a, 2, 34, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
     parcel(a, 65, 34, 76, 47, WHITE, GREY, LRED, RED)
-    parcel(a, 60, 41, 66, 47, YELLOW, BROWN, LRED, RED)
+    parcel(a, 60, 41, 66, 47, LCYAN, CYAN, LRED, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
