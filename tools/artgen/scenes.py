@@ -1824,29 +1824,14 @@ def xmas0007():
     """A snowman in the field at night, broom in hand, and a sign of greeting; firs either
     side and the hills behind."""
     a = Art("XMAS0007", 10, ground=BLUE)
-    # the far hills, and the night dark over them
+    # the night sky plain down to the snowy hills, a grey lee under their crest
     def hills(x):
-        return 33 + 2.5 * math.sin(x * 0.06 + 1.2) + 1.5 * math.sin(x * 0.15)
-    a.fill_px(lambda x, y: y > hills(x), WHITE, (0, 20, 79, 49))
-    def crest(x):
-        return 11 + 2 * math.sin(x * 0.1) + 1.2 * math.sin(x * 0.27 + 2)
-    a.fill_px(lambda x, y: y < crest(x), BLACK, (0, 0, 79, 20))
-    # snow on the crests of the far range and of a nearer one before it, grey where it
-    # thins down the slopes
+        return 31 + 2.5 * math.sin(x * 0.06 + 1.2) + 1.5 * math.sin(x * 0.15)
+    a.fill_px(lambda x, y: y < hills(x), BLACK, (0, 0, 79, 40))
+    a.fill_px(lambda x, y: y >= hills(x), WHITE, (0, 20, 79, 49))
     for x in range(80):
-        y = math.ceil(crest(x + 0.5) - 0.5)
-        deep = 2 + (x * 7) % 3 // 2
-        lee = deep + 2 + round(1.5 * math.sin(x * 0.4))
-        a.rect_px(x, y, x, y + deep - 1, WHITE)
-        for yy in range(y + deep, y + lee):
-            if a.getpx(x, yy) == BLUE:
-                a.px(x, yy, GREY)
-        y = round(23 + 2.2 * math.sin(x * 0.13 + 2.5) + 0.8 * math.sin(x * 0.31))
-        if a.getpx(x, y) == BLUE:
-            a.px(x, y, WHITE)
-            for yy in range(y + 1, y + 3 + round(math.sin(x * 0.5 + 1))):
-                if a.getpx(x, yy) == BLUE:
-                    a.px(x, yy, GREY)
+        y = math.ceil(hills(x + 0.5) - 0.5) + 2 + (x * 7) % 3 // 2
+        a.rect_px(x, y, x, y + 1 + round(math.sin(x * 0.4)), GREY)
     m.snow_ground(a, 42, amp=1.5, waves=((0.07, 0.3), (0.16, 1.1)))
     # the near field's edge against the hills: a grey lee wandering across
     for x in range(80):
