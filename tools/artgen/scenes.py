@@ -1526,9 +1526,20 @@ def xmas0018():
     widths = [a.big_width(w, (1, 2), bold=True) for w in words]
     x = (79 - sum(widths) - 3 * (len(words) - 1)) // 2
     title = (x, x + sum(widths) + 3 * (len(words) - 1) + 2)
+    # the shadow kept out of the column after each letter, so that the gaps between the
+    # letters stay one dark pixel and the spaces between the words three
     for word, w in zip(words, widths):
+        gaps, gx = [], x
+        for ch in word:
+            gx += a.big_width(ch, (1, 2), bold=True)
+            gaps.append(gx)
+            gx += 1
+        under = {(g, y): a.getpx(g, y) for g in gaps for y in range(2, 20)}
+        a.big_text(x + 1, 3, word, DGREY, scale=(1, 2), bold=True)
+        for (g, y), colour in under.items():
+            a.px(g, y, colour)
         a.big_text(x, 2, word, lambda px, py: WHITE if py < 5 else LCYAN if py < 10 else CYAN,
-                   scale=(1, 2), shadow=DGREY, bold=True)
+                   scale=(1, 2), bold=True)
         x += w + 3
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     def dusk(x):
