@@ -1779,7 +1779,7 @@ def frosty(a, cx, base):
     fringed tail, twig arms. Returns the tip of his right arm (to the viewer's right)."""
     r0, r1, r2 = 9.5, 7.5, 5.0
     y0 = base - r0
-    y1 = y0 - r0 - r1 + 2.5
+    y1 = y0 - r0 - r1 + 1.5
     y2 = y1 - r1 - r2 + 2
     # the arms first, so that the balls hide their roots
     a.line(cx - 5, round(y1 - 1), cx - 12, round(y1 - 6), BROWN)
