@@ -593,13 +593,36 @@ def bauble_cap(a, cx, cy, r):
              {"g": GREY, "k": BLACK, "y": YELLOW, "b": BROWN})
 
 
+def pine_bough(a, x0, x1, seed=5):
+    """A pine bough along the top edge: a lit mass of needles over a brown branch, and below
+    it sprays of needles fanning down from twigs, lit green on top and dark green beneath."""
+    rng = random.Random(seed)
+    for x in range(x0, x1 + 1):
+        base = 2 + (1 if (x // 7) % 3 == 1 else 0)
+        for y in range(0, base):
+            a.px(x, y, LGREEN)
+        a.px(x, base, GREEN)
+        a.px(x, base + 1, GREEN)
+    x = x0 + 3
+    while x <= x1:
+        top = 3 + (1 if (x // 7) % 3 == 1 else 0)
+        length = 4 + rng.randrange(2)
+        # each spray: a brown twig and three strokes of needles fanning down from it
+        for slope in (-0.75, 0.0, 0.75):
+            for i in range(1, length - (slope != 0) + 1):
+                a.px(round(x + slope * i), top + i, GREEN)
+        a.px(x, top, BROWN)
+        a.px(x, top + 1, BROWN)
+        x += 7 + rng.randrange(2)
+
+
 @screen("qmrcover")
 def qmrcover():
     """The show's cover: a great bauble hung from a pine bough, and the signboard whose strip
     (row 22, columns 27-57) carries the ticker, white on green."""
     a = Art("qmrcover", 4, ground=BLUE)
     dither_px(a, lambda x, y: y < 14, lambda x, y: (y - 7 + 1.5 * m_ragged(x)) / 6, [BLACK, BLUE],
-              (0, 0, 79, 13), soft=0.6)
+              (0, 0, 79, 13), soft=0.2)
     m.snow_ground(a, 45, amp=2.2)
     # firs in the snow either side of the signboard, tall near the edges
     # far ones first, in shadow, then the near ones overlapping them
@@ -610,7 +633,7 @@ def qmrcover():
         m.fir(a, cx, foot - hgt, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
-    m.garland(a, 0, 0, 79, sag=2.0, period=20, bulbs=(YELLOW, LCYAN, YELLOW, LMAGENTA))
+    pine_bough(a, 0, 79)
     bauble_cap(a, 40, 23.5, 15)
     m.sky_stars(a, 12, 1, 4, seed=31, on=BLACK)
     a.center(14, " 1992 ", YELLOW, BROWN, left=34, right=47)
@@ -635,11 +658,6 @@ def qmrcover():
         a.fill(24, c + 1, 25, c + 1, "▌", BROWN)
     a.frame(21, 25, 23, 59, YELLOW, GREEN, "double", fill=GREEN)
     a.fill(22, 26, 22, 58, " ", WHITE, GREEN)
-    # its shadow falls on the snow behind it, grey, and not on the sky
-    shade = [(r, c, y) for r in range(22, 25) for c in (60, 61) for y in (2 * r - 2, 2 * r - 1)]
-    for r, c, y in shade + [(24, c, 46) for c in range(27, 60)]:
-        if a.getpx(c - 1, y) == WHITE:
-            a.px(c - 1, y, GREY)
     return a
 
 
