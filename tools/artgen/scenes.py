@@ -1558,7 +1558,7 @@ def xmas0018():
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
-    smoke_curl(a, *smoke, 1, length=9)
+    smoke_curl(a, *smoke, 1, length=6)
     # a rail fence along the field's front, either side of the path, snow on its rails
     for xa, xb, ya, yb in ((2, 26, 45, 43), (55, 77, 43, 45)):
         for x in range(xa, xb + 1):
