@@ -559,14 +559,14 @@ def bauble(a, cx, cy, r):
     # the gold rim, the brown of the year's row and a row below it
     band = int(cy) + 1       # the first of the band's four pixel rows, on a cell's bottom half
     for x in range(int(box[0]), int(box[2]) + 1):
+        right = (x + 0.5 - cx) * ASPECT / r
         for i, y in enumerate(range(band - 1, band + 4)):
             if not inside(x + 0.5, y + 0.5):
                 continue
-            right = (x + 0.5 - cx) * ASPECT / r
             if i == 0:
                 colour = RED if right < 0.75 else BLACK
             elif i == 1:
-                colour = YELLOW if right < 0.45 else BROWN
+                colour = YELLOW if right < 0.8 else BROWN
             else:
                 colour = BROWN if right < 0.8 or i < 4 else BLACK
             a.px(x, y, colour)
