@@ -838,25 +838,23 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 70, 10
-    # its light in whole pixels, no shade glyphs: a pale blue halo with a scalloped rim, paler
-    # than the night's blue below it, a ring of cyan, a white-hot heart; the small stars inside the glow are lost in it
+    # its light in whole pixels, no shade glyphs: a round halo of solid rings, pale blue, then
+    # cyan, then light cyan round a white-hot heart; the sky's stars stay outside it
     for r in range(1, 14):
         for c in range(52, 81):
             if a.ch[r - 1][c - 1] not in (0x20, 0xDF, 0xDC, 0xDB):
-                if math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy) < 15:
+                if math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy) < 9.5:
                     a.cell(r, c, " ", a.bg[r - 1][c - 1], a.bg[r - 1][c - 1])
-
-    def glow(x, y):
-        d = math.hypot((x - cx) * ASPECT, y - cy)
-        return d, a.getpx(int(x), int(y))
     for y in range(0, 26):
         for x in range(51, 80):
-            d, under = glow(x + 0.5, y + 0.5)
+            d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
             if d < 1.6:
                 a.px(x, y, WHITE)
-            elif d < 5.4:
-                a.px(x, y, LCYAN if d < 3.4 else CYAN)
-            elif d < 8.6 + 0.8 * math.sin(math.atan2(y - cy, x - cx) * 8):
+            elif d < 3.6:
+                a.px(x, y, LCYAN)
+            elif d < 5.8:
+                a.px(x, y, CYAN)
+            elif d < 8.4:
                 a.px(x, y, LBLUE)
     # the star: four long points, the lowest the longest, lit gold with a white core
     a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 8, cy + 0.5),
@@ -867,8 +865,8 @@ def estar2():
     a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
     # short rays between the points
     for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
-        for k in range(5, 8):
-            a.px(cx + sx * k, cy + 0.5 + sy * k * 0.85, LCYAN if k < 7 else WHITE)
+        for k in range(5, 7):
+            a.px(cx + sx * k, cy + 0.5 + sy * k * 0.85, LCYAN)
     return a
 
 
