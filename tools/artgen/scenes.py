@@ -681,7 +681,7 @@ HEAD_KEY = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED
             "p": LRED}
 
 
-def night_fade(a, y0, y1, top, bottom, phase=0.0):
+def night_fade(a, y0, y1, top, bottom, phase=0.0, noise=1.0):
     """A sky of colour top above pixel row y0 and bottom below y1, the one thinning into the
     other along a slow wave, in short horizontal wisps of whole pixels (no shade glyphs, so no
     grille of dark dot columns)."""
@@ -692,8 +692,8 @@ def night_fade(a, y0, y1, top, bottom, phase=0.0):
             edge = mid + 0.35 * half * math.sin(x * 0.075 + phase) \
                 + 0.15 * half * math.sin(x * 0.21 + 1.0)
             t = (y + 0.5 - edge) / (0.55 * half)
-            n = 0.7 * math.sin(x * 0.31 + y * 2.3 + 2.0 * math.sin(y * 0.9)) \
-                + 0.3 * math.sin(x * 0.83 + y * 1.1)
+            n = noise * (0.7 * math.sin(x * 0.31 + y * 2.3 + 2.0 * math.sin(y * 0.9))
+                         + 0.3 * math.sin(x * 0.83 + y * 1.1))
             row.append(bottom if t > n else top)
         # a wisp is at least three pixels long: shorter runs take the colour round them
         x = 0
@@ -742,7 +742,7 @@ def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     # the night: black above, deep blue toward the hills, the one thinning into the other
-    night_fade(a, 6, 34, BLACK, BLUE)
+    night_fade(a, 6, 34, BLACK, BLUE, noise=0.3)
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
     # ridge with lit windows, and the shepherds' fields in front, their flock asleep
     def ridge(x):
