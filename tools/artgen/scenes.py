@@ -734,7 +734,9 @@ BETHLEHEM = [
 def sheep(a, x, y, facing=1):
     """A sheep grazing in the field, facing left or right: a white fleece, a dark head and
     legs."""
-    rows = [".WWW.", "WWWWK", ".K.K."] if facing > 0 else [".WWW.", "KWWWW", ".K.K."]
+    rows = [".WWW.KK", "WWWWWKK", "WWWWW..", ".K..K.."]
+    if facing < 0:
+        rows = [r[::-1] for r in rows]
     a.sprite(x, y, rows, {"W": WHITE, "K": BLACK})
 
 
@@ -761,7 +763,7 @@ def angel_scene(name, effect):
             a.px(x, top, LGREEN)
         if (x * 7) % 5 == 0:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
-    for x, y, f in ((54, 44, 1), (62, 46, -1), (70, 44, 1), (66, 47, 1), (75, 46, -1)):
+    for x, y, f in ((50, 44, 1), (58, 46, -1), (65, 44, 1), (72, 46, -1)):
         sheep(a, x, y, f)
     wing(a, cx - 3, 19, 7, 4, 14, 29, -1)
     wing(a, cx + 3, 19, 45, 5, 45, 29, 1)
