@@ -511,20 +511,33 @@ def stocking(a, x, y, color=LRED, stripe=RED, toe=1):
     a.px(x + 6 if toe > 0 else x + 7, y - 1, YELLOW)
 
 
-def hearth_candle(a, x, top, bottom):
-    """A slim candle four pixels wide on the mantel, lit from the left, wax run down from its
-    lip, and its flame; top an odd pixel row, so that every flame falls on the cells alike."""
+# A slim candle's flame, three pixels wide: its tip, the white heart, the foot, the wick; its
+# rows pair into cells from the top, so that the heart and the gold never share a cell.
+SLIM_FLAME = [
+    ".Y.",
+    ".Y.",
+    "YWY",
+    "YWY",
+    "YYY",
+    ".O.",
+]
+
+
+def hearth_candle(a, x, top, bottom, wax=LRED, lit=WHITE, shade=RED, drips=()):
+    """A slim candle three pixels wide on the mantel, lit from the left, in a brass holder,
+    wax run down from its lip at the rows of drips, and its flame; top an even pixel row, so
+    that every flame falls on the cells alike."""
     for y in range(top, bottom - 1):
-        for i in range(1, 5):
-            c = RED if i == 4 else (WHITE if i == 1 and y > top else LRED)
+        for i, c in ((0, lit), (1, wax), (2, shade)):
             a.px(x + i, y, c)
-    a.px(x + 2, top - 1, DGREY)
-    # the brass holder: a cup, then its dish
-    for i in range(0, 6):
-        a.px(x + i, bottom - 1, BROWN if i == 5 else YELLOW)
-    for i in range(-1, 7):
-        a.px(x + i, bottom, YELLOW if i <= 0 else BROWN)
-    a.sprite(x + 1, top - 7, FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
+    for i, length in drips:
+        a.rect_px(x + i, top, x + i, top + length, lit if i < 2 else wax)
+    # the brass holder: a cup, a knop, then its dish, its right side in shade
+    a.rect_px(x - 1, bottom - 1, x + 2, bottom - 1, YELLOW)
+    a.px(x + 3, bottom - 1, BROWN)
+    for i in range(-3, 6):
+        a.px(x + i, bottom, YELLOW if i <= 1 else BROWN)
+    a.sprite(x, top - 6, SLIM_FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
 @screen("XMAS0016")
@@ -537,7 +550,10 @@ def xmas0016():
         for x in range(0, 80):
             course = (y - 26) // 3
             mortar = (y - 26) % 3 == 2 or (x + (course % 2) * 4) % 8 == 0
-            a.px(x, y, GREY if mortar else RED)
+            # the fire's light on the bricks round the opening, brick by brick
+            bx = (x + (course % 2) * 4) // 8 * 8 - (course % 2) * 4 + 4
+            warm = math.hypot((bx - 39.5) / 26.0, (26 + course * 3 + 1 - 37) / 9.0) < 1.0
+            a.px(x, y, GREY if mortar else LRED if warm else RED)
     # the floorboards, and the hearthstone before the grate
     for y in range(46, 50):
         for x in range(80):
@@ -582,8 +598,11 @@ def xmas0016():
     stocking(a, 3, 28, color=LGREEN, stripe=GREEN)
     stocking(a, 63, 28, color=LRED, stripe=WHITE, toe=-1)
     # candles on the shelf, each in the warm light it throws on the paper
-    for x, top in ((16, 13), (37, 13), (58, 13)):
-        cx, cy = x + 3, top - 4
+    candles = ((18, 14, LRED, WHITE, RED, ((2, 2),)),
+               (39, 12, WHITE, WHITE, GREY, ((2, 3),)),
+               (60, 16, LRED, WHITE, RED, ((1, 1), (2, 3))))
+    for x, top, *_ in candles:
+        cx, cy = x + 1.5, top - 3
         for r in range(1, 13):
             for c in range(1, 81):
                 d = math.hypot((c - 0.5 - cx) / 7.5, (2 * r - 1 - cy) / 8.0)
@@ -596,8 +615,8 @@ def xmas0016():
         m.holly(a, x + 7, 22, size=7, n_berries=0, spread=-spread + 0.15)
         m.berries(a, x - 4, 22, 2)
         m.berries(a, x + 5, 22, n - 1)
-    for x, top in ((16, 13), (37, 13), (58, 13)):
-        hearth_candle(a, x, top, 22)
+    for x, top, wax, lit, shade, drips in candles:
+        hearth_candle(a, x, top, 22, wax, lit, shade, drips)
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
@@ -903,26 +922,26 @@ DEER = [
 # r their light red, W fur and beard, g their grey, K eyes and mittens, m his cheeks, B the
 # sack, G and Y toys in it and the sleigh's gold trim. Rows pair into cells from the top.
 SANTA_SLEIGH = [
-    "................................",
-    "................................",
-    "...............RRRR.............",
-    "............RRRRrrRRR...........",
-    "..........RRRrRRrrrRRR..........",
-    ".........WWRRR.RRRRRRR..........",
-    "........WWWW..WWWWWWWWW.........",
-    "........gWWg..gWWWWWWWg.........",
-    "..............WrrrrrrrW.........",
-    "..............WrrKrrKrW.........",
-    "..............WmrrRRrmW.........",
-    "..............WWrrrrrWW.........",
-    ".RR..........WWWgWWWgWWW........",
-    "RrrR........RWWWWWWWWWWWR.......",
-    "Rr.R.G.Y...RRgWWWWWWWWWgRR...YY.",
-    "Rr..GGgYY.RRrrWWWWWWWWWrrRR.Y..Y",
-    "Rr..BBBB..RrrrrWWWgWWWrrrrR.Y...",
-    "RrBBBBBBBBRrrrrrWWWWWrrrrrrWKKY.",
-    "RBBBBBBBBBRrrrrrrWWWrRRRRRRWKKY.",
-    "RBBBBBBBBBRRrrrrrrWrrrRRRR..KKY.",
+    "................RRR.............",
+    ".............RRRrrrRR...........",
+    "...........RRrrrrrrRRR..........",
+    ".........RRrrRRrrrRRRR..........",
+    "......WW.RRRRRRRRRRRRR..........",
+    ".....WWWWgRRRRRRRRRRRR..........",
+    ".....gWWg.WWWWWWWWWWWWW.........",
+    "......gg..gWWWWWWWWWWgg.........",
+    "............WrggrrrggrW.........",
+    "............WrrKrrrrKrW.........",
+    "............WrmrrRrrmrW.........",
+    "............WrrrRRRrrgW.........",
+    ".RR........WWWWWWgWWWWWW........",
+    "RrrR.......gWWWWgRgWWWWg........",
+    "Rr.R.G.Y...RWWWWWWWWWWWgR....YY.",
+    "Rr..GGgYY.RRrWWWWWWWWWgrRR..Y..Y",
+    "Rr..BBBB..RrrrWWWWWWWgrrrR..Y...",
+    "RrBBBBBBBBRrrrrWWWWWgrrrrRRWKKY.",
+    "RBBBBBBBBBRrrrrrWWWgrRRRRRRWKKY.",
+    "RBBBBBBBBBRRrrrrrWgrrrRRRR..KKY.",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
     "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
     "RrrrrRrrrrrrRrrrrrrrRrrrrrrRRR..",
@@ -943,7 +962,8 @@ def santa1():
     a = Art("Santa1", 6, ground=BLUE)
     m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
                 avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
-    m.moon(a, 72, 22, 5, color=YELLOW, shade=GREY)
+    # the moon rising behind the roofs at the right, clear of the lead deer's hooves
+    m.moon(a, 70, 30, 5.5, color=YELLOW, shade=BROWN)
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # each house its own, standing a little forward or back: roofs steep, hipped or low, one
