@@ -158,17 +158,19 @@ def read():
 # on a stand over a keyboard of white keys, and the floppy disk the card comes on, its metal shutter at the
 # top and its label written. A cell holds one bright colour: W and D never share one.
 PC = [
-    ".WWWWWWWWWWWWWWWG..",
-    ".WGGGGGGGGGGGGGGGD.",
-    ".WGBBBBBBBBBBBBBGD.",
-    ".WGByyyyyyyyyyyBGD.",
-    ".WGBBRRRRRRRRBBBGD.",
-    ".WGBBRccccRRRBBBGD.",
-    ".GGBBRRRRRRRRBBBGD.",
-    ".DDDDDDDDDDDDDlDDD.",
-    ".......GGGG........",
-    ".GWGWGWGWGWGWGWGWD.",
-    ".DGDGDGDGDGDGDGDGD.",
+    # outlined in black (k), its case lit along the top and left (W), grey (G) and shaded
+    # down its right (D); on its screen the card's menu, its bar lit (Y), a red lamp (r)
+    ".kkkkkkkkkkkkkkkkk.",
+    "kWWWWWWWWWWWWWWWWGk",
+    "kWGkkkkkkkkkkkkkGDk",
+    "kWGkRRRRRRRRRRkkGDk",
+    "kWGkRYYYYYYYYRkkGDk",
+    "kWGkRRRRRRRRRRkkGDk",
+    "kWGkRccccccRRRkkGDk",
+    "kWGkRRRRRRRRRRkkGDk",
+    "kWGGGGGGGGGGGGGrGDk",
+    "kDDDDDDDDDDDDDDDDDk",
+    ".kkkkkkkGGGkkkkkkk.",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
@@ -185,10 +187,10 @@ FLOPPY = [
 
 
 def this_card_pictures(a):
-    keys = {"G": GREY, "k": BLACK, "y": YELLOW, "c": LGREEN, "l": LRED, "b": BLACK, "R": RED,
+    keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "c": LGREEN, "r": LRED, "b": BLACK, "R": RED,
             "D": DGREY, "W": WHITE, "B": BLUE}
-    a.sprite(3, 2, PC, keys)
-    a.sprite(62, 2, FLOPPY, keys)
+    pixmap(a, 3, 3, PC, keys, weak="G")
+    pixmap(a, 62, 4, FLOPPY, keys)
 
 
 @screen("ThisCard")
@@ -203,9 +205,9 @@ def this_card():
         "Santa and his reindeer, a tree, a snowman and a village under the snow.",
         "Each comes with a carol, played on your PC's own little speaker.",
     ])
-    a.text(15, 7, "WHAT YOU NEED", LCYAN)
-    a.fill(15, 21, 15, 77, "─", CYAN)
-    body(a, 16, [
+    a.text(14, 7, "WHAT YOU NEED", LCYAN)
+    a.fill(14, 21, 14, 77, "─", CYAN)
+    body(a, 15, [
         "[•] An IBM PC, XT, AT or compatible with a colour display (CGA, EGA",
         "  or VGA). On a monochrome screen the card says so, and stops.",
         "[•] The file [QMR.QMR] in the directory you start the card from.",
@@ -213,22 +215,24 @@ def this_card():
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
     body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
-    # the gift: two parcels wrapped and tied beside it, standing on the border where the
-    # lights end
+    # the gift: two parcels wrapped and tied beside it where the lights end, clear of the
+    # border
     a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
-    a.sprite(60, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
-                             "l": LCYAN, "W": WHITE, "g": GREY})
+    pixmap(a, 61, 38, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+                              "l": LCYAN, "W": WHITE})
     return a
 
 
-# Two parcels standing on the border: a red one under a dark lid and a gold bow, a cyan one
-# under its lid and a white bow, each lit on the left and shaded down its right side.
+# Two parcels beside the gift's line: a red one under a lid and a gold bow, a cyan one under
+# its lid and a white bow, each lit on its face and shaded down its right side
 GIFTS = [
-    "...YY.YY..........",
-    "RRRRRbRRRRR..W.W..",
-    ".LLLYYLLLR..CCCgCC",
-    ".LLLYYLLLR...llWlC",
-    ".LLLYYLLLR...llWlC",
+    ".YYY.YYY........",
+    ".YbYYYbY........",
+    "LLLLYLLLR.WW.WW.",
+    "RRRRYRRRR...W...",
+    "LLLLYLLLR.CCCCCC",
+    "LLLLYLLLR.llWllC",
+    "LLLLYLLLR.llWllC",
 ]
 
 
@@ -495,8 +499,9 @@ def wanted():
     a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK, GREY)
     # the likeness: a quill in its inkwell
     pl, pt = left + 2, top + 10
-    a.frame(pt, pl, pt + 7, pl + 11, BLACK, GREY, "single", fill=BLACK)
-    quill(a, pl, pt)
+    # a black box ruled round in a line of pixels, the quill inside it
+    a.fill(pt, pl, pt + 7, pl + 11, " ", BLACK, BLACK)
+    quill(a, pl - 1, 2 * pt - 2)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK, GREY)
     a.text(pt, tc + 10, "alias \"the Society\"", RED, GREY)
@@ -529,6 +534,11 @@ def aged_paper(a, top, left, bottom, right, seed=5):
             edge = min(2 * dx, dy + (dy > 1 and y > y1 - 4))
             if 2 * dx + dy < 3 + rng.randint(0, 1):
                 a.px(x, y, DGREY)
+            elif y - y0 < 2 * dx and y < y0 + 4:
+                # along the top the browning keeps to the first row of cells, clear of the
+                # title under it
+                if y == y0 or (y == y0 + 1 and rng.randint(0, 2)):
+                    a.px(x, y, BROWN)
             elif edge < 2 + rng.randint(0, 2):
                 a.px(x, y, BROWN)
     # damp creeping in from the edge by the foot on the left and the top on the right
@@ -540,26 +550,31 @@ def aged_paper(a, top, left, bottom, right, seed=5):
 
 
 QUILL = [
-    # W the vane's lit half, G its shaded half, S the bare shaft under it,
-    # K the nib in the ink, B the blue glass inkwell, C its gleam, L its neck (each cell, two
-    # pixels one above the other, holds one bright colour at most)
-    "........WW",
-    ".......WWG",
-    "......WWG.",
-    ".....W.WGG",
-    "....WWWGG.",
-    "...W.WG.G.",
-    "...WWGG...",
-    "..W.SG....",
-    ".LSL......",
-    "BCKBBB....",
-    "BCBBBB....",
-    ".BBBBB....",
+    # a goose quill standing in its inkwell: W the vane's lit barbs, g the lines between them,
+    # G the shaded half, S the shaft; the well of blue glass (B) lit down its left (C), shaded
+    # down its right (b), under a brass rim (Y), standing on a desk (D)
+    "............",
+    "..........W.",
+    ".........WG.",
+    "........WSGG",
+    ".......WgSG.",
+    "......WWSGG.",
+    ".......gSG.G",
+    ".....WWSGG..",
+    ".....WgSG.G.",
+    "....WWSGG...",
+    ".....WSG....",
+    "...YYSYY....",
+    "..BCBBBBb...",
+    ".BCCBBBBBb..",
+    ".BCBBBBBBb..",
+    "DDDDDDDDDDDD",
 ]
 
 
 def quill(a, col, row):
-    """A feather pen standing in an inkwell, inside the likeness box whose top left corner
-    is at (row, col)."""
-    a.sprite(col, 2 * row, QUILL, {"W": WHITE, "G": GREY, "S": BROWN, "B": BLUE, "C": LCYAN,
-                                   "L": GREY, "K": BLACK})
+    """A feather pen standing in an inkwell, its pixels from (col, row) pixel-wise: the
+    likeness inside the box."""
+    pixmap(a, col, row, QUILL, {"W": WHITE, "g": GREY, "G": GREY, "S": BROWN,
+                                "B": BLUE, "C": LCYAN, "K": BLACK, "Y": YELLOW, "b": BLACK,
+                                "D": BROWN})
