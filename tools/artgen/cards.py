@@ -853,17 +853,18 @@ def xmas():
         a.cell(r, right - 3, "│", DGREY, GREY)
     a.fill(bottom - 1, left + 4, bottom - 1, right - 3, "─", DGREY, GREY)
     a.cell(bottom - 1, right - 3, "┘", DGREY, GREY)
-    # bright red letters, in shade below the bars of E, R and A
-    red = lambda x, y: RED if y >= 10 else LRED
-    for y, word in ((2 * top + 4, "MERRY"), (2 * top + 20, "CHRISTMAS")):
-        card_banner(a, y, word, red, (1, 2), shadow=DGREY, x0=left - 1, x1=right - 1,
-                    glyphs={**COMPACT_GLYPHS, **WIDE_M, "R": GREETING_GLYPHS["R"]}, gap=2,
-                    open_gaps=True)
-    # holly over the card's top corners: a broad leaf down each side, a short one along the
-    # top, berries in the corner
-    corner_sprig(a, left + 2, 2 * top + 2, 1, 1)
-    corner_sprig(a, right - 4, 2 * top + 2, -1, 1)
-    a.center(bottom - 2, "and every happiness in the coming year", RED, GREY, left=left, right=right)
+    # a sprig of holly in the upper left corner, tucked under the rule; MERRY beside it and
+    # CHRISTMAS under both, each letter six rows of pixels to a cell's three, lit above the bars
+    m.holly_sprig(a, left + 3, 2 * top + 2, small=True)
+    glyphs = {**COMPACT_GLYPHS, "R": GREETING_GLYPHS["R"]}
+    short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)] for k, g in glyphs.items()}
+    red = lambda x, y: RED if y >= 7 else LRED
+    card_banner(a, 2 * top + 8, "MERRY", red, shadow=DGREY, x0=left + 33, x1=right - 5,
+                glyphs=short, gap=2, open_gaps=True)
+    card_banner(a, 2 * top + 25, "CHRISTMAS", red, shadow=DGREY, x0=left - 1, x1=right - 1,
+                glyphs=short, gap=2, open_gaps=True)
+    a.center(bottom - 1, " and every happiness in the coming year ", RED, GREY, left=left,
+             right=right)
     # the paper's grain: a faint print of dots, staggered, on the plain paper only
     for r in range(top + 2, bottom - 1):
         for c in range(left + 5, right - 4):

@@ -118,6 +118,77 @@ def holly(art, x, y, size=6, n_berries=3, leaf=GREEN, edge=LGREEN, berry=LRED, s
         berries(art, x, y - 1, n_berries, berry)
 
 
+# A sprig of holly drawn by hand: three glossy leaves fanned from one point, each outlined (K),
+# lit (L) on the half toward the upper left and dark (G) on the other, the midrib between them,
+# sharp spines along both edges; three round berries (r, in shade R) below, each with a white
+# glint (W). The berries' tops fall on even rows, so a glint shares its cell with the outline.
+HOLLY_SPRIG = [
+    "..................KK..................",
+    "....K............KLGK............K....",
+    ".KKKLK..........KLLGGK..........KLKKK.",
+    "KLLKLLK.K.......KLLGGK.......K.KLLKLLK",
+    "KGLLLLKKLK.....KLLLGGGK.....KLKKLLLLGK",
+    ".KGLLLLLLK.....KLLLGGGK.....KLLLLLLGK.",
+    "..KGGLLLLLK.K..KLLLGGGK..K.KLLLLLGGK..",
+    "...KGGLLLLKKLKKLLLLGGGGKKLKKLLLLGGK...",
+    "...KGGGGLLLKLK.KLLLGGGK.KLKLLLGGGGK...",
+    "...KGGGGGLLLLLKKLLLGGGKKLLLLLGGGGGK...",
+    "....KKGKGGLLLLKLLLLGGGGKLLLLGGKGKK....",
+    "......KKGGGLLLLKLLLGGGKLLLLGGGKK......",
+    ".......KGGGGGLLLKLLGGKLLLGGGGGK.......",
+    ".......KGKGGGGLLLKLGKLLLGGGGKGK.......",
+    "........K.KKGGGGLKLGKLGGGGKK.K........",
+    "...........KGGGGGLKKLGGGGGK...........",
+    "...........KGKKKKKKKKKKKKGK...........",
+    "............KKWrrRKKWrrRKK............",
+    ".............KrrrRKKrrrRK.............",
+    ".............KrrRRKKrrRRK.............",
+    ".............KRRRKKKKRRRK.............",
+    "..............KKKWrrRKKK..............",
+    "................KrrrRK................",
+    "................KrrRRK................",
+    "................KRRRRK................",
+    ".................KKKK.................",
+]
+# the same, smaller: spines two or three a side
+HOLLY_SPRIG_SMALL = [
+    ".............KK.............",
+    "..K.........KLGK.........K..",
+    ".KLK.K.....KLLGGK.....K.KLK.",
+    "KLLLKLK....KLLGGK....KLKLLLK",
+    "KGLLLLK.K.KLLLGGGK.K.KLLLLGK",
+    ".KGLLLLKLKKLLLGGGKKLKLLLLGK.",
+    "..KGGLLLLK.KLLGGK.KLLLLGGK..",
+    "..KGGGLLLLKLLLGGGKLLLLGGGK..",
+    "...KKGGGLLKKLLGGKKLLGGGKK...",
+    "....KGGGGLLLKLGKLLLGGGGK....",
+    "....KGGKGGLLKLGKLLGGKGGK....",
+    ".....KKKGGGGLKKLGGGGKKK.....",
+    ".......KGGKKKKKKKKKGK.......",
+    "........KKWrrRKWrrRK........",
+    ".........KrrrRKrrrRK........",
+    ".........KrrRRKrrRRK........",
+    ".........KRRKKKKRRRK........",
+    "..........KKWrrRKKK.........",
+    "...........KrrrRK...........",
+    "...........KrrRRK...........",
+    "...........KRRRRK...........",
+    "............KKKK............",
+]
+HOLLY_KEY = {"K": BLACK, "L": LGREEN, "G": GREEN, "W": WHITE, "r": LRED, "R": RED}
+
+
+def holly_sprig(art, x, y, small=False, mirror=False, key=None):
+    """The hand-drawn sprig with its top left at (x, y) (y taken down to a cell's top row, so
+    that no two bright colours meet in a cell); small for the smaller drawing, mirror to turn
+    it left for right, key to recolour it (say, the outline). Returns its width and height."""
+    rows = HOLLY_SPRIG_SMALL if small else HOLLY_SPRIG
+    if mirror:
+        rows = [r[::-1] for r in rows]
+    art.sprite(x, y - y % 2, rows, {**HOLLY_KEY, **(key or {})})
+    return len(rows[0]), len(rows)
+
+
 def garland(art, y0, x0, x1, sag=2.5, period=16, bulbs=(LRED, YELLOW, LCYAN, LMAGENTA),
             seed=3, thick=2):
     """A pine garland looped between hooks every period pixels, its needles light and dark,
