@@ -9,6 +9,7 @@ from draw import (Art, ASPECT, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GR
                   LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
 from registry import screen
 from draw import ragged as m_ragged
+from draw import DIM
 
 
 def corner_holly(a, inset=3, size=9, low=None):
@@ -276,9 +277,10 @@ def cottage(a, cx, base):
 def lastone():
     """Goodbye, shown for a moment as the card ends."""
     a = Art("lastone", 3, ground=BLUE)
-    # the night sky, black overhead, deepening to blue toward the hills, in half blocks
-    dither_px(a, lambda x, y: y < 20, lambda x, y: (y - 4 + 1.5 * m_ragged(x)) / 12,
-              [BLACK, BLUE], (0, 0, 79, 19), soft=0.6)
+    # the night sky: black overhead, meeting the blue along a ragged edge above the word, so
+    # that the word and its counters stand on one plain colour
+    dither_px(a, lambda x, y: y < 8, lambda x, y: (y - 2.6 + 1.3 * m_ragged(x)) / 2,
+              [BLACK, BLUE], (0, 0, 79, 7), soft=0.05)
     m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
     h = m.snow_ground(a, 41, amp=2.0)
     # the moon throws the shadows of what stands in the snow down to the left, and the lee of
@@ -515,65 +517,116 @@ def shaded(a, inside, tone, ramp, box):
                         a.px(col, yy, ramp[round(tt * n)][3])
 
 
-def sphere_light(dx, dy, light=(-0.5, -0.6, 0.62), shine=110):
-    """The brightness of a glass ball at (dx, dy) of its radius from the middle: lit from the
-    upper left and front, a bright point where the light glances off it, a faint light thrown
-    back on its lower right rim."""
-    dz = math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
-    lx, ly, lz = light
-    ln = math.sqrt(lx * lx + ly * ly + lz * lz)
-    lx, ly, lz = lx / ln, ly / ln, lz / ln
-    diffuse = max(0.0, dx * lx + dy * ly + dz * lz)
-    hx, hy, hz = lx, ly, lz + 1
-    hn = math.sqrt(hx * hx + hy * hy + hz * hz)
-    spec = max(0.0, (dx * hx + dy * hy + dz * hz) / hn) ** shine
-    back = max(0.0, 0.55 * dx + 0.65 * dy - 0.2 * dz) ** 2 * 0.35
-    return 0.05 + 0.66 * diffuse + 0.12 * spec + back
+def settle(a, pix, strong=()):
+    """Draws a dict of pixels {(x, y): colour}; where a cell would hold two bright colours,
+    the one not in strong (else the upper one) takes its colour's dark half. A pixel whose
+    cell partner is not in pix wins over what the canvas holds there."""
+    want = dict(pix)
+    for (x, y), c in pix.items():
+        if c is None or c < 8:
+            continue
+        other = (x, y ^ 1)
+        if other in pix:
+            oc = pix[other]
+            if oc is None or oc < 8 or oc == c or y % 2:
+                continue
+            if c in strong and oc not in strong:
+                want[other] = DIM[oc]
+            else:
+                want[(x, y)] = DIM[c]
+        elif 0 <= x < 80 and 0 <= other[1] < 2 * a.rows:
+            oc = a.getpx(*other)
+            if oc >= 8 and oc != c:
+                a.px(x, other[1], DIM[oc])
+    for (x, y), c in want.items():
+        a.px(x, y, c)
 
 
-GLASS = [LRED, RED, RED, BLACK]
-GILT = [YELLOW, BROWN, BLACK]
+def band_y(cx, cy, r, x):
+    """The middle of the bauble's gold band at pixel column x: a ring round the ball a little
+    above its equator, seen from a little above, so that it bows down toward the middle."""
+    u = (x + 0.5 - cx) * ASPECT / r
+    return cy + r * (-0.1 + 0.3 * math.sqrt(max(0.0, 1 - 0.01 - u * u)))
+
+
+# The window's light on the glass, in whole cells (white may not share a cell with the bright
+# red): a curved streak following the ball's upper left, soft at its ends in a dense shade of
+# white over red. Its top left is at cell (row 7, column 31).
+GLINT = ["....hWWh",
+         "..hWWWh.",
+         ".hWWh...",
+         ".WWh....",
+         ".hh.....",
+         "........",
+         "........"]
+GLINT_AT = (7, 31)
 
 
 def bauble(a, cx, cy, r):
-    """A round glass bauble, red, lit from the upper left, outlined against the sky, a straight
-    gold band round its middle (its top row a groove and a bright rim, then three rows of
-    brown that carry the year), and a ridged gold cap with a ring on its cord at the top."""
+    """A great glass bauble, red, lit from the upper left: rings of light red, red and dark
+    red round the light, a black shadow to the lower right with the snow's light thrown back
+    along its rim, outlined against the sky; a gold band bowing round it, and the window's
+    light in a curved streak."""
+    lx, ly = -0.42, -0.46                      # where the light falls on it, in radii
+
+    def at(x, y):
+        return (x - cx) * ASPECT / r, (y - cy) / r
+
     def inside(x, y):
-        return ((x - cx) * ASPECT) ** 2 + (y - cy) ** 2 <= r * r
+        dx, dy = at(x, y)
+        return dx * dx + dy * dy <= 1.0
 
     def tone(x, y):
-        dx, dy = (x - cx) * ASPECT / r, (y - cy) / r
-        light = sphere_light(dx, dy, light=(-0.45, -0.55, 0.75), shine=60)
-        return min(0.95, max(0.0, 0.8 - 1.4 * light))
+        dx, dy = at(x, y)
+        d = math.hypot(dx - lx, dy - ly) / 1.62
+        # light red round the light, a dithered step, red, a second step, dark in the shade
+        return 0.5 * min(1.0, max(0.0, (d - 0.3) / 0.16)) \
+            + 0.5 * min(1.0, max(0.0, (d - 0.72) / 0.14))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
-    dither_px(a, inside, tone, [LRED, RED, RED], box, soft=0.3)
-    # a one-pixel dark rim on the shadowed lower right, so that the ball stays round there
-    for y in range(int(cy - r) - 1, int(cy + r) + 2):
-        for x in range(int(box[0]), int(box[2]) + 1):
-            dx, dy = (x + 0.5 - cx) * ASPECT, y + 0.5 - cy
-            d = math.hypot(dx, dy)
-            if inside(x + 0.5, y + 0.5) and d > r - 1.15 and dx + 1.4 * dy > 0.35 * r:
-                a.px(x, y, BLACK)
-    # the band: a groove (a dark row, as a bright rim may not share its cell with bright glass),
-    # the gold rim, the brown of the year's row and a row below it
-    band = int(cy) + 1       # the first of the band's four pixel rows, on a cell's bottom half
-    for x in range(int(box[0]), int(box[2]) + 1):
-        right = (x + 0.5 - cx) * ASPECT / r
-        for i, y in enumerate(range(band - 1, band + 4)):
+    dither_px(a, inside, tone, [LRED, RED, BLACK], box, soft=1.0)
+    x0, y0, x1, y1 = (int(v) for v in box)
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            if not inside(x + 0.5, y + 0.5):
+                continue
+            dx, dy = at(x + 0.5, y + 0.5)
+            rim = 1 - math.hypot(dx, dy)
+            facing = (0.35 * dx + 0.94 * dy) / max(0.01, math.hypot(dx, dy))
+            # the light of the snow thrown back on the lower rim: a thin crescent of red
+            if facing > 0.3 and rim < 0.07 + 0.08 * facing:
+                a.px(x, y, LRED if facing > 0.82 and rim > 0.045 else RED)
+            # the outline: the ball's edge pixels, dark red on the lit side, black in the shade
+            edge = not all(inside(x + 0.5 + ex, y + 0.5 + ey)
+                           for ex, ey in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            if edge:
+                a.px(x, y, RED if dx + dy < -0.5 else BLACK)
+    # the band: a dark groove, a bright rim lit on the left, brown, a shadow on the glass below
+    for x in range(x0, x1 + 1):
+        u = (x + 0.5 - cx) * ASPECT / r
+        mid = band_y(cx, cy, r, x)
+        top = round(mid - 2)
+        for i, y in enumerate(range(top - 1, top + 5)):
             if not inside(x + 0.5, y + 0.5):
                 continue
             if i == 0:
-                colour = RED if right < 0.75 else BLACK
+                colour = RED if u < 0.3 else BLACK
             elif i == 1:
-                colour = YELLOW if right < 0.8 else BROWN
+                colour = YELLOW if u < 0.55 else BROWN
+            elif i in (2, 3):
+                colour = YELLOW if u < -0.6 and (i == 2 or (x + y) % 2) else \
+                    (BLACK if u > 0.88 else BROWN)
+            elif i == 4:
+                colour = BROWN if u < 0.7 else BLACK
             else:
-                colour = BROWN if right < 0.8 or i < 4 else BLACK
+                colour = BLACK if u > -0.6 else RED
             a.px(x, y, colour)
-    # the window's light on the glass: a round spot at the upper left, in whole cells (white
-    # may not share a cell with the bright glass)
-    hx, hy = round(cx - 0.42 * r / ASPECT) - 2, 2 * round((cy - 0.5 * r) / 2) - 2
-    a.sprite(hx - 1, hy, [".www.", ".www.", "wwwww", "wwwww", ".www.", ".www."], {"w": WHITE})
+    r0, c0 = GLINT_AT
+    for dr, line in enumerate(GLINT):
+        for dc, k in enumerate(line):
+            if k == "W":
+                a.cell(r0 + dr, c0 + dc, "█", WHITE, BLACK)
+            elif k == "h":
+                a.cell(r0 + dr, c0 + dc, "▓", WHITE, RED)
 
 
 BAUBLE_CAP = ["....gg....",
@@ -593,27 +646,163 @@ def bauble_cap(a, cx, cy, r):
              {"g": GREY, "k": BLACK, "y": YELLOW, "b": BROWN})
 
 
+# Firs in the snow, drawn by hand: tiers of boughs whose tips droop, snow lying on each tier
+# (W, its shaded side s), lit green on the left (L), green (G), deep shade under the boughs
+# (k), the trunk (T).
+FIR_BIG = [".........W.........",
+           "........WWs........",
+           "........LGG........",
+           ".......LLGGk.......",
+           ".......WWWss.......",
+           "......LLLGGGk......",
+           ".....LLLGGGGGk.....",
+           "....Lk.LLGGk.Gk....",
+           "......WWWWsss......",
+           ".....WLLLGGGGs.....",
+           "....LLLLLGGGGGk....",
+           "...LLLLLGGGGGGGk...",
+           "..Lk..LLLGGGk..Gk..",
+           ".....WWWWWWssss....",
+           "....WLLLLLGGGGGs...",
+           "...LLLLLLGGGGGGGk..",
+           "..LLLLLLGGGGGGGGGk.",
+           ".Lk..LLk.GGGk..GGk.",
+           "....WWWWWWWsssss...",
+           "...WLLLLLLGGGGGGGs.",
+           "..LLLLLLLGGGGGGGGGk",
+           ".LLLLLLLGGGGGGGGGGk",
+           "LLk..LLLk.GGGk...Gk",
+           "Lk.....LTTk......k.",
+           "........TTk........",
+           "........TTk........"]
+FIR_TALL = [".......W.......",
+            "......WWs......",
+            "......LGGk.....",
+            ".....WWWss.....",
+            ".....LLGGGk....",
+            "....LLGGGGGk...",
+            "...Lk.LGGk.Gk..",
+            "....WWWWsss....",
+            "...WLLLGGGGs...",
+            "..LLLLLGGGGGk..",
+            ".LLk.LLGGGk.Gk.",
+            "...WWWWWWsss...",
+            "..WLLLLGGGGGGs.",
+            ".LLLLLLGGGGGGGk",
+            ".Lk.LLk.GGk.Gk.",
+            "..WWWWWWWssss..",
+            ".WLLLLLGGGGGGGs",
+            "LLLLLLLGGGGGGGk",
+            "Lk..LLk.GGGk.Gk",
+            "......TTk......",
+            "......TTk......",
+            "......TTk......"]
+FIR_MID = [".....W.....",
+           "....WWs....",
+           "....LGGk...",
+           "...WWWss...",
+           "...LLGGGk..",
+           "..Lk.LGk.k.",
+           "...WWWWss..",
+           "..WLLLGGGs.",
+           ".LLLLGGGGGk",
+           ".Lk.LGGk.Gk",
+           "..WWWWWsss.",
+           ".WLLLLGGGGs",
+           "LLLLLGGGGGk",
+           "Lk.LLk.GGk.",
+           ".....Tk....",
+           ".....Tk...."]
+FIR_SMALL = ["...W...",
+             "..WWs..",
+             "..LGk..",
+             ".WWWss.",
+             ".LLGGk.",
+             "Lk.LGGk",
+             ".WWWss.",
+             "WLLGGGs",
+             "LLLGGGk",
+             ".k.Tk.k",
+             "...Tk.."]
+FIR_NEAR = {"W": WHITE, "s": GREY, "L": LGREEN, "G": GREEN, "k": BLACK, "T": BROWN}
+FIR_FAR = {"W": GREY, "s": GREY, "L": GREEN, "G": GREEN, "k": BLACK, "T": BLACK}
+
+
+def fir_map(a, x, foot, rows, key):
+    """A hand-drawn fir, its left edge at pixel column x and its trunk's foot on row foot."""
+    top = foot - len(rows) + 1
+    pix = {(x + dx, top + dy): key[k] for dy, line in enumerate(rows)
+           for dx, k in enumerate(line) if k != "."}
+    settle(a, pix, strong=(WHITE,))
+
+
 def pine_bough(a, x0, x1, seed=5):
-    """A pine bough along the top edge: a lit mass of needles over a brown branch, and below
-    it sprays of needles fanning down from twigs, lit green on top and dark green beneath."""
+    """A pine bough across the top of the screen: a brown branch, and sprigs hanging from it,
+    each a stem with needles slanting down and out from it on both sides, the far sprigs in
+    shade, the near ones lit on the left; cones and red berries hanging from it."""
     rng = random.Random(seed)
+    pix = {}
+
+    def put(x, y, c):
+        x, y = round(x), round(y)
+        if 0 <= x < 80 and 0 <= y < 50:
+            pix[(x, y)] = c
+
+    def branch(x):
+        return 2.2 + 0.8 * math.sin(x * 0.085 + 0.6) + 0.3 * math.sin(x * 0.23)
+
+    def sprig(fx, fy, half, depth, lean, near):
+        lit, body, deep = (LGREEN, GREEN, BLACK) if near else (GREEN, BLACK, BLACK)
+        for dy in range(0, depth + 1):
+            stem = fx + lean * dy
+            w = half * (1 - dy / (depth + 1)) + 0.6
+            for dx in range(-round(w) - 1, round(w) + 2):
+                x = round(stem) + dx
+                d = abs(dx)
+                if d > w + (1 if (d - dy) % 3 == 0 else 0):
+                    continue
+                if dx == 0:
+                    colour = body if dy else BROWN
+                elif (d - dy) % 3 == 0:          # a needle, lit on the left
+                    colour = lit if dx < 0 or d < 2 else body
+                else:
+                    colour = body if dx < 0 or (d - dy) % 3 == 1 else deep
+                put(x, fy + dy, colour)
+    # the far sprigs behind the branch, in its shade, then the near ones over them
+    for near in (False, True):
+        x = x0 - 4 + (0 if near else 4)
+        while x <= x1 + 4:
+            by = branch(x)
+            sprig(x, by - 2, rng.choice((4, 5)), rng.choice((7, 8)) if near else 8,
+                  rng.uniform(-0.25, 0.25), near)
+            x += rng.choice((7, 8, 9))
+    # the top edge: the bough going on above the screen
     for x in range(x0, x1 + 1):
-        base = 2 + (1 if (x // 7) % 3 == 1 else 0)
-        for y in range(0, base):
-            a.px(x, y, LGREEN)
-        a.px(x, base, GREEN)
-        a.px(x, base + 1, GREEN)
-    x = x0 + 3
-    while x <= x1:
-        top = 3 + (1 if (x // 7) % 3 == 1 else 0)
-        length = 4 + rng.randrange(2)
-        # each spray: a brown twig and three strokes of needles fanning down from it
-        for slope in (-0.75, 0.0, 0.75):
-            for i in range(1, length - (slope != 0) + 1):
-                a.px(round(x + slope * i), top + i, GREEN)
-        a.px(x, top, BROWN)
-        a.px(x, top + 1, BROWN)
-        x += 7 + rng.randrange(2)
+        put(x, 0, GREEN if x % 3 else LGREEN)
+    # the branch over them: brown, dark beneath, where the tufts leave it showing
+    for x in range(x0, x1 + 1):
+        by = round(branch(x))
+        if rng.random() < 0.6:
+            put(x, by, BROWN)
+            put(x, by + 1, BLACK)
+    # cones hanging under the branch, their scales lit on the left
+    cone = [".k.", "bYb", "Ybk", "bYb", "Ybk", ".b."]
+    for cxn in (13, 27, 54, 69):
+        by = round(branch(cxn)) + 1
+        for dy, line in enumerate(cone):
+            for dx, k in enumerate(line):
+                if k != ".":
+                    put(cxn - 1 + dx, by + dy, {"b": BROWN, "Y": YELLOW, "k": BLACK}[k])
+    # sprigs of red berries, each berry two pixels across, lit at its upper left
+    for bx in (6, 20, 33, 47, 61, 75):
+        by = round(branch(bx)) + 2
+        for dx, dy in ((0, 0), (2, 1), (-1, 2)):
+            put(bx + dx, by + dy, LRED)
+            put(bx + dx + 1, by + dy, RED)
+            put(bx + dx, by + dy + 1, RED)
+            put(bx + dx + 1, by + dy + 1, BLACK)
+    settle(a, pix, strong=(LRED, YELLOW))
+    return branch
 
 
 @screen("qmrcover")
@@ -624,13 +813,14 @@ def qmrcover():
     dither_px(a, lambda x, y: y < 14, lambda x, y: (y - 7 + 1.5 * m_ragged(x)) / 6, [BLACK, BLUE],
               (0, 0, 79, 13), soft=0.2)
     m.snow_ground(a, 45, amp=2.2)
-    # firs in the snow either side of the signboard, tall near the edges
-    # far ones first, in shadow, then the near ones overlapping them
-    for cx, foot, hgt, w in ((16, 44, 8, 7), (22, 45, 6, 5), (63, 44, 9, 7), (58, 45, 6, 5)):
-        m.fir(a, cx, foot - hgt, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=3)
-    for cx, foot, hgt, w in ((5, 49, 19, 13), (12, 48, 12, 9), (75, 49, 20, 13),
-                             (68, 49, 13, 9)):
-        m.fir(a, cx, foot - hgt, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
+    # firs in the snow either side of the signboard: far ones in shadow, then the near ones
+    # overlapping them, tall near the edges
+    fir_map(a, 19, 45, FIR_SMALL, FIR_FAR)
+    fir_map(a, 58, 45, FIR_MID, FIR_FAR)
+    fir_map(a, 11, 48, FIR_MID, FIR_NEAR)
+    fir_map(a, 0, 49, FIR_BIG, FIR_NEAR)
+    fir_map(a, 56, 49, FIR_SMALL, FIR_NEAR)
+    fir_map(a, 65, 49, FIR_TALL, FIR_NEAR)
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
     pine_bough(a, 0, 79)

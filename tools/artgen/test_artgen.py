@@ -164,6 +164,26 @@ class Canvas(unittest.TestCase):
         pages.pixmap(a, 5, 5, ["Y"], keys)
         self.assertEqual((a.getpx(5, 4), a.getpx(5, 5)), (draw.GREY, YELLOW))
 
+    def test_settled_pixels_keep_the_strong_colour_where_two_bright_ones_meet(self):
+        # cards.settle: the colour not in strong (else the upper one) takes its dark half; a
+        # pixel alone in its cell dims a bright colour the canvas holds in the other half
+        cases = [
+            ("strong below", (WHITE, draw.LGREEN), (), (WHITE,), (WHITE, draw.GREEN)),
+            ("strong above", (draw.LGREEN, WHITE), (), (WHITE,), (draw.GREEN, WHITE)),
+            ("neither strong", (YELLOW, draw.LRED), (), (), (draw.BROWN, draw.LRED)),
+            ("bright over dark", (YELLOW, RED), (), (), (YELLOW, RED)),
+            ("alone over the canvas", (None, YELLOW), (WHITE,), (), (draw.GREY, YELLOW)),
+        ]
+        for what, (top, low), canvas, strong, want in cases:
+            with self.subTest(what):
+                a = Art("T", 0, ground=BLUE)
+                for c in canvas:
+                    a.px(3, 4, c)
+                pix = {(3, y): c for y, c in ((4, top), (5, low)) if c is not None}
+                cards.settle(a, pix, strong)
+                self.assertEqual((a.getpx(3, 4), a.getpx(3, 5)), want)
+                self.assertEqual(a.conflicts, 0)
+
 
 class Shaded(unittest.TestCase):
     def test_a_ball_keeps_its_outline_and_steps_from_light_to_dark(self):
