@@ -1122,25 +1122,46 @@ def parcel(a, x0, y0, x1, y1, paper, shade, ribbon, ribbon_shade):
         a.px(x, y, ribbon)
 
 
-# A porch lantern: K its iron (in grey, against the boards' dark joints), Y the lit glass, W the flame. Its rows pair into cells from the
-# top, so that the flame and the glass never share a cell.
+# A carriage lantern drawn by hand: K its black iron, d the iron's dark grey edge and g its
+# gleam on the lit left, Y the glass lit by the flame W, O the side panes seen edgewise. Its
+# rows pair into cells from the top, so that the flame and the glass never share a cell.
 LANTERN = [
-    "....KK....",
-    "...KKKK...",
-    "..KKKKKK..",
-    ".KKKKKKKK.",
-    "..KYYYYK..",
-    "..KYYYYK..",
-    "..KYWWYK..",
-    "..KYWWYK..",
-    "..KYWWYK..",
-    "..KYYYYK..",
-    "..KYYYYK..",
-    "..KYYYYK..",
-    ".KKKKKKKK.",
-    "..KKKKKK..",
-    "....KK....",
-    "....KK....",
+    "....gddd....",
+    "....d..d....",
+    "....dddd....",
+    ".....KK.....",
+    "....gKKd....",
+    "...gKKKKd...",
+    "..gKKKKKKd..",
+    ".dddddddddd.",
+    ".KYKYYYYKYK.",
+    ".KYKYYYYKYK.",
+    ".KYKYWWYKYK.",
+    ".KYKYWWYKYK.",
+    ".KYKYWWYKYK.",
+    ".KYKYWWYKYK.",
+    ".KYKYYYYKYK.",
+    ".KYKYYYYKYK.",
+    ".dddddddddd.",
+    "..gKKKKKKd..",
+    "...gKKKKd...",
+    "....KKKK....",
+    ".....dd.....",
+    ".....dd.....",
+]
+
+# The wrought-iron bracket a lantern hangs from, for a wall plate at the right: the arm over
+# the lantern's ring with a hook down to it, and a scroll under the arm from the plate.
+BRACKET = [
+    ".......dd",
+    "dddddddKd",
+    "KKKKKKKKd",
+    "KK...KKKd",
+    "dd..KK.Kd",
+    "...KK..Kd",
+    "...K...Kd",
+    ".......Kd",
+    ".......dd",
 ]
 
 
@@ -1186,22 +1207,23 @@ def xmas0006():
     a.rect_px(31, 46, 48, 46, YELLOW)
     for x in range(29, 51, 2):
         a.px(x, 48, BROWN)
-    # a lantern either side of the door, and their light on the boards round them
-    for lx, side in ((65, -1), (5, 1)):
-        a.sprite(lx, 10, LANTERN, {"K": DGREY, "Y": YELLOW, "W": WHITE})
-        # hung from an iron arm off a plate on the wall, a brace under the arm
-        a.rect_px(lx + 4, 7, lx + 5, 9, DGREY)
-        end = lx + 4 + side * 8
-        a.rect_px(min(lx + 4, end), 7, max(lx + 5, end), 7, DGREY)
-        a.rect_px(end, 4, end + 1, 12, DGREY)
-        a.line(end + (side < 0), 12, lx + 4 + side * 3, 8, DGREY)
-        # its light on the plain boards round it
-        for r in range(2, 14):
-            for c in range(1, 81):
-                d = math.hypot((c - 0.5 - lx - 5) / 6.0, (2 * r - 1 - 16) / 8.0)
-                x, y = c - 1, 2 * (r - 1)
-                if d <= 1 and a.getpx(x, y) == BROWN and a.getpx(x, y + 1) == BROWN:
-                    a.cell(r, c, "░", YELLOW, BROWN)
+    # a lantern either side of the door on its bracket off the wall, its light on the boards
+    # round it: the joints between them warm, the nearest boards lit along their edges
+    for lx, flip in ((65, True), (5, False)):
+        cx, cy = lx + 5.5, 20
+        for y in range(2, 36):
+            for x in [x for x in range(lx - 10, lx + 22) if 0 <= x < 20 or 59 < x < 80]:
+                d = math.hypot((x + 0.5 - cx) / 12.0, (y + 0.5 - cy) / 14.0)
+                p = a.getpx(x, y)
+                if d < 1.0 and p == BLACK:
+                    a.px(x, y, RED)
+                elif p == BROWN and y % 4 == 0 and d < 0.72:
+                    a.px(x, y, YELLOW)
+        rows = [r[::-1] for r in BRACKET] if flip else BRACKET
+        a.sprite(lx - 2 if flip else lx + 5, 4, rows,
+                 {"K": BLACK, "d": DGREY})
+        a.sprite(lx, 8, LANTERN, {"K": BLACK, "d": DGREY, "g": GREY, "Y": YELLOW, "W": WHITE,
+                                  "O": BROWN})
     # parcels on the step and beside it, their lids and sides showing
     parcel(a, 2, 34, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
