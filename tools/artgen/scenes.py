@@ -1525,6 +1525,25 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
     return cx + 1, cy - 6
 
 
+# LET IT SNOW!'s O in full strokes all round, its corners only just rounded, where the bold
+# font's thins to one pixel at the corners and reads as chipped.
+SNOW_GLYPHS = {"O": [".#####.", "##...##", "##...##", "##...##", "##...##", "##...##",
+                     ".#####."]}
+
+
+def snow_text(a, x, y, word, colour):
+    """The title's bold letters, each font dot two pixels high; colour(dy) by the pixel's row
+    within the letters."""
+    for ch in word:
+        g = SNOW_GLYPHS.get(ch) or glyph(ch, True)
+        for gy, row in enumerate(g):
+            for gx, dot in enumerate(row):
+                if dot == "#":
+                    for dy in (2 * gy, 2 * gy + 1):
+                        a.px(x + gx, y + dy, colour(dy))
+        x += len(g[0]) + 1
+
+
 @screen("XMAS0018")
 def xmas0018():
     """Snow: falling on the mountains, the firs and the fields, a cabin in the clearing."""
@@ -1577,11 +1596,10 @@ def xmas0018():
             gaps.append(gx)
             gx += 1
         under = {(g, y): a.getpx(g, y) for g in gaps for y in range(2, 20)}
-        a.big_text(x + 1, 3, word, DGREY, scale=(1, 2), bold=True)
+        snow_text(a, x + 1, 3, word, lambda py: DGREY)
         for (g, y), colour in under.items():
             a.px(g, y, colour)
-        a.big_text(x, 2, word, lambda px, py: WHITE if py < 5 else LCYAN if py < 10 else CYAN,
-                   scale=(1, 2), bold=True)
+        snow_text(a, x, 2, word, lambda py: WHITE if py < 5 else LCYAN if py < 10 else CYAN)
         x += w + 3
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     def dusk(x):
@@ -1801,75 +1819,140 @@ def shade_side(a, x0, x1, y0, y1, colour):
                 a.cell(r, c, "▒", BLACK, colour)
 
 
-def snowball(a, cx, cy, r, rim=0.35):
-    """A ball of snow, r pixel heights round, lit from the upper left: white, with a crescent
-    of grey shade on its lower right, a grey rim on its dark side (all round when rim is
-    below -1.5, to stand clear of snow behind it)."""
-    a.disc(cx, cy, r, WHITE)
+def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, snow=WHITE,
+           snow_shade=GREY, lean=0.0, tiers=None):
+    """A snowy spruce, each one its own: tiers of boughs whose widths, left and right, and
+    points along their feet vary with seed, the axis leaning by lean pixels from foot to tip.
+    Lit on the left, dark on the right, each tier's foot casting a shadow in deep on the one
+    below; snow on the shoulders open to the sky, white in the light and snow_shade in the
+    lee, kept to cells whose other pixel is dark so that no two bright colours meet."""
+    rng = random.Random(seed)
+    n = tiers or max(3, round(height / 7))
+    foot = top + height
+    crown = height * 0.84
+    spans = []
+    prev = 0.0
+    for i in range(n):
+        y0 = top + crown * i / (n + 0.5)
+        y1 = top + crown * (i + 1.5) / (n + 0.5)
+        full = width / 2 * (0.35 + 0.65 * (i + 1) / n)
+        hl = max(1.0, full + rng.uniform(-0.7, 0.5))
+        hr = max(1.0, full + rng.uniform(-0.7, 0.5))
+        points = rng.randrange(2)
+        spans.append((y0, y1, hl, hr, prev, points))
+        prev = 0.4 * min(hl, hr)
 
-    def at(x, y):
-        return (x - cx) * ASPECT / r, (y - cy) / r
-    a.fill_px(lambda x, y: (lambda u, v: math.hypot(u, v) <= 1.0
-                            and (math.hypot(u + 0.2, v + 0.18) > 1.0
-                                 or (1 - 1.2 / r < math.hypot(u, v) and u + v > rim)))(*at(x, y)),
-              GREY, (cx - r, cy - r, cx + r + 1, cy + r + 1))
+    def axis(y):
+        return cx + lean * (foot - y) / height
+
+    def tier_at(x, y):
+        hit = None
+        for i, (y0, y1, hl, hr, head, points) in enumerate(spans):
+            if not y0 <= y <= y1:
+                continue
+            d = x - axis(y)
+            t = (y - y0) / (y1 - y0)
+            full = hl if d < 0 else hr
+            if abs(d) > head + (full - head) * t ** 0.7:
+                continue
+            if y > y1 - 1 and (int(abs(d) + points) % 3 == 0):
+                continue                               # the points along the tier's foot
+            hit = i
+        return hit
+    x_lo, x_hi = int(cx - width / 2 - abs(lean) - 2), int(cx + width / 2 + abs(lean) + 2)
+    cells = {}
+    for y in range(int(top), int(foot) + 1):
+        for x in range(x_lo, x_hi + 1):
+            i = tier_at(x + 0.5, y + 0.5)
+            if i is not None:
+                cells[x, y] = i
+    tx = round(axis(foot) - 0.5)
+    for y in range(int(spans[-1][1]) - 3, int(foot) + 1):
+        for x in (tx, tx + 1) if width >= 7 else (tx,):
+            if (x, y) not in cells:
+                a.px(x, y, BROWN)
+    for (x, y), i in cells.items():
+        y0, y1, hl, hr, head, _ = spans[i]
+        d = x + 0.5 - axis(y + 0.5)
+        above = cells.get((x, y - 1))
+        t = (y + 0.5 - y0) / (y1 - y0)
+        if above is not None and above < i:
+            c = deep if d > 0.25 * hr else dark
+        elif d < -0.3 * (head + (hl - head) * t) or (x - 1, y) not in cells and d < 0:
+            c = lit
+        else:
+            c = dark
+        a.px(x, y, c)
+    if snow is None:
+        return
+    for (x, y), i in cells.items():
+        if cells.get((x, y + 1)) == i or i == n - 1 and (x, y + 1) in cells:
+            continue
+        d = x + 0.5 - axis(y + 0.5)
+        c = snow if d < 0.3 * spans[i][3] else snow_shade
+        other = (x, y ^ 1)
+        if c >= 8 and other in cells and a.getpx(*other) == lit:
+            a.px(*other, dark)
+        elif c >= 8 and other not in cells and a.getpx(*other) >= 8 and a.getpx(*other) != c:
+            c = snow_shade
+        a.px(x, y, c)
 
 
-def frosty(a, cx, base):
-    """A snowman standing on y = base: three round balls of snow graded from the light, coal
-    eyes, smile and buttons, a carrot nose, a top hat with a red band, a red scarf with a
-    fringed tail, twig arms. Returns the tip of his right arm (to the viewer's right)."""
-    r0, r1, r2 = 9.5, 7.5, 5.0
-    y0 = base - r0
-    y1 = y0 - r0 - r1 + 1.5
-    y2 = y1 - r1 - r2 + 2
-    # the arms first, so that the balls hide their roots
-    a.line(cx - 5, round(y1 - 1), cx - 12, round(y1 - 6), BROWN)
-    a.line(cx - 10, round(y1 - 5), cx - 11, round(y1 - 8), BROWN)
-    a.line(cx - 12, round(y1 - 6), cx - 14, round(y1 - 6), BROWN)
-    tip = (cx + 13, round(y1 - 5))
-    a.line(cx + 5, round(y1 - 1), *tip, BROWN)
-    a.line(cx + 10, round(y1 - 3), cx + 12, round(y1 - 1), BROWN)
-    for y, r, rim in ((y0, r0, -2), (y1, r1, 0.35), (y2, r2, 0.7)):
-        snowball(a, cx, y, r, rim)
-        if r == r1:
-            # the waist: the middle ball's shadow along its foot on the ball below
-            for x in range(math.ceil(cx - r / ASPECT), math.floor(cx + r / ASPECT) + 1):
-                u = (x + 0.5 - cx) * ASPECT / r
-                if abs(u) < 0.97:
-                    yb = math.floor(y + r * math.sqrt(1 - u * u))
-                    if a.getpx(x, yb + 1) == WHITE:
-                        a.px(x, yb + 1, GREY)
-    # the face
-    hy = round(y2)
-    a.px(cx - 2, hy - 2, BLACK)
-    a.px(cx + 1, hy - 2, BLACK)
-    a.rect_px(cx, hy, cx + 2, hy, BROWN)
-    a.px(cx + 3, hy, RED)
-    for dx, dy in ((-3, 2), (-2, 3), (-1, 3), (0, 3), (1, 3), (2, 2)):
-        a.px(cx + dx, hy + dy, BLACK)
-    for dy in (-3, 0, 3):
-        a.px(cx, round(y1 + dy), BLACK)
-    # the scarf round his neck, its tail hanging down his front
-    ny = round(y2 + r2)
-    a.rect_px(cx - 4, ny, cx + 4, ny + 1, LRED)
-    a.rect_px(cx + 3, ny, cx + 4, ny + 1, RED)
-    a.rect_px(cx - 4, ny + 1, cx + 4, ny + 1, RED)
-    for y in range(ny + 2, ny + 8):
-        a.px(cx - 3, y, LRED)
-        a.px(cx - 2, y, RED)
-    for x in (cx - 4, cx - 2):
-        a.px(x, ny + 8, LRED)
-    # the top hat, lit on its left, a red band round it
-    hb = round(y2 - r2) + 1
-    a.rect_px(cx - 5, hb, cx + 5, hb, DGREY)
-    a.rect_px(cx - 3, hb - 6, cx + 3, hb - 1, DGREY)
-    a.rect_px(cx - 2, hb - 6, cx - 2, hb - 1, GREY)
-    a.rect_px(cx - 3, hb - 2, cx + 3, hb - 2, RED)
-    a.rect_px(cx - 5, hb, cx - 4, hb, GREY)
-    a.px(cx + 2, hb - 3, LMAGENTA)
-    a.px(cx + 3, hb - 3, LGREEN)
-    return tip
+# The snowman with his broom, drawn by hand, lit from the upper left: W the snow, g its grey
+# shade, B the blue rim on the side away from the moon and under each ball; K coal, L and R the
+# scarf and the mitten (light and dark red), o the carrot's foot, the stick arms and the broom's
+# handle, d and w the top hat and its sheen, l a sprig of holly on its band, Y and y the straw.
+SNOWMAN = [
+    "...............dddddddddd...............",
+    "...............dwwddddddd...............",
+    "...............dwwddddddd...............",
+    "...............dwwddddddd...............",
+    "...............RRRRRRlrRR...............",
+    "...............RRRRRRlRRR...............",
+    "...........wwwwddddddddddddd.......o....",
+    "................gggggggg...........o....",
+    "...............WWKKWWKKgg..........o....",
+    "...............WWKKWWKKgg..........o....",
+    "...............WWWWWLLLLLLLL.......o....",
+    "...............WWWWWooooo..........o....",
+    "....o..........WKWWWWWWKg..........o....",
+    ".o.o............gWKWWKgg...........o....",
+    "..oo.........LLLLLLLLLLRRRR........o....",
+    "....o....o...RRRRRRRRRRRRRR........o....",
+    ".....o..o....LLLLRWWWWWgB.........o.....",
+    "......ooo....LLLLRWWWWWWgB.......LLL....",
+    "........o....RRRRRWWWWWWWgB.....RRRR....",
+    ".........oo..RRRRRWKKWWWWgB.....o.o.....",
+    "...........o.LLLLRWKKWWWggB...oo..o.....",
+    "............oLLLLRWWWWWWggB.oo....o.....",
+    ".............RWRWRWKKWWWggBo.o....o.....",
+    ".............WWWWWWKKWWgggB...o...o.....",
+    ".............WWWWWWWWWWgggB.......o.....",
+    ".............gWWWWWKKWWgggB.......o.....",
+    "..............gWWWWKKWgggB........o.....",
+    "...............ggWWWWgggB........o......",
+    "................gggggggB.........o......",
+    "..............WWgBBBBBBggB.......o......",
+    ".............WWgggggggggggB......o......",
+    "............gWWWWggggggWWggB.....o......",
+    "............gWWWWWWWWWWWWWgB.....o......",
+    "...........gWWWWWWWWWWWWWWggB....o......",
+    "...........gWWWWWWWWWWWWWWggB....o......",
+    "...........gWWWWWWWWWWWWWgggB....o......",
+    "...........gWWWWWWWWWWWWWgggB...RRR.....",
+    "...........gWWWWWWWWWWWWWgggB...RRR.....",
+    "...........gWWWWWWWWWWWWggggB..YYyYy....",
+    "...........ggWWWWWWWWWWWgggBB..YYyYy....",
+    "............gWWWWWWWWWWggggB..YYYyYyy...",
+    "............ggWWWWWWWWggggBB..YYyYyYy...",
+    ".............ggWWWWWWggggBB..YYYyYyYy...",
+    "..............gggggggggBBB...YYyYyYyy...",
+    "...........ggggggggBBBBggggggYYyYyYyYy..",
+    "............gggggggggggggggggYgYgyYgyg..",
+    "................ggggggggggggggggggg.....",
+]
+SNOWMAN_KEY = {"W": WHITE, "g": GREY, "B": BLUE, "K": BLACK, "L": LRED, "R": RED, "o": BROWN,
+               "d": DGREY, "w": GREY, "l": LGREEN, "r": LRED, "Y": YELLOW, "y": BROWN}
 
 
 @screen("XMAS0007")
@@ -1890,21 +1973,16 @@ def xmas0007():
     for x in range(80):
         y = round(41.5 - 1.5 * (math.sin(0.07 * x + 0.3) + math.sin(0.16 * x + 1.1)) / 2)
         a.px(x, y, GREY)
-    a.ellipse(38, 47.5, 12, 1.5, GREY)
-    # firs of every size: a stand on the left, two under the sign
-    for cx, top, h, w, tiers in ((8, 14, 30, 14, 5), (17, 26, 17, 9, 3), (2, 28, 15, 7, 3),
-                                 (70, 30, 14, 9, 3), (77, 26, 20, 10, 4)):
-        m.fir(a, cx, top, h, w, snow=WHITE, tiers=tiers)
-    for x, y in ((22, 35), (58, 34), (48, 31)):
-        a.sprite(x, y, FIR_SMALL, FIR_KEY)
-    # the broom in his right hand, its straw on the snow
-    tip = frosty(a, 33, 48)
-    a.line(tip[0] - 1, tip[1] - 4, tip[0] + 1, 40, BROWN)
-    a.polygon([(tip[0] - 1.5, 40), (tip[0] + 3, 40), (tip[0] + 5, 47), (tip[0] - 3.5, 47)],
-              YELLOW)
-    a.rect_px(tip[0] - 1, 40, tip[0] + 2, 40, RED)
-    for xa, xb in ((-1, -2), (1, 1), (3, 4)):
-        a.line(tip[0] + xa, 42, tip[0] + xb, 46, BROWN)
+    # firs, no two alike: a stand on the left, a pair under the sign, small ones far off on
+    # the hills in darker greens
+    for x, top, h, w, seed in ((50, 26, 10, 6, 1), (57, 29, 8, 5, 2), (21, 27, 11, 6, 4)):
+        spruce(a, x, top, h, w, seed=seed, lit=GREEN, dark=GREEN, deep=BLACK, snow=GREY,
+               snow_shade=GREY)
+    for x, top, h, w, seed, lean, n in ((8, 11, 35, 15, 3, 0.0, 6), (18, 27, 18, 10, 7, 0.6, 3),
+                                        (1, 30, 16, 6, 11, -0.4, 3),
+                                        (68, 30, 15, 9, 5, 0.0, 3),
+                                        (74, 21, 26, 10, 9, -0.5, 5)):
+        spruce(a, x, top, h, w, seed=seed, lean=lean, tiers=n)
     # the signpost
     a.rect_px(63, 24, 64, 46, BROWN)
     a.rect_px(64, 24, 64, 46, RED)
@@ -1927,6 +2005,7 @@ def xmas0007():
     m.moon(a, 9, 6, 3.5, color=WHITE, shade=GREY)
     m.sky_stars(a, 30, 1, 8, seed=51, avoid=[(4, 50, 13, 80)])
     m.snowflakes(a, 50, 1, 20, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
+    a.sprite(13, 2, SNOWMAN, SNOWMAN_KEY)
     return a
 
 
