@@ -638,30 +638,42 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
     a.line(sx + side * 2, sy + 8, low_x, low_y, GREY)
 
 
-# The angel's head, turned three-quarters toward her trumpet: Y her gold hair, b its shadowed
-# locks, W the skin, g its shade, r her lips. The top row is a cell's top half, so that no
-# cell holds the gold and the white together.
+# The angel's head in profile, turned up toward her trumpet: Y her gold hair, b its strands
+# and shadowed locks, w the sheen on them, s her skin, o its shade and the line of her brow, e
+# her closed eyelid, k its lashes, r her lips on the mouthpiece, R the lower lip in shade, g
+# the neckline of her robe. Its rows pair into cells from the top, so that no cell holds two
+# bright colours.
 ANGEL_HEAD = [
-    "......bYYYYb....",
-    "....bYYYYYYYYb..",
-    "...bYYYYYYYYYYb.",
-    "..bYYYYYYYYYYYYb",
-    "..YYYYYYbWWWWbYb",
-    ".bYYYYYbWWWWWWbY",
-    ".YYYYYbWbbWWWbWg",
-    "bYYYYYbWWWWWWWWg",
-    "YYYYYYbWWWWWWWWW",
-    "YYYYYbgWWWWWWWgg",
-    "YYYYYbgWWWWWrrg.",
-    "YYYYbYgWWWWWWg..",
-    "YYYYbYYgWWWWg...",
-    "YYYbYYYYggggg...",
-    "YYYbYYYYbWWb....",
-    "YYbYYYYYbgWg....",
-    "YYbYYYbYYYYYYb..",
-    "YbYYYYb.........",
-    "bYYYb...........",
-    "YYb.............",
+    "........bbbbbbbb.......",
+    "......bbwYYbwYYbbb.....",
+    "....bbYwbbwYYbYYbYbb...",
+    "...bbbYwYYbYYYbYYbYYb..",
+    "..bYYwYbbwYwbwwbwwbYbb.",
+    "..bbYwYYYbYwYbwYbwYbYb.",
+    ".bYYYbbYwYYbwYYwssssoY.",
+    ".bYYbYYYbYYYbYYsssssso.",
+    "bbYYbYYYbYYbYYssoooosso",
+    "bYYYbYYYbYYbYYssssssso.",
+    "bYYYbYYbwYYbYsseeessso.",
+    "bYYbwYbwwYbwYssskksssso",
+    "bYbYYYbYYbYYbsssssssso.",
+    "bbYYYbYYbYYYsssssssssso",
+    "bwYYbYYYbYYbssssssssoo.",
+    "bwYbwYYbwYYbssssssso...",
+    "bYYbYYbYYYbssssssssrr..",
+    "bYYbYYbYYYbssssssssRR..",
+    "bYbYYYbYYYbssssssssso..",
+    "bYbYYYbYYYbbssssssso...",
+    "bYbwYYbwYbwYboooooo....",
+    "bYbwYYbwYbwYssso.......",
+    "bYbYYbYYYbYYssso.......",
+    "bbYYYbYYbYYgggggg......",
+    "bYYYbYYYbYY............",
+    "bYYbwYYbwb.............",
+    "bYbYYYbwb..............",
+    "bYbYYbbb...............",
+    "bbYYbb.................",
+    "bbbb...................",
 ]
 # Her near arm raised to the trumpet: W the hand (the tube is drawn across it, so that her
 # fingers close over it) and the wide sleeve falling from the gold cuff at her wrist, g their
@@ -696,81 +708,104 @@ TRUMPET_BELL = [
     ".....bbbbY",
     "........bY",
 ]
-HEAD_KEY = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED,
-            "p": LRED}
+HEAD_KEY = {"Y": YELLOW, "b": BROWN, "w": WHITE, "s": WHITE, "o": BROWN, "e": BROWN,
+            "k": BLACK, "r": LRED, "R": RED, "g": GREY, "p": LMAGENTA}
 
 
-def night_fade(a, y0, y1, top, bottom, phase=0.0, noise=1.0):
-    """A sky of colour top above pixel row y0 and bottom below y1, the one thinning into the
-    other along a slow wave, in short horizontal wisps of whole pixels (no shade glyphs, so no
-    grille of dark dot columns)."""
-    mid, half = (y0 + y1) / 2, (y1 - y0) / 2
+def night_grade(a, y0, y1, top, bottom):
+    """A sky of colour top at pixel row y0 deepening into bottom by y1: between them the one
+    thins into the other in an ordered pattern of whole pixels (no shade glyphs, so no grille
+    of dark dot columns), its steps running along slow ragged waves."""
+    order = ((0, 8, 2, 10), (12, 4, 14, 6), (3, 11, 1, 9), (15, 7, 13, 5))
     for y in range(0, 2 * a.rows):
-        row = []
         for x in range(80):
-            edge = mid + 0.35 * half * math.sin(x * 0.075 + phase) \
-                + 0.15 * half * math.sin(x * 0.21 + 1.0)
-            t = (y + 0.5 - edge) / (0.55 * half)
-            n = noise * (0.7 * math.sin(x * 0.31 + y * 2.3 + 2.0 * math.sin(y * 0.9))
-                         + 0.3 * math.sin(x * 0.83 + y * 1.1))
-            row.append(bottom if t > n else top)
-        # a wisp is at least three pixels long: shorter runs take the colour round them
-        x = 0
-        while x < 80:
-            end = x
-            while end < 80 and row[end] == row[x]:
-                end += 1
-            if end - x < 3 and x > 0:
-                for i in range(x, end):
-                    row[i] = row[x - 1]
-            x = end
-        for x in range(80):
-            a.px(x, y, row[x])
+            edge = 3.0 * math.sin(x * 0.09 + 0.7) + 1.5 * math.sin(x * 0.23 + 2.0)
+            t = (y - y0 + edge) / (y1 - y0)
+            a.px(x, y, bottom if t * 16 > order[y % 4][x % 4] + 0.5 else top)
 
 
-# The little town on its hill, dark against the sky: flat roofs, a dome, a tower, lit windows
-# (Y, and y where a lamp burns low).
+# The little town on its hill by night: F the house fronts of sun-dried brick, S their sides
+# turned from the sky's light, T the flat roofs' moonlit parapets, M the dome and m its lit
+# crown, Y the lit windows and doorways, K the lane's shadow.
 BETHLEHEM = [
-    "...K....................",
-    "...K....................",
-    "..KKK...................",
-    "..KYK.........K.........",
-    "..KKK........KKK........",
-    "..KKK......KKKKKKK......",
-    "..KKK.....KKKKKKKKK.....",
-    "..KYK.....KKKKKKKKK.....",
-    "..KKK.....KKYKKKYKK.KKK.",
-    "KKKKKKKK..KKKKKKKKK.KKK.",
-    "KYKKKKYK..KKKKKKKKKKKKKK",
-    "KKKKKKKKKKKKKKKKKKKKKYKK",
-    "KKKKKKKKKYKKKKYKKKKKKKKK",
-    "KKKYKKKKKKKKKKKKKKKKKKKK",
-    "KKKKKKKKKKKKKKKKKKKKKKKK",
-    "KKKKKKKKKKKKKKKKKKKKKKKK",
+    "..T..............",
+    ".TFT.............",
+    ".SYF......m......",
+    ".SFF.....MMm.....",
+    "TTTTT...MMMmm....",
+    ".SFF...MMMMMmm...",
+    ".SYF...SMMMMMm...",
+    ".SYF..TTTTTTTTT..",
+    ".SFF..SFFFFFFFF..",
+    ".SFF..SFYFFYFFFTT",
+    "TTTTTTTFYFFYFFFSF",
+    "SFFFFFFFFFFFFFFSF",
+    "SFYFYFFTTTTTTTTTT",
+    "SFYFYFFSFFFFDDFFY",
+    "SFFFFFFSFYFFDDFFY",
+    "SFFDDFFSFYFFDDFFF",
+    "SFFDDFFSFFFFFFFFF",
+    "KKKKKKKKKKKKKKKKK",
+]
+TOWN_KEY = {"F": BROWN, "S": DGREY, "T": GREY, "M": DGREY, "m": GREY, "Y": YELLOW, "D": YELLOW,
+            "K": BLACK}
+
+
+# A sheep in the shepherds' field, facing right: W its fleece lit from above, w the wool's
+# curls and its underside in shade, K its black face and legs, e its ear, i its eye catching
+# the light, k its legs. Its rows pair into cells from the top.
+SHEEP = [
+    "..W.W.W.....",
+    ".WWWWWWWW.e.",
+    "WWWWWWWWWKKK",
+    "WwWWwWWwWKiK",
+    "wWwwWwwWw.KK",
+    ".wwwwwwww...",
+    ".k.k..k.k...",
+]
+# The same sheep grazing, its head down in the grass.
+SHEEP_GRAZING = [
+    "..W.W.W.....",
+    ".WWWWWWWW...",
+    "WWWWWWWWWe..",
+    "WwWWwWWwWKK.",
+    "wWwwWwwWwKiK",
+    ".wwwwwwww.KK",
+    ".k.k..k.k...",
+]
+
+SHEEP_KEY = {"W": WHITE, "w": GREY, "K": DGREY, "e": BLACK, "i": BLACK, "k": BLACK}
+# A lamb at its mother's side.
+LAMB = [
+    "..W.W...",
+    ".WWWWW.e",
+    "WWWWWWKK",
+    "WwWwWwKi",
+    ".wwwww..",
+    ".k.k.k..",
 ]
 
 
-def sheep(a, x, y, facing=1):
-    """A sheep grazing in the field, facing left or right: a white fleece, a dark head and
-    legs."""
-    rows = [".WWW.KK", "WWWWWKK", "WWWWW..", ".K..K.."]
+def sheep(a, x, y, facing=1, grazing=False, lamb=False):
+    """A sheep in the field, facing right (1) or left (-1), standing or grazing, or a lamb."""
+    rows = LAMB if lamb else SHEEP_GRAZING if grazing else SHEEP
     if facing < 0:
         rows = [r[::-1] for r in rows]
-    a.sprite(x, y, rows, {"W": WHITE, "K": BLACK})
+    a.sprite(x, y, rows, SHEEP_KEY)
 
 
 def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     # the night: black above, deep blue toward the hills, the one thinning into the other
-    night_fade(a, 6, 34, BLACK, BLUE, noise=0.3)
+    night_grade(a, 4, 13, BLACK, BLUE)
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
     # ridge with lit windows, and the shepherds' fields in front, their flock asleep
     def ridge(x):
         return 41.5 + 1.6 * math.sin(x * 0.09 + 0.6) + 0.7 * math.sin(x * 0.31) + \
             max(0.0, (x - 44) * 0.12)
-    a.fill_px(lambda x, y: y > ridge(x), BLACK, (0, 34, 79, 49))
-    a.sprite(0, 27, BETHLEHEM, {"K": BLACK, "Y": YELLOW, "y": BROWN})
+    a.fill_px(lambda x, y: y > ridge(x) or (x < 17 and y > 41), BLACK, (0, 34, 79, 49))
+    a.sprite(0, 24, BETHLEHEM, TOWN_KEY)
 
     def field(x):
         return 44.5 + 1.4 * math.sin(x * 0.07 + 2.4) - max(0.0, (x - 48) * 0.06)
@@ -782,10 +817,11 @@ def angel_scene(name, effect):
             a.px(x, top, LGREEN)
         if (x * 7) % 5 == 0:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
-    for x, y, f in ((50, 44, 1), (58, 46, -1), (65, 44, 1), (72, 46, -1)):
-        sheep(a, x, y, f)
+    sheep(a, 45, 42, 1, grazing=True)
+    sheep(a, 67, 42, -1)
+    sheep(a, 57, 44, -1, lamb=True)
     wing(a, cx - 3, 19, 7, 4, 14, 29, -1)
-    wing(a, cx + 3, 19, 45, 5, 45, 29, 1)
+    wing(a, cx + 8, 22, 50, 7, 47, 31, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
     # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
     # light in grey
@@ -822,27 +858,31 @@ def angel_scene(name, effect):
     a.px(cx - 1, 27, YELLOW)
     # the halo: a thin gold hoop above the head, seen a little from below
     for x in range(cx - 4, cx + 3):
+        a.px(x, 0, YELLOW)
         a.px(x, 2, YELLOW)
-        a.px(x, 4, YELLOW)
     for x in (cx - 6, cx - 5, cx + 3, cx + 4):
-        a.px(x, 3, YELLOW)
-    a.sprite(cx - 8, 6, ANGEL_HEAD, HEAD_KEY)
+        a.px(x, 1, YELLOW)
+    a.sprite(cx - 12, 4, ANGEL_HEAD, HEAD_KEY)
+    # a blush of rose on her cheek
+    a.cell(10, cx + 4, "█", LMAGENTA, BLACK)
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
     # that its gold never shares a cell with the white of the wing behind), her hand round it,
     # and the flared bell, lit above and in shade below, its rim catching the light
-    a.sprite(cx + 3, 12, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
-    tube = (cx + 6, 16, cx + 19, 12)
+    # her breast and near shoulder under the sleeve, the robe's gold neckline
+    a.polygon([(cx + 2, 24), (cx + 11, 22), (cx + 12, 30), (cx + 3, 32)], WHITE)
+    a.line(cx + 4, 31, cx + 11, 29, GREY)
+    a.sprite(cx + 9, 15, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
+    tube = (cx + 9, 20, cx + 21, 15)
     for x in range(tube[0], tube[2] + 1):
         y = round(tube[1] + (tube[3] - tube[1]) * (x - tube[0]) / (tube[2] - tube[0]))
         a.px(x, y - 1, BROWN)
         a.px(x, y, YELLOW)
         a.px(x, y + 1, BROWN)
-    a.sprite(tube[2] + 1, 7, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
+    a.sprite(tube[2] + 1, tube[3] - 6, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
     m.sky_stars(a, 55, 1, 8, seed=17, on=BLACK, avoid=[(1, 22, 13, 40)])
     m.sky_stars(a, 10, 10, 19, seed=18, on=BLUE, avoid=[(17, 46, 23, 80)])
-    # a sparkle or two where the star will rise, so that the sky there is not bare
-    for r, c in ((2, 46), (9, 77)):
-        m.twinkle(a, r, c, WHITE, big=True)
+    # a sparkle over the angel's shoulder; the star will rise at the right
+    m.twinkle(a, 2, 46, WHITE, big=True)
     a.center(19, "Hark! the herald angels sing", YELLOW, BLUE, left=49, right=79)
     a.center(21, "Glory to the newborn King!", LCYAN, BLUE, left=49, right=79)
     return a

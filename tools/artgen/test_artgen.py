@@ -239,7 +239,12 @@ class Scenes(unittest.TestCase):
         from draw import BROWN, GREY, CYAN, LCYAN, LGREEN, LRED
         key = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED,
                "p": LRED, "L": LCYAN, "C": CYAN, "k": BLUE, "R": LRED, "G": GREEN}
-        cases = [("head", scenes.ANGEL_HEAD, key, 6), ("arm", scenes.ANGEL_ARM, key, 12),
+        cases = [("head", scenes.ANGEL_HEAD, scenes.HEAD_KEY, 4),
+                 ("arm", scenes.ANGEL_ARM, key, 12),
+                 ("town", scenes.BETHLEHEM, scenes.TOWN_KEY, 24),
+                 ("sheep", scenes.SHEEP, scenes.SHEEP_KEY, 42),
+                 ("grazing", scenes.SHEEP_GRAZING, scenes.SHEEP_KEY, 42),
+                 ("lamb", scenes.LAMB, scenes.SHEEP_KEY, 44),
                  ("bell", scenes.TRUMPET_BELL, key, 7), ("present", scenes.PRESENT2, key, 28),
                  ("holly", scenes.HOLLY_SPRIG, dict(key, L=LGREEN), 33)]
         for what, rows, keys, y in cases:
@@ -248,20 +253,22 @@ class Scenes(unittest.TestCase):
                 a.sprite(10, y, rows, keys)
                 self.assertEqual(a.conflicts, 0)
 
-    def test_the_night_thins_into_the_blue_in_wisps_not_dots_or_shades(self):
+    def test_the_night_deepens_into_the_blue_in_whole_pixels_growing_denser(self):
         import scenes
         a = Art("T", 0, ground=GREEN)
-        scenes.night_fade(a, 11, 27, BLACK, BLUE)
+        scenes.night_grade(a, 10, 26, BLACK, BLUE)
+        share = []
         for y in range(50):
             row = [a.getpx(x, y) for x in range(80)]
             self.assertEqual(set(row) - {BLACK, BLUE}, set())
-            if y < 4:
+            if y < 6:
                 self.assertEqual(set(row), {BLACK})
-            if y > 34:
+            if y > 30:
                 self.assertEqual(set(row), {BLUE})
-            starts = [x for x in range(1, 80) if row[x] != row[x - 1]] + [80]
-            for x0, x1 in zip(starts, starts[1:]):
-                self.assertGreaterEqual(x1 - x0, 3, f"pixel row {y}: a run at {x0}")
+            share.append(row.count(BLUE))
+        # the blue thickens row by row, give or take the pattern's own steps
+        for y in range(4, 50):
+            self.assertGreaterEqual(share[y], share[y - 4])
         for r in range(25):
             for c in range(80):
                 self.assertNotIn(a.ch[r][c], (draw.LIGHT, draw.MEDIUM, draw.DARK))
