@@ -293,112 +293,102 @@ def pixmap(a, x, y, rows, keys, weak=""):
         a.px(px, py, c)
 
 
-MENU_STAR = [
-    "....Y....",
-    "..YYYYY..",
-    "...YYY...",
-    "...Y.Y...",
+# The menu's fir, drawn pixel by pixel: three tiers hung with drooping tips, lit from the
+# upper left (L) and green (G) toward their right, in deep shade (k) down the right and under
+# the tier above; glass baubles, each with a white shine (w), lit on top and dark below; gold
+# lights (o); the star on its tip, shaded at its right (y); the trunk (B, dark side b)
+MENU_TREE = [
+    "..........Y..........",
+    ".........YYY.........",
+    ".......YYYYYYY.......",
+    "........YYYyy........",
+    "........Y...Y........",
+    "..........L..........",
+    ".........LLG.........",
+    "........LLLGG........",
+    "........LLwcG........",
+    ".......LLLCCGG.......",
+    "......wrLLGGGGG......",
+    ".....LRRGGGGoGGG.....",
+    "....LLLLGGGGGGGGG....",
+    "....L.LLLkkGGG..G....",
+    ".....LLLLGGGwmG......",
+    "....LLLoLGGGMMGG.....",
+    "...LwoLLLGGGGGGGG....",
+    "..LLOOLLGGGGGGoGGG...",
+    ".LLLLLLLLwoGGGGGGGG..",
+    ".L..LoLLkOOGGGGG..G..",
+    "...LwcLLLGGGGwrGG....",
+    "..LLCCLLLGoGGRRGGG...",
+    ".LLLLLLLLGGGGGGGGGG..",
+    "LLLLLLLLGGGGoGGGGGGG.",
+    "LLLLLLLLGGGGGGGGGGGGG",
+    ".........BBb.........",
+    ".........BBb.........",
 ]
-# three tiers of the menu's fir: first row, last row, half-width at the top and at the hem
-MENU_TIERS = ((4, 11, 0.5, 6.5), (10, 17, 2.5, 9.0), (15, 23, 4.5, 10.5))
-# baubles on the fir, each two pixels square and lit on top: row, column, key
-MENU_BAUBLES = ((8, 8, "r"), (10, 12, "C"), (12, 6, "Y"), (14, 13, "M"), (16, 4, "C"),
-                (16, 15, "r"), (18, 9, "M"), (20, 3, "r"), (20, 15, "Y"), (22, 11, "C"))
-MENU_BAUBLE_SHADE = {"r": "R", "C": "c", "M": "m", "Y": "O"}
-
-
-def menu_tree_rows(cx=10, width=21):
-    """The menu's fir as pixel rows: each tier lit at its upper left and in shade toward its
-    lower right, its hem and the band under the tier above dark, a line of tinsel slanting
-    down across it, baubles, a star on the tip and the trunk under it."""
-    rows = [["."] * width for _ in range(27)]
-    for k in reversed(range(len(MENU_TIERS))):
-        r0, r1, h0, h1 = MENU_TIERS[k]
-        for r in range(r0, r1 + 1):
-            v = (r - r0) / (r1 - r0)
-            half = h0 + (h1 - h0) * v
-            for c in range(width):
-                u = (c - cx) / half
-                if abs(c - cx) > half + 0.01:
-                    continue
-                lit = u < 0.4 - 0.7 * v
-                dark = (r == r1 and u > -0.6) or (k and r == r0 + 1 and abs(u) < 0.6)
-                rows[r][c] = "L" if lit and not dark else "G"
-        # the tinsel, from high on the left to low on the right
-        for c in range(width):
-            for r in range(r0 + 1, r1):
-                v = (r - r0) / (r1 - r0)
-                half = h0 + (h1 - h0) * v
-                u = (c - cx) / half
-                if abs(u) < 0.95 and round(r0 + (r1 - r0) * (0.35 + 0.3 * (u + 1) / 2)) == r:
-                    rows[r][c] = "Y"
-    for r, c, key in MENU_BAUBLES:
-        rows[r][c] = rows[r][c + 1] = key
-        rows[r + 1][c] = rows[r + 1][c + 1] = MENU_BAUBLE_SHADE[key]
-    for r, line in enumerate(MENU_STAR):
-        for c, key in enumerate(line):
-            if key != ".":
-                rows[r][cx - 4 + c] = key
-    for r in (24, 25):
-        rows[r][cx] = rows[r][cx + 1] = "B"
-    return ["".join(row) for row in rows]
-
-
-MENU_TREE_KEYS = {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED, "C": LCYAN, "M": LMAGENTA,
-                  "B": BROWN, "r": LRED, "c": CYAN, "m": MAGENTA, "O": BROWN}
-# the snowman: a black top hat with a red band, coal eyes and smile, a carrot nose, a red
-# scarf, twig arms, three coal buttons, lit from the left and shaded grey down his right
+MENU_TREE_KEYS = {"Y": YELLOW, "y": BROWN, "L": LGREEN, "G": GREEN, "k": BLACK, "w": WHITE,
+                  "r": LRED, "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA,
+                  "o": YELLOW, "O": BROWN, "B": BROWN, "b": BLACK}
+# the snowman: a black top hat lit at its left (D) with a red band, coal eyes and smile, a
+# carrot nose turned toward the menu, a red scarf (its lower fold dark) with an end hanging,
+# twig arms raised, three coal buttons, lit from the left and grey down his right
 MENU_SNOWMAN = [
-    "......KKKKK......",
-    "......KDKKK......",
-    "......KDKKK......",
-    "......RRRRR......",
-    "....KKKKKKKKK....",
-    ".....WWWWWWg.....",
-    "....WWKWWKWWg....",
-    "....WWWWWOOOg....",
-    "....WKWWWWWKg....",
-    ".....WWKKKWg.....",
-    "....rrrrrrrRR....",
-    "B..WWrrWWWWWWg..B",
-    ".B.WWrrWWKWWWg.B.",
-    "..BWWrrWWWWWWgB..",
-    "...WWRRWWKWWWg...",
-    "....WWWWWWWWg....",
-    "......gWWWgg.....",
-    "...WWWWWWWWWWWg..",
-    "..WWWWWWWKWWWWWg.",
-    ".WWWWWWWWWWWWWWgg",
-    ".WWWWWWWWWWWWWWgg",
-    ".WWWWWWWWWWWWWWgg",
-    "..WWWWWWWWWWWWgg.",
-    "...WWWWWWWWWWgg..",
+    "......KKKK......",
+    "......KDKK......",
+    "......KDKK......",
+    "......RRRR......",
+    "....KKKKKKKK....",
+    ".....WWWWWWg....",
+    "....WWKWWKWWg...",
+    "..OOOWWWWWWWg...",
+    "....WWKWWKWWg...",
+    ".....WWKKWWg....",
+    "....rrrrrrrrR...",
+    "B...RRRRRRRRR..B",
+    ".B..WWrrWWWWg.B.",
+    "..BWWWrrWWWWWB..",
+    "..WWWWRRWKWWWWg.",
+    "...WWWWWWWWWWg..",
+    "..WWWWWWWKWWWWg.",
+    "...WWWWWWWWWWg..",
+    "....WWWWWWWWg...",
+    "...WWWWWWWWWWg..",
+    "..WWWWWWWWWWWWg.",
+    ".WWWWWWWWKWWWWgg",
+    ".WWWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWWgg",
+    "..WWWWWWWWWWWgg.",
+    "...gWWWWWWWWgg..",
 ]
 MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
                      "O": BROWN, "B": BROWN}
-# two parcels under the tree, their lids lit, their right sides in shade
+# two parcels in front of the fir: a red one under a gold bow, a cyan one under a white bow,
+# their lids lit (L, l) over a dark front, their right sides in shade
 MENU_GIFTS = [
-    "...YY.YY...............",
-    "..LLLLYLLLL............",
-    "..LLLLYLLLLR.......W.W.",
-    "..RRRRYRRRRR......CCCCC",
-    "..RRRRYRRRRR......cWccC",
-    "..RRRRYRRRRR......cWccC",
-    "..RRRRYRRRRR......cWccC",
+    "..YY.YY..............",
+    "...YbY........WW.WW..",
+    "LLLLYLLLR.......W....",
+    "RRRRYRRRR....lllWllC.",
+    "LLLLYLLLR....CCCWCCC.",
+    "LLLLYLLLR....lllWllC.",
 ]
+MENU_GIFT_KEYS = {"Y": YELLOW, "b": BROWN, "L": LRED, "R": RED, "l": LCYAN, "C": CYAN,
+                  "W": WHITE}
 
 
 # a red bow: two loops lit on top, a gold knot, its tails hanging
 MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
 
 
-# a red sledge left in the snow, its seat lit, its runners curled up at the front
+# a red sledge left in the snow: its seat lit on top (L) over a dark front (R), black struts,
+# iron runners (k) curled up and back at the front, its shadow on the snow (g)
 MENU_SLED = [
-    "...............BB.",
-    "..LLLLLLLLLLL.B..B",
-    "..RRRRRRRRRRRRB..B",
-    "...B.....B....B.B.",
-    ".BBBBBBBBBBBBBBB..",
+    ".................kk.",
+    "..LLLLLLLLLLLLLLk..k",
+    "..RRRRRRRRRRRRRR...k",
+    "...k....k....k....k.",
+    ".kkkkkkkkkkkkkkkkk..",
+    "...gggggggggggggggg.",
 ]
 
 
@@ -447,12 +437,16 @@ def menu_backdrop():
     the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu box and its
     shadow take."""
     a = Art("Menu", 1, ground=BLUE)
-    m.snow_ground(a, 44, amp=1.2, shade=GREY)
-    pixmap(a, 1, 22, menu_tree_rows(), MENU_TREE_KEYS, weak="LG")
-    pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
-                                    "W": WHITE}, weak="L")
-    pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 29, 45, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
+    m.snow_ground(a, 43, amp=1.0, shade=GREY)
+    # the props' shadows on the snow, cast to the right
+    for x0, x1, y in ((2, 21, 48), (64, 78, 46)):
+        for x in range(x0, x1 + 1):
+            if a.getpx(x, y) == WHITE:
+                a.px(x, y, GREY)
+    pixmap(a, 1, 20, MENU_TREE, MENU_TREE_KEYS, weak="LG")
+    pixmap(a, 1, 42, MENU_GIFTS, MENU_GIFT_KEYS, weak="L")
+    pixmap(a, 62, 20, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
+    pixmap(a, 30, 42, MENU_SLED, {"L": LRED, "R": RED, "D": DGREY, "k": BLACK, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K").replace("+", "K") for row in TITLE_Q]
@@ -470,7 +464,7 @@ def menu_backdrop():
     a.fill(12, 23, 19, 62, " ", BLUE, BLUE)
     # a little snow falling beside the menu's place
     m.snowflakes(a, 6, 13, 20, 13, 21, seed=23, only_on=(BLUE,))
-    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, BLUE, left=22, right=64)
+    a.center(21, "↑ ↓ move  ·  Enter chooses  ·  Esc leaves", GREY, BLUE, left=21, right=62)
     return a
 
 
