@@ -9,6 +9,28 @@ from draw import (Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGRE
 from draw import ASPECT, code
 from font import glyph
 from registry import screen
+from pages import pixmap
+
+
+# The cottage on the hill, drawn by hand: W the snow on its roof and w its shade under the
+# eaves' lip, D the roof's edge, B the walls in the moonlight and b the end turned from it, K the
+# window frames and the door's, Y the lit panes, R the door, g the chimney. Rows pair into cells.
+HILL_COTTAGE = [
+    "..............gg....",
+    ".............gDDg...",
+    "....WWWWWWWWWWDDW...",
+    "...WWWWWWWWWWWWWWW..",
+    "..WWWWWWWWWWWWWWWWw.",
+    ".WWWWWWWWWWWWWWWWwww",
+    "DDDDDDDDDDDDDDDDDDDD",
+    ".BBBBBBBBBBBBBBBBbb.",
+    ".BKKKKBBBKKKBBKKKKb.",
+    ".BKYYKBBBKRKBBKYYKb.",
+    ".BKYYKBBBKRKBBKYYKb.",
+    ".BKKKKBBBKRKBBKKKKb.",
+    ".BBBBBBBBKRKBBBBBBb.",
+    "WWWWWWWWWWWWWWWWWWWW",
+]
 
 
 # A cottage seen far off: W snow on the roof, B its walls, Y the lit windows, K the door, g
@@ -54,17 +76,24 @@ BELLS_GLYPHS = {
 }
 
 
-# The bow the bells hang from, drawn by hand: r the ribbon in the light, R its shade inside the
-# loops and under them, the knot between.
+# The bow the bells hang from, drawn by hand: K its outline, r the ribbon in the light, R its
+# shade inside the loops and under them, W the sheen on the loops and the knot; the sky shows
+# through the loops. Rows pair into cells from the top.
 BELLS_BOW = [
-    "..rrrr.........rrrr..",
-    ".rrrrrrr.....rrrrrrr.",
-    "rrRRRRrrr...rrrRRRRrr",
-    "rRRRRRRrRrrrRrRRRRRRr",
-    "rRRRRRRRrrrrrRRRRRRRr",
-    "rrRRRRRrRrrrRrRRRRRrr",
-    ".rrRRrrrRRrRRrrrRRrr.",
-    "..RRRrrR.....RrrRRR..",
+    "..KKKKK...........KKKKK..",
+    ".KWWrrrKK.......KKrrrWWK.",
+    "KrrrrrrrrKK...KKrrrrrrrrK",
+    "KrrrrrrrrRRKKKRRrrrrrrrrK",
+    "KrrrrrrRRRKrrrKRRRrrrrrrK",
+    "KrrrrRRRRKrrrrrKRRRRrrrrK",
+    "KrrrrrRRRKrrrrRKRRRrrrrrK",
+    ".KRrrrrrRRKrrRKRRrrrrrRK.",
+    "..KRRRrrrrKKKKKrrrrRRRK..",
+    "...KKKKRrrrRKRrrrRKKKK...",
+    "......KrrrRK.KRrrrK......",
+    ".....KrrrRK...KRrrrK.....",
+    "....KrrrRK.....KRrrrK....",
+    "....KKKKK.......KKKKK....",
 ]
 
 
@@ -148,34 +177,38 @@ def xbells2():
     a = Art("XBells2", 3, ground=BLUE)
     # the night: a crescent moon, hills behind hills, the snow lit from the moon's side
     m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
-    far = snow_hills(a, 28, 2.5, 0.09, 0.6, depth=3)
-    for x, h, w in ((7, 15, 11), (15, 9, 7), (76, 14, 9)):
+    far = snow_hills(a, 26, 3.0, 0.09, 0.6, depth=3)
+    for x, h, w in ((7, 15, 11), (15, 9, 7)):
         m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
-    # a cottage far off on the hill, snow on its roof, its windows lit
-    base = round(far(65)) // 2 * 2
-    a.sprite(63, base - 6, COTTAGE, {"W": WHITE, "B": BROWN, "Y": YELLOW, "K": BLACK,
-                                     "g": GREY})
-    # a nearer slope in front of the firs' feet, its crest lit too
-    snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2, shade=WHITE)
+    # a cottage on the hill before the last fir, snow on its roof, its windows lit
+    base = round(far(68)) // 2 * 2 + 1
+    for x in range(58, 78):
+        for y in range(base, round(far(x)) + 3):
+            a.px(x, y, WHITE if y < base + 2 else GREY)
+    a.sprite(58, base - 13, HILL_COTTAGE, {"W": WHITE, "w": GREY, "D": DGREY, "B": BROWN,
+                                          "b": RED, "Y": YELLOW, "K": BLACK, "R": RED,
+                                          "g": GREY})
+    # a nearer slope in front of the firs' feet, its crest lit too, the far hill in shadow
+    # behind it
+    near = snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2, shade=WHITE)
+    for x in range(80):
+        y = round(near(x)) - 1
+        if a.getpx(x, y) == GREY:
+            a.px(x, y, DGREY)
     # drifts before the title, each a grey hollow under a lit crest
     snow_hills(a, 47, 1.0, 0.16, 0.3, depth=1, shade=GREY, x0=0, x1=79)
-    # drifts in the foreground, each lit along its crest, the hollow before it in blue shade
-    y0 = 0
-    for x, y, ang in ((32, 6, math.pi + 0.5), (32, 8, math.pi - 0.4),
-                      (48, 6, -0.5), (48, 8, 0.4)):
-        m.holly_leaf(a, x, y + y0, 10, ang, vein=GREEN)
-    # the ribbons from the bow to each bell's loop
-    for dx in (0, 1):
-        a.line(39 - dx, 8 + y0, 30 - dx, 12 + y0, LRED if dx == 0 else RED)
-        a.line(41 + dx, 8 + y0, 50 + dx, 12 + y0, LRED if dx == 0 else RED)
     # the title on the snow under the bells, the words stepping down to the right
     bells_title(a, 1, 34, "JINGLE")
     bells_title(a, 44, 40, "BELLS")
     flared_bell(a, 29, 14, -1)
     flared_bell(a, 51, 14, 1)
-    a.sprite(30, 2 + y0, BELLS_BOW, {"r": LRED, "R": RED})
-    m.berries(a, 27, 8 + y0, 3)
-    m.berries(a, 54, 8 + y0, 3)
+    # the holly behind the bow: the hand-drawn sprig's two leaves either side of the knot, its
+    # berries hanging between the bells
+    sprig = m.HOLLY_SPRIG_SMALL
+    pixmap(a, 17, 4, [r[:12] for r in sprig[:12]], m.HOLLY_KEY)
+    pixmap(a, 51, 4, [r[16:] for r in sprig[:12]], m.HOLLY_KEY)
+    pixmap(a, 34, 15, [r[6:21] for r in sprig[13:]], m.HOLLY_KEY)
+    pixmap(a, 28, 2, BELLS_BOW, {"K": BLACK, "r": LRED, "R": RED, "W": WHITE})
     # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
     # clear of the bells
     m.snowflakes(a, 18, 16, 25, seed=14, chars="·∙·", fgs=(WHITE, WHITE, LCYAN),
@@ -184,8 +217,8 @@ def xbells2():
                  only_on=(BLUE,))
     m.snowflakes(a, 22, 1, 13, 56, 80, seed=13, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
                  only_on=(BLUE,))
-    for r, c, ch, fg in ((11, 13, "♫", WHITE), (12, 67, "♪", LCYAN), (3, 21, "♪", LCYAN),
-                         (4, 58, "♫", WHITE), (8, 70, "♪", WHITE)):
+    for r, c, ch, fg in ((11, 13, "♫", WHITE), (5, 71, "♪", LCYAN), (3, 14, "♪", LCYAN),
+                         (3, 67, "♫", WHITE), (8, 70, "♪", WHITE)):
         a.mark(r, c, ch, fg)
     for r, c in ((8, 18), (4, 76)):
         m.twinkle(a, r, c, WHITE, big=True)
@@ -1047,8 +1080,8 @@ SANTA_FACE = [
     "WggWWWWWgWgWWWWWggW",
     "WWggggWKKKKKWggggWW",
     "gWWWWKWWWWWWWKWWWWg",
-    ".gggWKRRRRRRRKWggg.",
-    "......KRRRRRK......",
+    ".gggWKKRRRRRKKWggg.",
+    "......KrrrrrK......",
     ".......KKKKK.......",
 ]
 
@@ -1101,8 +1134,20 @@ def santa2():
                            (cx + 9, 41, cx + 12, 49), (cx + 16, 42, cx + 21, 49)):
         a.line(x0, y0, x1, y1, RED)
     a.rect_px(cx - 2, 38, cx + 2, 49, WHITE)
-    for y in (42, 46):
-        a.px(cx, y, BLACK)
+    a.rect_px(cx + 2, 38, cx + 2, 49, GREY)
+    # his broad black belt across the foot of the picture, lit along its top, the gold buckle
+    # with its tongue of belt through it
+    y0 = 46
+    for x in range(0, 80):
+        for y in range(y0, 50):
+            if a.getpx(x, y) in (RED, LRED) or (abs(x - cx) <= 2 and y > 46):
+                a.px(x, y, DGREY if y == y0 else BLACK)
+    a.sprite(cx - 5, y0, [
+        "YYYYYYYYYYY",
+        "YK.....GKYB",
+        "YK.....GKYB",
+        "YBBBBBBBBYB",
+    ], {"Y": YELLOW, "B": BROWN, "K": BLACK, "G": GREY})
     # hair and beard, then the face over them
     beard(a, cx, 14, 45)
     a.sprite(cx - 9, 14, SANTA_FACE, {"r": LRED, "R": RED, "W": WHITE, "g": GREY, "K": BLACK,
