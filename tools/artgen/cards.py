@@ -25,42 +25,56 @@ def corner_holly(a, inset=3, size=9, low=None):
         m.berries(a, x, y, 4 if n >= 11 else 3)
 
 
-# A holly leaf drawn by hand, lying along the top of the card's frame: its stem at the left,
-# three spines a side, lit (L) above its midrib, dark (G) below it; B its brown stem.
-CORNER_LEAF = ["...L...L...L..",
-              "..LLL.LLL.LLL.",
-              "BLLLLLLLLLLLLL",
-              "BBGGGGGGGGGGG.",
-              "..GGG.GGG.GGG.",
-              "...G...G...G.."]
+# A holly leaf drawn by hand, lying along the top of the card's frame: its stem (B) at the
+# left, three spines a side tapering to its tip, outlined (K), lit (L) above its midrib and
+# dark (G) below it. Turned on its side it runs down the frame's side.
+CORNER_LEAF = [".......K....K...K...",
+               "......KLK..KLK.KLK..",
+               ".....KLLLKKLLLKLLLK.",
+               "...BBLLLLLLLLLLLLLLK",
+               "...BBGGGGGGGGGGGGGK.",
+               ".....KGGGKKGGGKGGK..",
+               "......KGK..KGK.K....",
+               ".......K............"]
 # the leaf along the foot, a spine shorter, clear of the line of words above it
-CORNER_LEAF_SHORT = [row[:10] for row in CORNER_LEAF]
-CORNER_LEAF_KEY = {"L": LGREEN, "G": GREEN, "B": BROWN}
-# a round berry, outlined, lit at its upper left with a glint; on an even pixel row, so that
-# the glint shares its cell with the outline and not with the bright red
-CORNER_BERRY = [".kkk.", "kWlrk", "kllrk", "klrrk", "krrrk", ".kkk."]
-CORNER_BERRY_KEY = {"l": LRED, "r": RED, "k": BLACK, "W": WHITE}
+CORNER_LEAF_SHORT = [".......K....K...",
+                     "......KLK..KLK..",
+                     ".....KLLLKKLLLK.",
+                     "...BBLLLLLLLLLLK",
+                     "...BBGGGGGGGGGK.",
+                     ".....KGGGKKGGK..",
+                     "......KGK..K....",
+                     ".......K........"]
+CORNER_LEAF_KEY = {"L": LGREEN, "G": GREEN, "B": BROWN, "K": BLACK}
+# a round berry, outlined, lit at its upper left with a glint
+CORNER_BERRY = [".KKK.", "KWrrK", "KrrRK", "KrRRK", ".KKK."]
+CORNER_BERRY_KEY = {"r": LRED, "R": RED, "K": BLACK, "W": WHITE}
 
 
 def holly_corners(a):
     """A sprig of holly over each corner of the frame: one leaf along the top or foot, one
-    down the side, three berries where their stems meet, each lit at its upper left."""
-    along = CORNER_LEAF
+    down the side, and three round berries where their stems meet, each lit at its upper
+    left."""
     down = ["".join(row[y] for row in CORNER_LEAF) for y in range(len(CORNER_LEAF[0]))]
     h = 2 * a.rect[2]
     for fx, fy in ((False, False), (True, False), (False, True), (True, True)):
-        for x0, y0, rows in ((5, 0, CORNER_LEAF_SHORT if fy else along), (0, 5, down)):
+        pix = {}
+
+        def put(x, y, c):
+            pix[(79 - x if fx else x, h - 1 - y if fy else y)] = c
+        for rows in (CORNER_LEAF_SHORT if fy else CORNER_LEAF, down):
             for dy, row in enumerate(rows):
-                for dx, key in enumerate(row):
-                    if key != ".":
-                        x, y = x0 + dx, y0 + dy
-                        a.px(79 - x if fx else x, h - 1 - y if fy else y, CORNER_LEAF_KEY[key])
-        # the berries sit in the shade of the leaves' stems
-        a.ellipse(79 - 6.5 if fx else 6.5, h - 6.5 if fy else 6.5, 6.0, 5.5, GREEN)
-        for bx, by in ((1, 0), (7, 2), (2, 6)):
-            x = 79 - bx - 4 if fx else bx
-            y = h - 1 - by - 5 if fy else by
-            a.sprite(x, y, CORNER_BERRY, CORNER_BERRY_KEY)
+                for dx, k in enumerate(row):
+                    if k != ".":
+                        put(dx, dy, CORNER_LEAF_KEY[k])
+        for bx, by in ((1, 1), (6, 4), (2, 7)):
+            for dy, row in enumerate(CORNER_BERRY):
+                for dx, k in enumerate(row):
+                    if k != ".":
+                        # the glint stays at the berry's upper left whichever corner it is in
+                        put(bx + (4 - dx if fx else dx), by + (4 - dy if fy else dy),
+                            CORNER_BERRY_KEY[k])
+        settle(a, pix, strong=(WHITE, LRED))
 
 
 def capped_gold(x, y):
@@ -109,12 +123,28 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
     def inside(x, y):
         return x <= edge(y) and y < floor
 
-    def tone(x, y):
-        u = x / max(1.0, edge(y))
-        fold = 0.5 - 0.5 * math.cos(2 * math.pi * (folds * u + 0.15))
-        lit = 0.55 * u ** 1.5                      # the stage lights the inner folds
-        return 0.15 + 0.75 * fold - lit + (0.2 if abs(y - tie_y) < 2 else 0.0)
-    dither_px(a, inside, tone, CLOTH, (0, 0, 40, floor), soft=0.12)
+    def cloth(x, y):
+        # each fold a band of whole pixels: a dark crease, red, a light crest where it
+        # bellies out toward the stage, red again; the bands narrow to the tie and widen
+        # below it, shifting a whole pixel at a time so that their edges run smooth
+        e = edge(y) + 1
+        starts = [round(e * i / folds) for i in range(folds + 1)]
+        i = max(k for k in range(folds) if starts[k] <= x)
+        o, w = x - starts[i], starts[i + 1] - starts[i]
+        crest = max(1, round(w * (0.3 + 0.1 * i)))
+        if abs(y - tie_y) < 2:
+            return BLACK if o == 0 else RED
+        if o == 0 and w >= 3:
+            return BLACK
+        if 1 + (w >= 4) <= o < 1 + (w >= 4) + crest:
+            return LRED
+        return RED
+    for y in range(0, floor):
+        for x in range(0, 41):
+            if x <= edge(y):
+                a.px(x, y, cloth(x, y))
+            elif x <= edge(y) + 1:
+                a.px(x, y, LRED)          # the inner hem, in the stage's light
     for r in range(a.rows):                      # the right curtain the left one's mirror
         for c in range(40, 80):
             a.ch[r][c], a.fg[r][c], a.bg[r][c] = a.ch[r][79 - c], a.fg[r][79 - c], a.bg[r][79 - c]
@@ -211,7 +241,7 @@ def qmrend2():
         return math.hypot((x - cx) / rx, (y - cy) / (ry if y < cy else 1.45 * ry))
     dither_px(a, lambda x, y: spot(x, y) < 1.1,
               lambda x, y: max(0.0, (spot(x, y) - 0.87) / 0.22), [BLUE, BLACK],
-              (0, 0, 79, 47), soft=0.6)
+              (0, 0, 79, 47), soft=0.25)
     curtains(a)
     card_banner(a, 13, "THE END", capped_gold, (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
     a.center(16, "Happy New Year to you all:", WHITE, BLUE)
@@ -519,7 +549,7 @@ def shaded(a, inside, tone, ramp, box):
 
 def settle(a, pix, strong=()):
     """Draws a dict of pixels {(x, y): colour}; where a cell would hold two bright colours,
-    the one not in strong (else the upper one) takes its colour's dark half. A pixel whose
+    the one later in strong, or not in it (else the upper one), takes its colour's dark half. A pixel whose
     cell partner is not in pix wins over what the canvas holds there."""
     want = dict(pix)
     for (x, y), c in pix.items():
@@ -530,7 +560,8 @@ def settle(a, pix, strong=()):
             oc = pix[other]
             if oc is None or oc < 8 or oc == c or y % 2:
                 continue
-            if c in strong and oc not in strong:
+            rank = [strong.index(v) if v in strong else len(strong) for v in (c, oc)]
+            if rank[0] < rank[1]:
                 want[other] = DIM[oc]
             else:
                 want[(x, y)] = DIM[c]
@@ -1251,8 +1282,20 @@ def firework(a, x, y, r, color, dim, rays=12, seed=0, trail=None):
         for k in range(n):
             f = k / n
             px = round(tx + (x - tx) * f ** 3)         # it leans toward the burst as it climbs
-            if k % 3 != 2:
-                a.px(px, round(ty - k), YELLOW if f > 0.85 else (BROWN if f > 0.4 else DGREY))
+            # hot and whole near the rocket, cooling to embers and smoke below
+            if f > 0.72:
+                colour = WHITE if f > 0.9 else YELLOW
+            elif f > 0.42:
+                colour = BROWN if k % 4 else YELLOW
+            elif f > 0.18:
+                colour = RED if k % 3 else None
+            else:
+                colour = DGREY if k % 2 == 0 else None
+            a.px(px, round(ty - k), colour)
+            # sparks shed from the trail, falling away to either side
+            if 0.35 < f < 0.9 and k % 4 == 1:
+                side = 1 if (k // 4) % 2 else -1
+                a.px(px + side, round(ty - k) + 1, YELLOW if f > 0.6 else BROWN)
 
     def ray(t, reach, near, far, gaps, start=0.3):
         for k in range(max(2, round(start * reach)), int(reach) + 1):
