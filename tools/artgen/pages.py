@@ -58,64 +58,81 @@ def keycaps(a, row, col, caps):
         col += len(cap) + 3
 
 
-# a little fir lit from the left, its star on top and tinsel across it, in a red tub
+# a little fir lit from the left (L), green (G) to its right, its baubles each with a white
+# shine (w) over a dark half, gold lights (Y), its star on top, in a red tub lit at its left
 READ_TREE = [
     "....Y....",
     "..YYYYY..",
     "...Y.Y...",
     "....L....",
     "...LLG...",
-    "..LLGrG..",
-    ".LYYYGGG.",
-    "...LLG...",
-    "..LLGGc..",
-    ".LcLGGGG.",
-    "LLYYYYGGG",
-    "..LLLGG..",
-    ".LLLGmGG.",
-    "LLmLGGGrG",
-    "....b....",
-    "...RRR...",
+    "..LwrGG..",
+    ".LLRRGGG.",
+    "..LLGYG..",
+    ".LLLGGGG.",
+    "LLYLGwmGG",
+    ".LLGGMMG.",
+    "LLLLGGGYG",
+    "LwcLGGGGG",
+    "LCCGGGGGG",
+    "...BBb...",
+    "..rrRRR..",
 ]
+# a green parcel tied with red ribbon and a bow, its lid lit (L) over a dark front (G), its
+# right side in shade
 READ_PRESENT = [
-    ".Y..Y.",
-    "RRBBRR",
-    "rrYYrR",
-    "rrYYrR",
-    "rrYYrR",
-    "rrYYrR",
+    ".rr.rr.",
+    "..RrR..",
+    "LLLrLLG",
+    "GGGrGGG",
+    "LLLrLLG",
+    "LLLrLLG",
+    "LLLrLLG",
 ]
+# a candy cane three pixels thick, its hook turned to the left and cut square at its end;
+# (read by candy_cane, which stripes it)
 READ_CANE = [
-    ".####.",
-    "######",
-    "##..##",
-    "##..##",
-    "...###",
-] + ["...###"] * 11
+    "..####..",
+    ".######.",
+    "###..###",
+    "###..###",
+    "###..###",
+] + [".....###"] * 11
+# a gold bell on its loop (b), lit down its left with a shine (W), brown down its right (o),
+# flared to a brown lip (b) over its dark mouth (k), the clapper (Y) in it
 READ_BELL = [
-    # lit down its left with a shine, shaded down its right, flared to a lip over its clapper
-    "..BB..",
-    ".YYYB.",
-    ".WYYB.",
-    ".WYYB.",
-    "YWYYYB",
-    "YYYYYB",
-    "BBBBBB",
-    "..rr..",
+    "...bb...",
+    "..WYYo..",
+    "..WYYo..",
+    ".WYYYYo.",
+    ".WYYYYo.",
+    "WYYYYYYo",
+    "bbbbbbbb",
+    "..kYok..",
 ]
-READ_KEYS = {"W": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED, "R": RED, "c": LCYAN,
-             "m": LMAGENTA, "b": BROWN}
+READ_KEYS = {"W": WHITE, "w": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED,
+             "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA, "b": BROWN, "o": BROWN,
+             "k": BLACK}
 
 
 def candy_cane(a, x, y, shape):
     """A cane of shape ("#" its body) striped red and white on the slant, the other way to the
-    border's stripes, its right edge in grey shade."""
+    border's stripes: lit down the left of each run of its body, in shade down the right."""
     for dy, row in enumerate(shape):
         for dx, dot in enumerate(row):
-            if dot == "#":
-                right = dx + 1 == len(row) or row[dx + 1] != "#"
-                stripe = (dx - dy) % 6 < 3
-                a.px(x + dx, y + dy, RED if stripe else GREY if right else WHITE)
+            if dot != "#":
+                continue
+            left = dx == 0 or row[dx - 1] != "#"
+            right = dx + 1 == len(row) or row[dx + 1] != "#"
+            red = (dx + dy) % 6 < 3
+            if red:
+                c = LRED if left and not right else RED
+            else:
+                c = GREY if right else WHITE
+            # a cell holds one bright colour: the red gives way to the white above it
+            if c == LRED and (y + dy) % 2 and a.getpx(x + dx, y + dy - 1) == WHITE:
+                c = RED
+            a.px(x + dx, y + dy, c)
 
 
 @screen("Read")
@@ -126,10 +143,10 @@ def read():
     keycaps(a, 2, 58, ["↑", "↓", "Enter"])
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
-    candy_cane(a, 2, 16, READ_CANE)
+    candy_cane(a, 1, 16, READ_CANE)
     pixmap(a, 69, 16, READ_TREE, READ_KEYS, weak="L")
-    a.sprite(2, 34, READ_BELL, READ_KEYS)
-    a.sprite(72, 34, READ_PRESENT, READ_KEYS)
+    pixmap(a, 1, 34, READ_BELL, READ_KEYS)
+    pixmap(a, 71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
     a.fill(8, 19, 8, 77, "─", CYAN)
