@@ -573,6 +573,35 @@ def hearth_candle(a, x, top, bottom, wax=LRED, lit=WHITE, shade=RED, drips=()):
     a.sprite(x, top - 6, SLIM_FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
+# A run of the pine rope, four pixels across and four deep: L needles in the light along its
+# top, G in shade beneath, tufts standing out above and hanging below.
+PINE_ROPE = [
+    "L..L",
+    "LLGL",
+    "GLLG",
+    "GGLG",
+    ".G.G",
+]
+
+
+def mantel_garland(a, y0, x0, x1, sag, period, bulbs):
+    """A pine rope looped along the wall between hooks every period pixels, its needles drawn
+    in a repeating run lit from above, and a bulb hanging from the low point of each loop."""
+    for x in range(x0, x1 + 1):
+        t = ((x - x0) % period) / period
+        y = round(y0 + sag * math.sin(math.pi * t))
+        for dy, row in enumerate(PINE_ROPE):
+            k = row[x % 4]
+            if k != ".":
+                a.px(x, y + dy - 1 + (dy == 0 and x % 8 == 3), LGREEN if k == "L" else GREEN)
+    for i, x in enumerate(range(x0 + period // 2, x1 + 1, period)):
+        y = round(y0 + sag) + 4
+        c = bulbs[i % len(bulbs)]
+        a.px(x, y, GREY)
+        a.rect_px(x - 1, y + 1, x + 1, y + 2, c)
+        a.px(x, y + 3, c)
+
+
 @screen("XMAS0016")
 def xmas0016():
     """By the fire: candles and holly on the mantelpiece, stockings hung, a fire in the grate
@@ -607,6 +636,12 @@ def xmas0016():
         for x in range(22, 58):
             if (y - 32) % 3 == 2 or (x + (course % 2) * 5) % 10 == 0:
                 a.px(x, y, DGREY)
+    # the opening's inner sides and lintel in shadow, the surround's edge lit
+    a.rect_px(22, 32, 22, 43, BLACK)
+    a.rect_px(57, 32, 57, 43, BLACK)
+    a.rect_px(22, 32, 57, 32, BLACK)
+    a.rect_px(20, 30, 20, 43, GREY)
+    a.rect_px(21, 31, 58, 31, DGREY)
     a.sprite(24, 30, FIRE, {"r": RED, "R": LRED, "Y": YELLOW, "W": WHITE})
     # the logs on the grate's bars, their cut ends pale
     a.rect_px(25, 41, 55, 42, BROWN)
@@ -614,16 +649,23 @@ def xmas0016():
     for x, y0, y1 in ((25, 41, 42), (55, 41, 42), (29, 40, 40), (50, 40, 40)):
         a.rect_px(x, y0, x, y1, YELLOW)
     a.rect_px(27, 42, 53, 42, RED)
-    a.rect_px(23, 43, 56, 43, DGREY)
-    for x in range(24, 57, 4):
+    # the iron basket the logs lie in: its front bars, the rail along them lit from above,
+    # its feet
+    for x in range(25, 56, 3):
+        a.rect_px(x, 41, x, 42, BLACK)
+    a.rect_px(24, 43, 56, 43, BLACK)
+    a.rect_px(24, 43, 56, 43, DGREY)
+    for x in (24, 25, 55, 56):
         a.px(x, 42, DGREY)
+    # the fire's light caught along the hearthstone's edge before the grate
+    a.rect_px(30, 44, 49, 44, YELLOW)
     # the wall above the shelf: blue paper, a gold lozenge on it row against row
     for r in range(2, 12):
         for c in range(1, 81):
             if r % 2 == 0 and (c + (r % 4) * 3) % 12 == 0:
                 a.cell(r, c, "♦", CYAN, BLUE)
     # a garland looped along the wall above the shelf, its bulbs between the candles
-    m.garland(a, 2, 0, 79, sag=3, period=20, bulbs=(LRED, YELLOW, LMAGENTA, LRED))
+    mantel_garland(a, 2, 0, 79, sag=4, period=20, bulbs=(LRED, YELLOW, LMAGENTA, LRED))
     # the mantelpiece
     a.rect_px(0, 24, 79, 25, BROWN)
     a.rect_px(0, 23, 79, 23, YELLOW)
