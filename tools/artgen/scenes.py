@@ -1226,27 +1226,35 @@ def santa2():
     return a
 
 
+# A parcel's bow, drawn by hand: r the ribbon, R its shade inside the loops and under the knot.
+PARCEL_BOW = [
+    ".rr...rr.",
+    "rRRr.rRRr",
+    "rRRrrrRRr",
+    ".rrRrRrr.",
+]
+
+
 def parcel(a, x0, y0, x1, y1, paper, shade, ribbon, ribbon_shade):
     """A wrapped box under its lid, lit from the left: the lid a pixel wider either side with
-    its lower edge in shade, the box's right end turned from the light, a ribbon down the
-    middle and a bow of two loops on top. y0 even, so that the bow fills whole cells."""
+    its lower edge in shade, the box's right end turned from the light and its foot in shade,
+    a ribbon round it down the middle and across, and a bow of two loops on top. y0 even, so
+    that the ribbon across and the bow fill whole cells."""
     mid = (x0 + x1) // 2
+    band = y0 + 2 + ((y1 - y0 - 2) // 2) // 2 * 2
     a.rect_px(x0, y0 + 2, x1, y1, paper)
     a.rect_px(x1 - 1, y0 + 2, x1, y1, shade)
+    a.rect_px(x0, y1, x1, y1, shade)
     a.rect_px(x0 - 1, y0, x1 + 1, y0 + 1, paper)
     a.rect_px(x1, y0, x1 + 1, y0 + 1, shade)
-    a.rect_px(x0 - 1, y0 + 2, x1 + 1, y0 + 2, shade)
-    a.rect_px(mid, y0, mid + 1, y1, ribbon)
-    a.rect_px(mid + 1, y0 + 2, mid + 1, y1, ribbon_shade)
-    a.px(mid, y0 + 2, ribbon_shade)
-    for dx, key in enumerate("rrr..rrr"):
-        if key == "r":
-            a.px(mid - 3 + dx, y0 - 2, ribbon)
-    for dx, key in enumerate("r.rRRr.r"):
-        if key != ".":
-            a.px(mid - 3 + dx, y0 - 1, ribbon if key == "r" else ribbon_shade)
-    for x, y in ((mid - 1, y0), (mid - 2, y0 + 1), (mid + 2, y0), (mid + 3, y0 + 1)):
-        a.px(x, y, ribbon)
+    a.rect_px(x0 - 1, y0 + 1, x1 + 1, y0 + 1, shade)
+    # the ribbon: down the middle, lit on its left, and across at the middle of the box
+    a.rect_px(mid, y0, mid, y1, ribbon)
+    a.rect_px(mid + 1, y0, mid + 1, y1, ribbon_shade)
+    a.rect_px(x0, band, x1, band, ribbon)
+    a.rect_px(x0, band + 1, x1, band + 1, ribbon_shade)
+    a.rect_px(x1 - 1, band, x1, band, ribbon_shade)
+    a.sprite(mid - 4, y0 - 4, PARCEL_BOW, {"r": ribbon, "R": ribbon_shade})
 
 
 # A carriage lantern drawn by hand: K its black iron, d the iron's dark grey edge and g its
@@ -1352,10 +1360,10 @@ def xmas0006():
         a.sprite(lx, 8, LANTERN, {"K": BLACK, "d": DGREY, "g": GREY, "Y": YELLOW, "W": WHITE,
                                   "O": BROWN})
     # parcels on the step and beside it, their lids and sides showing
-    parcel(a, 2, 34, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
+    parcel(a, 2, 36, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
-    parcel(a, 65, 34, 76, 47, WHITE, GREY, LRED, RED)
-    parcel(a, 60, 41, 66, 47, LCYAN, CYAN, LRED, RED)
+    parcel(a, 65, 36, 76, 47, WHITE, GREY, LRED, RED)
+    parcel(a, 60, 40, 66, 47, LCYAN, CYAN, LRED, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
