@@ -244,7 +244,8 @@ def vignette(a, col, row, rx, ry, inner, outer, steps=(0.62, 0.74, 0.86, 0.98)):
                 a.cell(r, c, ch, fg, bg)
 
 
-def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.0, ly=-1.0):
+def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.0, ly=-1.0,
+          base=1.0, veins=(0.3, 0.5, 0.68), share=0.0):
     """A poinsettia's bract or leaf from (x, y) out along angle, a pointed oval: the half
     that faces the light (from the direction lx, ly) in light, the other in dark, a midrib
     and side veins in rib, and an outline all round so that it stands apart from the bract
@@ -258,7 +259,7 @@ def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.
 
     def half(u):
         t = min(1.0, max(0.0, u / length))
-        return length * width * math.sin(math.pi * t) ** 0.8
+        return length * width * math.sin(math.pi * t ** base) ** 0.8
 
     def inside(px, py):
         u, v = local(px, py)
@@ -269,10 +270,10 @@ def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.
         h = half(u)
         if abs(v) > h - 0.5 or u > length - 1.0:
             return outline
-        lit = (v < 0) == lit_neg
+        lit = (v < share * h) == lit_neg if lit_neg else (v < -share * h) == lit_neg
         if u > 0.12 * length and abs(v) < 0.45:
             return rib
-        if lit and any(abs(u - k * length - 1.1 * abs(v)) < 0.45 for k in (0.3, 0.5, 0.68)) \
+        if lit and any(abs(u - k * length - 1.1 * abs(v)) < 0.45 for k in veins) \
                 and abs(v) < h - 1.2:
             return rib
         return light if lit else dark
@@ -280,22 +281,51 @@ def bract(a, x, y, length, angle, width, light, dark, rib, outline=BLACK, lx=-1.
     a.fill_px(inside, colour, (x - r, y - r, x + r, y + r))
 
 
-def star_flower(a, cx, cy, size, turn=0.0):
-    """A poinsettia seen from above: green leaves behind, an outer ring of long bracts, an
-    inner ring of short ones turned between them, and the buds at the heart."""
-    for i in range(5):
-        ang = turn + math.pi / 5 + i * 2 * math.pi / 5
-        bract(a, cx, cy, size * 1.2, ang, 0.26, LGREEN, GREEN, GREEN)
-    for i in range(7):
-        ang = turn + i * 2 * math.pi / 7
-        bract(a, cx, cy, size, ang, 0.27, LRED, RED, RED)
-    for i in range(6):
-        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
-        bract(a, cx, cy, size * 0.6, ang, 0.3, LRED, RED, RED)
-    for dx, dy, c in ((0, 0, YELLOW), (-1, -1, LGREEN), (1, -1, YELLOW), (-1, 1, YELLOW),
-                      (1, 1, LGREEN), (0, -2, YELLOW), (0, 2, GREEN), (-2, 0, YELLOW),
-                      (2, 0, YELLOW)):
-        a.px(round(cx + dx), round(cy + dy), c)
+# The heart of a poinsettia, its true flowers: a cluster of little cups, green (L) with gold
+# pollen (Y) at their lips, over their dark green (G) bases, red (R) between them; the rows
+# pair into cells from the top, so that no cell holds two bright colours.
+CYATHIA = [
+    "..YY.LL..",
+    ".RGGRGGR.",
+    "LLRYYRLL.",
+    "GGRGGRGG.",
+    ".YYRLLRYY",
+    ".GGRGGRGG",
+    "..LLRYY..",
+    "..GGRGG..",
+]
+# The same at the heart of a smaller flower.
+CYATHIA_SMALL = [
+    "YY.LL",
+    "GGRGG",
+    ".LLY.",
+    ".GGG.",
+]
+
+
+def poinsettia(a, cx, cy, size, turn=0.0, seed=1, outer=8, middle=6, inner=5, leaves=5,
+               veins=(0.3, 0.5, 0.68), leaf=(1.08, 1.25), width=0.2, edge=BLACK, share=0.0):
+    """A poinsettia seen from above: green leaves behind, then rings of bracts, long, middle
+    and short, each ring turned between the last and every bract a little different in its
+    length and angle, narrow and pointed, veined on its lit half; the little cups of its true
+    flowers at the heart."""
+    rng = random.Random(seed)
+    for i in range(leaves):
+        ang = turn + math.pi / leaves + i * 2 * math.pi / leaves + rng.uniform(-0.2, 0.2)
+        bract(a, cx, cy, size * rng.uniform(*leaf), ang, 0.28, LGREEN, GREEN, GREEN,
+              base=0.8, veins=veins)
+    for n, k, w, off, rim in ((outer, 1.0, width, 0.0, edge), (middle, 0.66, 0.25, 0.5, edge),
+                              (inner, 0.4, 0.3, 0.25, RED)):
+        if not n:
+            continue
+        for i in range(n):
+            ang = turn + (i + off) * 2 * math.pi / n + rng.uniform(-0.13, 0.13)
+            bract(a, cx, cy, size * k * rng.uniform(0.9, 1.06), ang, w, LRED, RED, RED,
+                  outline=rim, base=0.75, veins=veins if k > 0.5 else (0.5,), share=share)
+    heart = CYATHIA if size >= 18 else CYATHIA_SMALL
+    a.disc(cx, cy, 3.2 if size >= 18 else 2.4, RED)
+    x0, y0 = round(cx - len(heart[0]) // 2), round(cy - len(heart) // 2)
+    a.sprite(x0, y0 - y0 % 2, heart, {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED})
 
 
 @screen("Flower")
@@ -304,38 +334,19 @@ def flower():
     a = Art("Flower", 6, ground=BLACK)
     # the flowers on a deep blue night, edge to edge
     a.fill_px(lambda x, y: True, BLUE)
-    star_flower(a, 40, 25, 22, turn=0.2)
-    star_flower(a, 8, 5, 12, turn=0.9)
-    star_flower(a, 73, 45, 12, turn=0.5)
-    # the big flower's heart: a cluster of small buds, gold and green, with red between them;
-    # a cell's two halves never two bright colours
-    a.sprite(38, 24, ["gYrYg", "rYgYr", "YrgrY", "YgrgY"],
-             {"Y": YELLOW, "g": LGREEN, "r": RED})
+    # the great bloom low and left of the middle, a second turned away above it at the right,
+    # a small one at the corner
+    poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=6, middle=4, inner=0, leaves=4, share=0.3,
+               width=0.24)
+    poinsettia(a, 7, 44, 10, turn=0.4, seed=9, outer=6, middle=0, inner=0, leaves=3, share=0.3,
+               width=0.26)
+    poinsettia(a, 31, 25, 22, turn=0.35, seed=3, outer=7, middle=6, inner=0, leaves=5, share=0.3)
     m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
-    a.frame(2, 49, 4, 78, YELLOW, RED, "double", fill=RED)
-    a.center(3, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
-    a.shadow(2, 49, 4, 78)
+    a.frame(20, 49, 22, 78, YELLOW, RED, "double", fill=RED)
+    a.center(21, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
+    a.shadow(20, 49, 22, 78)
     return a
-
-
-def bloom(a, cx, cy, size, turn=0.0):
-    """A poinsettia for a pot: green leaves peeping between six long bracts, each lit on one
-    half and dark on the other along its vein, with the night's wall in the gaps between
-    their tips; six short bracts over their feet, and the yellow buds at the heart."""
-    for i in range(6):
-        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
-        m.petal(a, cx, cy, size * 0.95, ang, 0.2, GREEN, LGREEN, GREEN, tip=1.2)
-    for i in range(6):
-        ang = turn + i * 2 * math.pi / 6
-        m.petal(a, cx, cy, size, ang, 0.22, RED, LRED, RED, tip=1.0)
-    for i in range(6):
-        ang = turn + math.pi / 6 + i * 2 * math.pi / 6
-        m.petal(a, cx, cy, size * 0.5, ang, 0.26, RED, LRED, RED, tip=1.3)
-    a.disc(cx, cy, 2.2, RED)
-    for dx, dy, c in ((0, 0, YELLOW), (-1, -1, YELLOW), (1, -1, LGREEN), (-1, 1, LGREEN),
-                      (1, 1, YELLOW), (0, -2, YELLOW), (0, 2, YELLOW)):
-        a.px(round(cx + dx), round(cy + dy), c)
 
 
 def pillar(a, x, top, bottom, w=6, drip=3):
@@ -393,18 +404,7 @@ def gold_pot(a, cx, top, bottom):
     a.px(int(cx - 10.5), top + 1, YELLOW)
 
 
-def candle_rays(a, fx, fy):
-    """A flame's light on the wall: short rays round it, out to the sides and up, gold near
-    it and brown at their ends, over the wall and its stripes."""
-    for dx, dy, n in ((1, 0, 2), (-1, 0, 2), (0, -1, 1), (1, -1, 1), (-1, -1, 1)):
-        for k, colour in ((3, YELLOW), (4, BROWN))[:n]:
-            x, y = fx + dx * k, fy + round(dy * k * 0.8)
-            r, c = y // 2, x
-            if a.bg[r][c] == BLUE and a.ch[r][c] in (0x20, 0xDF, 0xDC, 0xB3):
-                a.px(x, y, colour)
-
-
-CANDLES2 = ((38, 24, 4), (48, 30, 6), (59, 33, 2))
+CANDLES2 = ((35, 22, 4), (45, 27, 6), (54, 31, 2))
 # A sprig of holly lying on the cloth: two spiny leaves, G, lit along their spines and veins
 # in L, and three berries, R with r their shade; its rows pair into cells from the top.
 HOLLY_SPRIG = [
@@ -454,15 +454,16 @@ def xmas2():
             fold = (x + 2 * math.sin(y * 0.3)) % 7
             a.px(x, y, LRED if fold < 1.5 else RED)
     # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
-    bloom(a, 21, 18, 15, turn=-0.3)
+    poinsettia(a, 21, 16, 18, turn=-0.3, seed=4, outer=6, middle=4, inner=0, leaves=5,
+               leaf=(0.95, 1.05), width=0.26, veins=(0.55,), share=0.45)
     gold_pot(a, 21.5, 28, 41)
     for x, top, drip in CANDLES2:
         pillar(a, x, top, 39, 6, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
-    a.sprite(66, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
+    a.sprite(63, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
                                 "r": RED})
-    for x in (28, 50):
+    for x in (27, 47):
         a.sprite(x, 33, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED})
     # the cloth's gold-fringed edge
     for x in range(80):
@@ -475,8 +476,6 @@ def xmas2():
                               "through the New Year."]):
         a.center(5 + i, line, WHITE, left=44, right=76)
     a.center(9, "\u2665 Quillmere \u2665", LRED, left=44, right=76)
-    for x, top, _ in CANDLES2:
-        candle_rays(a, x + 2, top - 7 - (top - 7) % 2 + 3)
     return a
 
 
