@@ -583,13 +583,13 @@ def band_y(cx, cy, r, x):
 # The window's light on the glass, in whole cells (white may not share a cell with the bright
 # red): a curved streak following the ball's upper left, soft at its ends in a dense shade of
 # white over red. Its top left is at cell (row 7, column 31).
-GLINT = ["....hWWh",
-         "..hWWWh.",
-         ".hWWh...",
-         ".WWh....",
-         ".hh.....",
-         "........",
-         "........"]
+GLINT = ["....hWWWh",
+         "..hWWhh..",
+         ".hWW.....",
+         ".WWh.....",
+         ".Wh......",
+         ".h.......",
+         "........."]
 GLINT_AT = (7, 31)
 
 
@@ -612,7 +612,7 @@ def bauble(a, cx, cy, r):
         d = math.hypot(dx - lx, dy - ly) / 1.62
         # light red round the light, a dithered step, red, a second step, dark in the shade
         return 0.5 * min(1.0, max(0.0, (d - 0.3) / 0.16)) \
-            + 0.5 * min(1.0, max(0.0, (d - 0.72) / 0.14))
+            + 0.5 * min(1.0, max(0.0, (d - 0.74) / 0.08))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
     dither_px(a, inside, tone, [LRED, RED, BLACK], box, soft=1.0)
     x0, y0, x1, y1 = (int(v) for v in box)
@@ -767,6 +767,32 @@ def fir_map(a, x, foot, rows, key):
     settle(a, pix, strong=(WHITE,))
 
 
+# Bundles of pine needles drawn by hand, radiating from a twig (B): up from the branch, and
+# hanging down from it, lit (L) on the left.
+PINE_UP = [["L...L...G",
+            ".L..L..G.",
+            "..L.L.G..",
+            "...LLG...",
+            "....B...."],
+           [".L..L..G.",
+            "..L.L.G..",
+            "L..LLG..G",
+            ".LL.LGGG.",
+            "....B...."]]
+PINE_DOWN = [["....B....",
+              "...LGG...",
+              "..L.G.G..",
+              ".L..G..G.",
+              "L...G...G",
+              "....G...."],
+             ["...B.....",
+              "..LGG....",
+              ".L.G.GG..",
+              "L..G...G.",
+              "..LG....G",
+              ".L.G....."]]
+
+
 def pine_bough(a, x0, x1, seed=5):
     """A pine bough across the top of the screen: a brown branch, and sprigs hanging from it,
     each a stem with needles slanting down and out from it on both sides, the far sprigs in
@@ -780,36 +806,26 @@ def pine_bough(a, x0, x1, seed=5):
             pix[(x, y)] = c
 
     def branch(x):
-        return 2.2 + 0.8 * math.sin(x * 0.085 + 0.6) + 0.3 * math.sin(x * 0.23)
+        return 3.6 + 0.8 * math.sin(x * 0.085 + 0.6) + 0.3 * math.sin(x * 0.23)
 
-    def sprig(fx, fy, half, depth, lean, near):
-        lit, body, deep = (LGREEN, GREEN, BLACK) if near else (GREEN, BLACK, BLACK)
-        for dy in range(0, depth + 1):
-            stem = fx + lean * dy
-            w = half * (1 - dy / (depth + 1)) + 0.6
-            for dx in range(-round(w) - 1, round(w) + 2):
-                x = round(stem) + dx
-                d = abs(dx)
-                if d > w + (1 if (d - dy) % 3 == 0 else 0):
-                    continue
-                if dx == 0:
-                    colour = body if dy else BROWN
-                elif (d - dy) % 3 == 0:          # a needle, lit on the left
-                    colour = lit if dx < 0 or d < 2 else body
-                else:
-                    colour = body if dx < 0 or (d - dy) % 3 == 1 else deep
-                put(x, fy + dy, colour)
-    # the far sprigs behind the branch, in its shade, then the near ones over them
+    def tuft(x, y, rows, near):
+        # a bundle of needles, drawn by hand; the far ones all in the dark green
+        for dy, line in enumerate(rows):
+            for dx, k in enumerate(line):
+                if k != ".":
+                    put(x + dx, y + dy, {"L": LGREEN if near else GREEN, "G": GREEN,
+                                         "B": BROWN}[k])
+    # the far tufts behind the branch, then the near ones over them
     for near in (False, True):
-        x = x0 - 4 + (0 if near else 4)
+        x = x0 - 4 + (0 if near else 3)
         while x <= x1 + 4:
-            by = branch(x)
-            sprig(x, by - 2, rng.choice((4, 5)), rng.choice((7, 8)) if near else 8,
-                  rng.uniform(-0.25, 0.25), near)
-            x += rng.choice((7, 8, 9))
-    # the top edge: the bough going on above the screen
-    for x in range(x0, x1 + 1):
-        put(x, 0, GREEN if x % 3 else LGREEN)
+            by = round(branch(x + 4))
+            up = PINE_UP[rng.randrange(len(PINE_UP))]
+            down = PINE_DOWN[rng.randrange(len(PINE_DOWN))]
+            if near:
+                tuft(x, by - len(up) + 1, up, near)
+            tuft(x + (4 if near else 0), by, down, near)
+            x += rng.choice((8, 9)) if near else 9
     # the branch over them: brown, dark beneath, where the tufts leave it showing
     for x in range(x0, x1 + 1):
         by = round(branch(x))
