@@ -322,8 +322,8 @@ def poinsettia(a, cx, cy, size, turn=0.0, seed=1, outer=8, middle=6, inner=5, le
             ang = turn + (i + off) * 2 * math.pi / n + rng.uniform(-0.13, 0.13)
             bract(a, cx, cy, size * k * rng.uniform(0.9, 1.06), ang, w, LRED, RED, RED,
                   outline=rim, base=0.75, veins=veins if k > 0.5 else (0.5,), share=share)
-    heart = CYATHIA if size >= 18 else CYATHIA_SMALL
-    a.disc(cx, cy, 3.2 if size >= 18 else 2.4, RED)
+    heart = CYATHIA if size >= 17 else CYATHIA_SMALL
+    a.disc(cx, cy, 3.2 if size >= 17 else 2.4, RED)
     x0, y0 = round(cx - len(heart[0]) // 2), round(cy - len(heart) // 2)
     a.sprite(x0, y0 - y0 % 2, heart, {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED})
 
@@ -404,7 +404,7 @@ def gold_pot(a, cx, top, bottom):
     a.px(int(cx - 10.5), top + 1, YELLOW)
 
 
-CANDLES2 = ((35, 22, 4), (45, 27, 6), (54, 31, 2))
+CANDLES2 = ((35, 22, 4, 6), (45, 28, 6, 6), (55, 30, 2, 4))
 # A sprig of holly lying on the cloth: two spiny leaves, G, lit along their spines and veins
 # in L, and three berries, R with r their shade; its rows pair into cells from the top.
 HOLLY_SPRIG = [
@@ -454,11 +454,11 @@ def xmas2():
             fold = (x + 2 * math.sin(y * 0.3)) % 7
             a.px(x, y, LRED if fold < 1.5 else RED)
     # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
-    poinsettia(a, 21, 16, 18, turn=-0.3, seed=4, outer=6, middle=4, inner=0, leaves=5,
+    poinsettia(a, 21, 17, 17, turn=-0.3, seed=4, outer=6, middle=4, inner=0, leaves=5,
                leaf=(0.95, 1.05), width=0.26, veins=(0.55,), share=0.45)
     gold_pot(a, 21.5, 28, 41)
-    for x, top, drip in CANDLES2:
-        pillar(a, x, top, 39, 6, drip)
+    for x, top, drip, w in CANDLES2:
+        pillar(a, x, top, 39, w, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
     a.sprite(63, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
@@ -895,7 +895,7 @@ def angel_scene(name, effect):
     sheep(a, 67, 42, -1)
     sheep(a, 57, 44, -1, lamb=True)
     wing(a, cx - 3, 19, 7, 4, 14, 29, -1)
-    wing(a, cx + 8, 22, 50, 7, 47, 31, 1)
+    wing(a, cx + 8, 22, 51, 3, 49, 31, 1)
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
     # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
     # light in grey
@@ -938,7 +938,7 @@ def angel_scene(name, effect):
         a.px(x, 1, YELLOW)
     a.sprite(cx - 12, 4, ANGEL_HEAD, HEAD_KEY)
     # a blush of rose on her cheek
-    a.cell(10, cx + 4, "█", LMAGENTA, BLACK)
+    a.cell(10, cx + 4, "█", LRED, BLACK)
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
     # that its gold never shares a cell with the white of the wing behind), her hand round it,
     # and the flared bell, lit above and in shade below, its rim catching the light
@@ -998,10 +998,6 @@ def estar2():
     a.rect_px(cx, cy - 4, cx, cy + 6, WHITE)
     a.rect_px(cx - 3, cy, cx + 4, cy + 1, WHITE)
     a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
-    # short rays between the points
-    for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
-        for k in range(5, 7):
-            a.px(cx + sx * k, cy + 0.5 + sy * k * 0.85, LCYAN)
     return a
 
 
