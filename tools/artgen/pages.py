@@ -311,9 +311,9 @@ def pixmap(a, x, y, rows, keys, weak=""):
 
 
 # The menu's fir, drawn pixel by pixel: three tiers hung with drooping tips, lit from the
-# upper left (L) and green (G) toward their right, in deep shade (k) down the right and under
-# the tier above; glass baubles, each with a white shine (w), lit on top and dark below; gold
-# lights (o); the star on its tip, shaded at its right (y); the trunk (B, dark side b)
+# upper left (L), green (G) toward their right and under the tier above; glass baubles, each
+# with a white shine (w), lit on top and dark below; gold lights (o); the star on its tip,
+# shaded at its right (y); the trunk (B, dark side b)
 MENU_TREE = [
     "..........Y..........",
     ".........YYY.........",
@@ -322,28 +322,28 @@ MENU_TREE = [
     "........Y...Y........",
     "..........L..........",
     ".........LLG.........",
-    "........LLLGG........",
+    "........LLGGG........",
     "........LLwcG........",
     ".......LLLCCGG.......",
     "......wrLLGGGGG......",
     ".....LRRGGGGoGGG.....",
-    "....LLLLGGGGGGGGG....",
-    "....L.LLLkkGGG..G....",
-    ".....LLLLGGGwmG......",
+    "....LLGGGGGGGGGGG....",
+    "....L.LLLLLLGG..G....",
+    ".....LLLLLGGwmG......",
     "....LLLoLGGGMMGG.....",
-    "...LwoLLLGGGGGGGG....",
-    "..LLOOLLGGGGGGoGGG...",
-    ".LLLLLLLLwoGGGGGGGG..",
-    ".L..LoLLkOOGGGGG..G..",
-    "...LwcLLLGGGGwrGG....",
+    "...LwoLLGGGGGGGGG....",
+    "..LLOOGGGGGGGGoGGG...",
+    ".LLGGGGGGwoGGGGGGGG..",
+    ".L..LoLLLOOLLGGG..G..",
+    "...LwcLLLLLGGwrGG....",
     "..LLCCLLLGoGGRRGGG...",
-    ".LLLLLLLLGGGGGGGGGG..",
-    "LLLLLLLLGGGGoGGGGGGG.",
-    "LLLLLLLLGGGGGGGGGGGGG",
+    ".LLLLLLGGGGGGGGGGGG..",
+    "LLLLGGGGGGGGoGGGGGGG.",
+    "LLGGGGGGGGGGGGGGGGGGG",
     ".........BBb.........",
     ".........BBb.........",
 ]
-MENU_TREE_KEYS = {"Y": YELLOW, "y": BROWN, "L": LGREEN, "G": GREEN, "k": BLACK, "w": WHITE,
+MENU_TREE_KEYS = {"Y": YELLOW, "y": BROWN, "L": LGREEN, "G": GREEN, "w": WHITE,
                   "r": LRED, "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA,
                   "o": YELLOW, "O": BROWN, "B": BROWN, "b": BLACK}
 # the snowman: a black top hat lit at its left (D) with a red band, coal eyes and smile, a
