@@ -1069,6 +1069,41 @@ def corner_sprig(a, x, y, dx, dy, down=SPINY_LEAF, across=SPINY_SHORT):
         place(ROUND_BERRY, bx, by)
 
 
+# A sprig of holly drawn by hand for the corner of a card: three berries in the corner, a leaf
+# along the top, one down the side and one between them; keys as motifs.HOLLY_KEY. The berries'
+# tops fall on even rows.
+CORNER_SPRIG = [
+    "..KKKK.KKKK.....K.....",
+    ".KWrrRKWrrRK.K.KLKK...",
+    ".KrrrRKrrrRKKLKLLKLK..",
+    ".KrrRRKrrRRKLLKLLLLLK.",
+    ".KRKKKKRRRRKLLLLLLLLLK",
+    "..KWrrRKKKKLLLLGGGGGK.",
+    "..KrrrRKKKGGGGGGGGGK..",
+    "..KrrRRKLLKGGGGGGKK...",
+    "..KRRRRKGLLKGGKKGK....",
+    "...KKKKKKGLLKGK.K.....",
+    "...KLLGGKGGLLKK.......",
+    "..KLLLGGGKGGLLLK......",
+    ".KLLLLGGGGKGGGLK......",
+    "..KKLLGGKKKKGGGLK.....",
+    ".KLLLGGGK..KGKKK......",
+    "KLLLLGGGGK..K.........",
+    ".KKLLGGKK.............",
+    ".KLLLGGK..............",
+    "..KLLGK...............",
+    "...KLK................",
+    "....K.................",
+]
+
+
+def card_corner_holly(a, x, y, right=False):
+    """The corner sprig with its corner at pixel (x, y), turned for the card's right-hand
+    corner when right."""
+    rows = [r[::-1] for r in CORNER_SPRIG] if right else CORNER_SPRIG
+    a.sprite(x - len(rows[0]) + 1 if right else x, y - y % 2, rows, m.HOLLY_KEY)
+
+
 @screen("XMAS")
 def xmas():
     """A card on a checked tablecloth: Merry Christmas in red, holly over its corners."""
@@ -1128,29 +1163,34 @@ def xcard2a():
     tablecloth(a, BLUE, CYAN)
     top, left, bottom, right = 1, 5, 24, 76
     card(a, top, left, bottom, right, paper=GREY, border=GREEN)
-    cx, cy, rx, ry = 40, 16.5, 23, 11
+    cx, cy, rx, ry = 40, 16.5, 20, 10
 
     def vignette(x, y):
         return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+    # holly in the card's top corners, tucked behind the frame of the picture
+    for x, flip in ((left + 2, False), (right - 3, True)):
+        hold = Art("holly", 0, ground=GREY)
+        card_corner_holly(hold, x, 2 * top + 2, right=flip)
+        copy_px(hold, a, lambda px, py: not vignette(px, py)
+                and hold.getpx(int(px), int(py)) != GREY)
     a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
     sub = Art("cottage", 0, ground=BLUE)
-    m.moon(sub, 30, 12, 2.6, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    m.moon(sub, 32, 11.5, 3.2, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     m.snow_ground(sub, 21, amp=0.8)
-    m.house(sub, 33, 24, 14, 7, wall=RED, roof=BROWN, roof_h=6)
-    m.fir(sub, 24, 10, 13, 9, snow=WHITE, tiers=3)
-    m.fir(sub, 56, 9, 14, 10, snow=WHITE, tiers=3)
-    m.fir(sub, 50, 14, 9, 7, snow=WHITE, tiers=3)
-    m.snow_ground(sub, 20.6, amp=0.3, x0=47, x1=62)      # a drift under the right-hand firs
+    m.house(sub, 34, 23, 12, 6, wall=RED, roof=BROWN, roof_h=5)
+    m.fir(sub, 27, 10, 13, 9, snow=WHITE, tiers=3)
+    m.fir(sub, 53, 9, 14, 10, snow=WHITE, tiers=3)
+    m.fir(sub, 49, 14, 9, 7, snow=WHITE, tiers=3)
+    m.snow_ground(sub, 20.6, amp=0.3, x0=46, x1=60)      # a drift under the right-hand firs
     copy_px(sub, a, vignette)
-    gilt_oval(a, cx, cy, rx, ry)
-    m.sky_stars(a, 10, 2, 8, seed=5, on=BLUE, c0=20, c1=60)
-    corner_sprig(a, left + 1, 2 * top + 2, 1, 1)
-    corner_sprig(a, right - 3, 2 * top + 2, -1, 1)
-    # the word under the oval, its letters two columns apart, no shadow in the gaps between two
-    # strokes, so that none runs into the next
-    card_banner(a, 29, "GREETINGS", lambda x, y: RED if y >= 10 else LRED,
-                (1, 2), shadow=DGREY,
-                x0=left - 1, x1=right - 1, glyphs=GREETING_GLYPHS, gap=2, open_gaps=True)
+    gilt_ring(a, cx, cy, rx, ry)
+    m.sky_stars(a, 8, 5, 9, seed=5, on=BLUE, c0=24, c1=56)
+    # the word under the oval, six pixel rows to a cell's three, its letters two columns
+    # apart, no shadow in the gaps between two strokes, so that none runs into the next
+    short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)]
+             for k, g in GREETING_GLYPHS.items()}
+    card_banner(a, 31, "GREETINGS", lambda x, y: RED if y >= 7 else LRED, shadow=DGREY,
+                x0=left - 1, x1=right - 1, glyphs=short, gap=2, open_gaps=True)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
@@ -1175,6 +1215,24 @@ def gilt_oval(a, cx, cy, rx, ry, width=1.3):
     def colour(x, y):
         return YELLOW if (x - cx) / rx + (y - cy) / ry < 0.35 else BROWN
     a.fill_px(ring, colour, (cx - rx - 3, cy - ry - 3, cx + rx + 3, cy + ry + 3))
+
+
+def gilt_ring(a, cx, cy, rx, ry):
+    """A gold frame two pixels wide round an ellipse, the same left and right: gold inside, a
+    brown rim outside, lit white along the top of its arc."""
+    def out(x, y):
+        d = math.hypot((x - cx) / rx, (y - cy) / ry)
+        g = math.hypot((x - cx) / rx ** 2, (y - cy) / ry ** 2) or 1e-9
+        return (d * d - 1) / (2 * g)           # pixels outside the ellipse, along its normal
+
+    def colour(x, y):
+        if out(x, y) > 1.1:
+            return BROWN
+        if y < cy - 0.9 * ry and abs(x - cx) < 0.3 * rx and out(x, y) <= 1.1:
+            return WHITE
+        return YELLOW
+    a.fill_px(lambda x, y: 0 < out(x, y) <= 2.1, colour,
+              (cx - rx - 4, cy - ry - 4, cx + rx + 4, cy + ry + 4))
 
 
 # A tall red candle in a brass holder, drawn by hand: W its lit side, L the wax, R its shade,
