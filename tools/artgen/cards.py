@@ -998,77 +998,6 @@ def gingham(a, color=GREEN, light=LGREEN, paper=WHITE):
             a.cell(r, c, "█", color if v and h else light if v or h else paper, BLACK)
 
 
-def big_holly(a, x, y, dx, dy, size=12):
-    """A sprig of three holly leaves turned toward (dx, dy), a bunch of berries at its heart."""
-    for ang in (0.1, 0.75, 1.4):
-        m.holly_leaf(a, x, y, size, math.atan2(dy * math.sin(ang), dx * math.cos(ang)))
-    m.berries(a, x, y, 5)
-
-
-def turned_down(leaf):
-    return ["".join(row[i] for row in leaf) for i in range(len(leaf[0]))]
-
-
-# Broad holly leaves drawn by hand, pointing right from the stem: two deep scallops a side
-# between forward spines, a spine at the tip, a dark midrib, lit above it, a dark rim below.
-SPINY_LEAF = [
-    "....l....l....",
-    "...ll...ll....",
-    ".llll..llll.l.",
-    "lllllllllllll.",
-    "lllllllllllll.",
-    "gggggggggggggg",
-    "llllllllllllg.",
-    ".gllllllllllg.",
-    ".glllg.glllg.g",
-    "...gg...gg....",
-    "....g....g....",
-]
-SPINY_SHORT = [
-    "...l....l...",
-    "..ll...ll...",
-    ".lll..lll.l.",
-    "lllllllllll.",
-    "gggggggggggg",
-    "lllllllllll.",
-    ".gllg.gllg.g",
-    "..gg...gg...",
-    "...g....g...",
-]
-SPINY_TINY = [
-    "......l...",
-    ".....ll...",
-    ".lllll..l.",
-    "lllllllll.",
-    "gggggggggg",
-    "lllllllll.",
-    ".gllllg.g.",
-    ".....gg...",
-    "......g...",
-]
-# A round holly berry lit at its upper left, two cells high.
-ROUND_BERRY = [".RR.", "RRRR", "RRRd", ".dd."]
-SPRIG_KEY = {"l": LGREEN, "g": GREEN, "R": LRED, "d": RED}
-
-
-def corner_sprig(a, x, y, dx, dy, down=SPINY_LEAF, across=SPINY_SHORT):
-    """A sprig of holly in a corner, the corner at pixel (x, y), reaching toward (dx, dy):
-    one leaf down the side, a shorter one along the top (or foot), three round berries
-    where their stems meet."""
-    def place(rows, ox, oy):
-        h, w = len(rows), len(rows[0])
-        if dx < 0:
-            rows = [r[::-1] for r in rows]
-        if dy < 0:
-            rows = rows[::-1]
-        a.sprite(x + ox if dx > 0 else x - ox - w + 1, y + oy if dy > 0 else y - oy - h + 1,
-                 rows, SPRIG_KEY)
-    place(turned_down(down), 0, 4)
-    place(across, 3, 0)
-    for bx, by in ((0, 0), (5, 0), (1, 5)):
-        place(ROUND_BERRY, bx, by)
-
-
 # A sprig of holly drawn by hand for the corner of a card: three berries in the corner, a leaf
 # along the top, one down the side and one between them; keys as motifs.HOLLY_KEY. The berries'
 # tops fall on even rows.
@@ -1203,20 +1132,6 @@ def copy_px(src, dst, pred):
                 dst.px(x, y, src.getpx(x, y))
 
 
-def gilt_oval(a, cx, cy, rx, ry, width=1.3):
-    """A gold frame round an ellipse, even all round: lit gold on its upper left, brown on its
-    lower right."""
-    def ring(x, y):
-        d = math.hypot((x - cx) / rx, (y - cy) / ry)
-        # how far outside the ellipse, in pixels, measured along its normal
-        g = math.hypot((x - cx) / rx ** 2, (y - cy) / ry ** 2) or 1e-9
-        return 0 < (d * d - 1) / (2 * g) <= width
-
-    def colour(x, y):
-        return YELLOW if (x - cx) / rx + (y - cy) / ry < 0.35 else BROWN
-    a.fill_px(ring, colour, (cx - rx - 3, cy - ry - 3, cx + rx + 3, cy + ry + 3))
-
-
 def gilt_ring(a, cx, cy, rx, ry):
     """A gold frame two pixels wide round an ellipse, the same left and right: gold inside, a
     brown rim outside, lit white along the top of its arc."""
@@ -1279,12 +1194,20 @@ HOLDER = [
 CANDLE_KEY = {"W": WHITE, "L": LRED, "R": RED, "Y": YELLOW, "B": BROWN, "F": WHITE, "K": BROWN}
 
 
-def page_holly(a, x, y, dx, dy, size=8):
-    """A sprig tucked into a corner of a page's border: two leaves along its two sides, and
-    berries where they meet."""
-    m.holly_leaf(a, x, y, size, 0 if dx > 0 else math.pi)
-    m.holly_leaf(a, x, y, size - 1, math.pi / 2 if dy > 0 else -math.pi / 2)
-    m.berries(a, x + 2 * dx, y + dy, 3)
+# A spray of holly drawn by hand to lie along a line: a leaf out either way from three berries;
+# keys as motifs.HOLLY_KEY, the berries' tops on even rows.
+HOLLY_SPRAY = [
+    "....K.K..K.KKK..KKK.K..K.K....",
+    "...KLKLKKLKWrRKKWrRKLKKLKLK...",
+    ".KKLLLLLKLKrrRKKrrRKLKLLLLLKK.",
+    "KLLLLLLLLLKrRRKKrRRKLLLLLLLLLK",
+    ".KGGGGLLLLLKKKKKKKKLLLLLGGGGK.",
+    "..KKGGGGGGLLKWrRKLLLGGGGGGKK..",
+    "...KGKGGGGGGKrrRKGGGGGGGKGK...",
+    "....KKGGKGGGKrRRKKGGGKGGKK....",
+    ".....KGKKGGK.KKK..KGGKKGK.....",
+    "......K..KK........KK..K......",
+]
 
 
 @screen("Xcard2b")
@@ -1306,23 +1229,28 @@ def xcard2b():
     for c0, c1 in ((left + 2, mid - 2), (mid + 3, right - 2)):
         a.frame(top + 1, c0, bottom - 1, c1, BROWN, GREY, "double")
         a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
-    # holly in the page's upper corner: two leaves laid across it, one over the other,
-    # their stems meeting under three berries at the left
-    a.sprite(left + 5, 2 * top + 4, SPINY_SHORT, SPRIG_KEY)
-    a.sprite(left + 4, 2 * top + 11, SPINY_TINY, SPRIG_KEY)
-    for bx, by in ((left + 3, 2 * top + 6), (left + 7, 2 * top + 8), (left + 3, 2 * top + 10)):
-        a.sprite(bx, by, ROUND_BERRY, SPRIG_KEY)
-    # left page: the candle in its holder, its light round the flame, holly at its foot
-    lc = (left + mid) // 2 + 2                  # a little right, clear of the holly
+    # left page: the candle in its holder in the middle of the page, alone with its light
+    lc = (left + mid) // 2
     a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
     a.sprite(lc - 8, 33, HOLDER, CANDLE_KEY)
-    # the flame's light on the page: a round haze of gold, thinnest at its rim
-    for r in range(2, 11):
-        for c in range(lc - 7, lc + 8):
-            d = math.hypot((c - lc) / 5.2, (r - 5.8) / 2.7)
-            if d < 1 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
-                a.cell(r, c, "░" if d > 0.55 else "▒", YELLOW, GREY)
     a.center(20, "Christmas 1992", RED, left=left + 2, right=mid - 2)
+    # the flame's light on the page: rays out from it, gold near it, paler beyond
+    fr, fc = 6, lc
+    rays = [(0, -3, "─"), (0, -4, "─"), (0, -5, "─"), (0, -6, "·"), (0, 3, "─"), (0, 4, "─"),
+            (0, 5, "─"), (0, 6, "·"), (-1, -3, "\\"), (-2, -4, "\\"), (-3, -5, "·"),
+            (-1, 3, "/"), (-2, 4, "/"), (-3, 5, "·"), (-2, 0, "│"), (1, -3, "/"), (2, -4, "/"),
+            (3, -5, "·"), (1, 3, "\\"), (2, 4, "\\"), (3, 5, "·")]
+    for dr, dc, ch in rays:
+        r, c = fr + dr, fc + dc
+        if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
+            near = abs(dc) <= 4 and ch != "·"
+            a.cell(r, c, ch, YELLOW if near else WHITE, GREY)
+    # the paper's grain, faint dots on the plain pages, clear of the light
+    for r in range(top + 3, bottom - 2):
+        for c in list(range(left + 4, mid - 3)) + list(range(mid + 5, right - 3)):
+            if (c + 3 * r) % 8 == 0 and a.ch[r - 1][c - 1] == 0x20 \
+                    and a.bg[r - 1][c - 1] == GREY and not (abs(r - fr) <= 4 and abs(c - fc) <= 7):
+                a.cell(r, c, "·", WHITE, GREY)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
         ("both near and far,", BLACK), ("and send this card", BLACK),
@@ -1332,11 +1260,9 @@ def xcard2b():
     ]
     for i, (line, fg) in enumerate(verse):
         a.center(5 + i, line, fg, left=mid + 3, right=right - 2)
-    # a sprig under the verse: a leaf either way from a bunch of berries
-    a.sprite(59 - 2 - len(SPINY_SHORT[0]), 33, [r[::-1] for r in SPINY_SHORT], SPRIG_KEY)
-    a.sprite(59 + 2, 33, SPINY_SHORT, SPRIG_KEY)
-    for bx, by in ((-4, 34), (1, 34), (-2, 38)):
-        a.sprite(59 + bx - 1, by, ROUND_BERRY, SPRIG_KEY)
+    # a spray of holly under the verse
+    pc = (mid + 3 + right - 2) // 2 - 1
+    a.sprite(pc - len(HOLLY_SPRAY[0]) // 2, 34, HOLLY_SPRAY, m.HOLLY_KEY)
     # a ribbon marker laid in the fold down to the foot of the pages, its end cut aslant
     for y in range(0, 48):
         a.px(mid - 1, y, LRED)

@@ -133,15 +133,17 @@ class Canvas(unittest.TestCase):
         self.assertEqual((a.bg[2][4], a.bg[2][5]), (BLACK, BLUE))
 
     def test_a_gilt_oval_is_even_and_closed(self):
-        # The frame round the cottage: the same on both sides and above and below, unbroken.
+        # The frame round the cottage: the same on both sides, in shape and in colour, the
+        # same above and below in shape, and unbroken.
         a = Art("T", 0, ground=BLUE)
-        cards.gilt_oval(a, 40, 16.5, 24, 11)
+        cards.gilt_ring(a, 40, 16.5, 20, 10)
         ring = {(x, y) for x in range(80) for y in range(50) if a.getpx(x, y) != BLUE}
         self.assertEqual(ring, {(79 - x, y) for x, y in ring})
         self.assertEqual(ring, {(x, 32 - y) for x, y in ring})
-        for x in range(17, 63):
+        self.assertTrue(all(a.getpx(x, y) == a.getpx(79 - x, y) for x, y in ring))
+        for x in range(20, 60):
             self.assertTrue(any((x, y) in ring for y in range(0, 16)), x)
-        for y in range(6, 28):
+        for y in range(7, 27):
             self.assertTrue(any((x, y) in ring for x in range(0, 40)), y)
 
     def test_pixel_art_gives_way_where_two_bright_colours_meet(self):
