@@ -325,8 +325,8 @@ def lastone():
     a.fill_px(lambda x, y: in_shade(x, y) and a.getpx(int(x), int(y)) == WHITE, GREY,
               (0, 36, 79, 49))
     # far firs along the valley's rim, dark against the snow, behind the near ones
-    for cx, top, hgt, w in ((15, 32, 11, 9), (22, 36, 8, 7), (67, 35, 8, 7), (44, 37, 6, 5)):
-        m.fir(a, cx, top, hgt, w, color=GREEN, edge=GREEN, snow=WHITE, tiers=4)
+    fir_map(a, 13, 42, FIR_SMALL, FIR_FAR)
+    fir_map(a, 63, 42, FIR_SMALL, FIR_FAR)
     # the cottage on the rise right of the words, a path trodden from its door down the hill
     cottage(a, 56, 44)
     for y in range(45, 50):
@@ -344,9 +344,8 @@ def lastone():
             a.px(x, y, BROWN)
             a.px(x, y + 2, BROWN)
     # the near firs, tall at the edges, overlapping the far ones
-    for cx, top, hgt, w in ((7, 25, 20, 13), (1, 33, 12, 7), (74, 26, 19, 12),
-                            (79, 34, 11, 6)):
-        m.fir(a, cx, top, hgt, w, color=GREEN, edge=LGREEN, snow=WHITE, tiers=4)
+    fir_map(a, -2, 46, FIR_BIG, FIR_NEAR)
+    fir_map(a, 67, 46, FIR_TALL, FIR_NEAR)
     # the word clear of the screen's edge and of the moon
     m.centred_banner(a, 5, "GOODBYE!", capped_gold, (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
     m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 64)])
@@ -1362,10 +1361,11 @@ def xmas90():
     tall_text(a, 35, "1992", lambda x, y: WHITE if y < 1 else (BROWN if y == 12 else YELLOW),
               sx=2, shadow=BROWN)
     # the rockets round the words, then the stars between them
-    for x, y, r, c, dim, seed, trail in ((10, 8, 9.5, LMAGENTA, MAGENTA, 1, (2, 34)),
-                                         (69, 8, 9.5, LCYAN, CYAN, 2, (77, 34)),
-                                         (5, 39, 6.5, YELLOW, BROWN, 3, (3, 50)),
-                                         (74, 40, 6.5, LRED, RED, 4, (77, 50))):
-        firework(a, x, y, r, c, dim, rays=9, seed=seed, trail=trail)
+    # each burst its own: a broad one, a tight one, a small one low, one still opening
+    for x, y, r, c, dim, seed, trail, rays in ((10, 9, 9.5, LMAGENTA, MAGENTA, 1, (2, 34), 11),
+                                               (69, 9, 8.5, LCYAN, CYAN, 2, (77, 34), 8),
+                                               (5, 39, 6.5, YELLOW, BROWN, 3, (3, 50), 10),
+                                               (74, 40, 7.0, LRED, RED, 4, (78, 50), 8)):
+        firework(a, x, y, r, c, dim, rays=rays, seed=seed, trail=trail)
     m.sky_stars(a, 24, 1, 25, seed=91, on=BLACK)
     return a
