@@ -172,22 +172,24 @@ def read():
 
 
 # the card itself, either side of the title: a PC showing the card's menu on its dark screen,
-# on a stand over a keyboard of white keys, and the floppy disk the card comes on, its metal shutter at the
-# top and its label written. A cell holds one bright colour: W and D never share one.
+# its monitor standing on the system unit, and the floppy disk the card comes on, its metal
+# shutter at the top and its label written. A cell holds one bright colour: W and D never
+# share one.
 PC = [
-    # outlined in black (k), its case lit along the top and left (W), grey (G) and shaded
-    # down its right (D); on its screen the card's menu, its bar lit (Y), a red lamp (r)
+    # outlined in black (k), the monitor on the system unit, each lit along its top and left
+    # (W), grey (G) and shaded down its right (D); on the screen the card's menu, its bar lit
+    # (Y); the unit's drive slot and its red lamp (r)
     ".kkkkkkkkkkkkkkkkk.",
+    ".kWWWWWWWWWWWWWWGk.",
+    ".kWkkkkkkkkkkkkGDk.",
+    ".kWkRYYYYYYYRkkGDk.",
+    ".kWkRRRRRRRRRkkGDk.",
+    ".kWkRcccccRRRkkGDk.",
+    ".kWGGGGGGGGGGGGGDk.",
+    "kkkkkkkkkkkkkkkkkkk",
     "kWWWWWWWWWWWWWWWWGk",
-    "kWGkkkkkkkkkkkkkGDk",
-    "kWGkRRRRRRRRRRkkGDk",
-    "kWGkRYYYYYYYYRkkGDk",
-    "kWGkRRRRRRRRRRkkGDk",
-    "kWGkRccccccRRRkkGDk",
-    "kWGkRRRRRRRRRRkkGDk",
-    "kWGGGGGGGGGGGGGrGDk",
-    "kDDDDDDDDDDDDDDDDDk",
-    ".kkkkkkkGGGkkkkkkk.",
+    "kWGkkkkkGGGGGGrGGDk",
+    ".kkkkkkkkkkkkkkkkk.",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
