@@ -610,7 +610,7 @@ def bauble(a, cx, cy, r):
         dx, dy = at(x, y)
         d = math.hypot(dx - lx, dy - ly) / 1.62
         # light red round the light, a dithered step, red, a second step, dark in the shade
-        return 0.5 * min(1.0, max(0.0, (d - 0.3) / 0.16)) \
+        return 0.5 * min(1.0, max(0.0, (d - 0.32) / 0.11)) \
             + 0.5 * min(1.0, max(0.0, (d - 0.74) / 0.08))
     box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
     dither_px(a, inside, tone, [LRED, RED, BLACK], box, soft=1.0)
@@ -792,6 +792,20 @@ PINE_DOWN = [["....B....",
               ".L.G....."]]
 
 
+# A pine cone, drawn by hand: its stalk, then rows of scales lit (Y) on the left, brown (b)
+# and dark (k) on the right, narrowing to its tip.
+PINE_CONE = ["..b...",
+             "..b...",
+             ".bbbk.",
+             "YbYbbk",
+             "bYbYbk",
+             "YbYbbk",
+             "bYbYbk",
+             ".YbYk.",
+             ".bYbk.",
+             "..bk.."]
+
+
 def pine_bough(a, x0, x1, seed=5):
     """A pine bough across the top of the screen: a brown branch, and sprigs hanging from it,
     each a stem with needles slanting down and out from it on both sides, the far sprigs in
@@ -831,14 +845,14 @@ def pine_bough(a, x0, x1, seed=5):
         if rng.random() < 0.6:
             put(x, by, BROWN)
             put(x, by + 1, BLACK)
-    # cones hanging under the branch, their scales lit on the left
-    cone = [".k.", "bYb", "Ybk", "bYb", "Ybk", ".b."]
-    for cxn in (13, 27, 54, 69):
+    # two great cones hanging either side of the bauble, in the open sky between it and the
+    # boards, their scales lit on the left, dark on the right
+    for cxn in (29, 51):
         by = round(branch(cxn)) + 1
-        for dy, line in enumerate(cone):
+        for dy, line in enumerate(PINE_CONE):
             for dx, k in enumerate(line):
                 if k != ".":
-                    put(cxn - 1 + dx, by + dy, {"b": BROWN, "Y": YELLOW, "k": BLACK}[k])
+                    put(cxn - 2 + dx, by + dy, {"b": BROWN, "Y": YELLOW, "k": BLACK}[k])
     # sprigs of red berries, each berry two pixels across, lit at its upper left
     for bx in (6, 20, 33, 47, 61, 75):
         by = round(branch(bx)) + 2
