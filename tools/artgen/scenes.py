@@ -166,9 +166,10 @@ def flared_bell(a, cx, top, swing):
     c = cx + shift(n + 2)
     for x in range(c - 6, c + 7):
         a.px(x, top + n + 2, BLACK)
-    a.px(c, top + n + 2, DGREY)
-    a.px(c - 1, top + n + 3, GREY)
-    a.px(c, top + n + 3, DGREY)
+    # the clapper's ball swinging in the mouth, lit on its left
+    for dx, (hi, lo) in zip((-1, 0, 1), ((WHITE, GREY), (WHITE, GREY), (GREY, DGREY))):
+        a.px(c + dx - swing, top + n + 2, hi)
+        a.px(c + dx - swing, top + n + 3, lo)
 
 
 @screen("XBells2")
@@ -1065,6 +1066,23 @@ SANTA_SLEIGH = [
 ]
 
 
+# The full moon, drawn by hand: Y lit from the upper left, O its shaded rim and its seas.
+SANTA_MOON = [
+    "...YYYYY...",
+    ".YYYYYYYYY.",
+    ".YYOOYYYYOO",
+    "YYYOOYYYYYO",
+    "YYYYYYYYYYO",
+    "YYYYYYYOYOO",
+    "YYYYYYYYYOO",
+    "YOYYYYYYYOO",
+    "YYYYYOOYOOO",
+    ".YYYYOOYOO.",
+    ".YYYYYYOOO.",
+    "...OOOOO...",
+]
+
+
 @screen("Santa1")
 def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve, leaping up past the
@@ -1073,7 +1091,7 @@ def santa1():
     m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
                 avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
     # the moon rising behind the roofs at the right, clear of the lead deer's hooves
-    m.moon(a, 70, 30, 5.5, color=YELLOW, shade=BROWN)
+    a.sprite(67, 25, SANTA_MOON, {"Y": YELLOW, "O": BROWN})
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # each house its own, standing a little forward or back: roofs steep, hipped or low, one
@@ -1088,7 +1106,7 @@ def santa1():
                 smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
     # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
     # up over the moon; each clear of the next, so that every set of antlers is on its own head
-    team = [(35, 14), (55, 1)]
+    team = [(35, 14), (56, 3)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
     a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
