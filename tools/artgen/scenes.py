@@ -595,7 +595,7 @@ def mantel_garland(a, y0, x0, x1, sag, period, bulbs):
             if k != ".":
                 a.px(x, y + dy - 1 + (dy == 0 and x % 8 == 3), LGREEN if k == "L" else GREEN)
     for i, x in enumerate(range(x0 + period // 2, x1 + 1, period)):
-        y = round(y0 + sag) + 4
+        y = round(y0 + sag) + 3
         c = bulbs[i % len(bulbs)]
         a.px(x, y, GREY)
         a.rect_px(x - 1, y + 1, x + 1, y + 2, c)
@@ -684,12 +684,14 @@ def xmas0016():
                 ch = a.ch[r - 1][c - 1]
                 if d <= 1 and a.bg[r - 1][c - 1] == BLUE and ch in (0x04, 0xFA):
                     a.cell(r, c, ch, YELLOW if d < 0.55 else BROWN)
-    # holly round each candle's foot, each sprig its own, the candle before it
-    for x, spread, n in ((19, 0.0, 3), (40, 0.15, 3), (61, -0.1, 3)):
-        m.holly(a, x - 7, 22, size=7, n_berries=0, spread=spread + 0.15)
-        m.holly(a, x + 7, 22, size=7, n_berries=0, spread=-spread + 0.15)
-        m.berries(a, x - 4, 22, 2)
-        m.berries(a, x + 5, 22, n - 1)
+    # holly either side of each candle's foot: the sprig's two outer leaves, spread
+    for x, *_ in candles:
+        sprig = m.HOLLY_SPRIG_SMALL[1:12]
+        pixmap(a, x - 12, 13, [r[:11] for r in sprig[:10]], m.HOLLY_KEY)
+        pixmap(a, x + 5, 13, [r[17:] for r in sprig[:10]], m.HOLLY_KEY)
+        # berries at its foot, each a cell: lit, a glint, its shade below
+        for bx, by in ((x - 4, 18), (x - 2, 20), (x + 3, 20)):
+            a.sprite(bx, by, ["rW", "RR"], {"r": LRED, "W": WHITE, "R": RED})
     for x, top, wax, lit, shade, drips in candles:
         hearth_candle(a, x, top, 22, wax, lit, shade, drips)
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
