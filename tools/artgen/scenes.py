@@ -1792,183 +1792,6 @@ def xmas0018():
     return a
 
 
-def cottage(a, x0, base, w, h, d, wall, side, lit=YELLOW, door=BROWN, rh=None, chimney=0.3,
-            flip=False, stack=RED, roof=DGREY):
-    """A house seen from a corner, standing on y = base: its long front (pixels x0 to x0 + w -
-    1) with a door and lit windows, its gable end d pixels deep to the right (to the left when
-    flip) in the colour side and edged in the roof's colour, the roof between them with snow
-    along its ridge and eave, and a chimney (none when chimney is None) at that fraction along the front. Returns the pixel
-    over the chimney's mouth and the way the wind takes its smoke (-1 left, 1 right)."""
-    rh = rh or max(2, round(d * 0.7))
-    top = base - h
-    half = d / 2
-
-    def X(u):                 # a coordinate across, mirrored about the front when flip
-        return 2 * x0 + w - u if flip else u
-
-    def poly(pts, colour):
-        a.polygon([(X(x), y) for x, y in pts], colour)
-
-    def px(x, y, colour):     # a pixel, by its left edge
-        a.px(round(X(x + 0.5) - 0.5), y, colour)
-
-    # the gable end, its peak over its middle, a small lit window up in it
-    poly([(x0 + w, top), (x0 + w + half, top - rh), (x0 + w + d, top), (x0 + w + d, base + 1),
-          (x0 + w, base + 1)], side)
-    poly([(x0, top), (x0 + w, top), (x0 + w, base + 1), (x0, base + 1)], wall)
-    poly([(x0 - 1.5, top + 0.9), (x0 + w, top + 0.9), (x0 + w + half, top - rh + 0.2),
-          (x0 - 1.5 + half, top - rh + 0.2)], roof)
-    # snow along the ridge and on the eave, icicles hanging, the gable's edge dark
-    for x in range(x0 - 1, x0 + w):
-        px(x + round(half) - 1, top - rh, WHITE)
-        px(x, top, WHITE)
-        if x % 3 == 1 and h >= 4:
-            px(x, top + 1, GREY)
-    for i in range(int(half) + 1):
-        y = round(top - rh * i / half)
-        px(x0 + w + i, y, roof)
-        px(x0 + w + d - i, y, roof)
-    if rh >= 3:
-        px(x0 + w + round(half) - 1, top - rh // 2 + 1, lit)
-    if d >= 5 and h >= 5:
-        px(x0 + w + round(half) - 1, base - 3, lit)
-        px(x0 + w + round(half) - 1, base - 2, lit)
-    # the door, and windows along the front
-    dx = x0 + w // 3
-    dh = min(h - 1, 2 + h // 3)
-    if w >= 5:
-        for y in range(base - dh, base + 1):
-            px(dx, y, door)
-            if w >= 9:
-                px(dx + 1, y, door)
-    ww = 2
-    wy = base - dh - (1 if h >= 8 else 0)
-    dw = 2 if w >= 9 else 1
-    xs, x = [], x0 + 1
-    while x + ww <= x0 + w - 1:
-        if x + ww <= dx - 1 or x >= dx + dw + 1:
-            xs.append(x)
-            x += ww + 2
-        else:
-            x = dx + dw + 1
-    for wx in xs:
-        for dy in range(3 if h >= 6 else (2 if h >= 4 else 1)):
-            for i in range(ww):
-                px(wx + i, wy + dy, lit)
-        if h >= 6:
-            for i in range(ww):
-                px(wx + i, wy + 3, WHITE)
-    if chimney is None:
-        return None
-    cx = round(x0 + chimney * w + half * 0.5)
-    ry = top - round(rh * 0.5)
-    up = rh - round(rh * 0.5) + (1 if h < 6 else 2)     # to stand clear of the ridge
-    for x in (cx, cx + 1):
-        for y in range(ry - up, ry + 2):
-            px(x, y, stack)
-        px(x, ry - up - 1, WHITE)
-    return round(X(cx + 0.5) - 0.5), ry - up - 2, 1 if flip else -1
-
-
-def puff(a, x, y, drift, length=5):
-    """Smoke from a chimney whose mouth is under the pixel (x, y): a pixel of grey, then
-    shaded cells rising over the plain cells of the sky and leaning with the wind (drift -1
-    left, 1 right), thinning from medium to light shade and from grey to dark grey. Draw it
-    when the sky is done."""
-    a.px(x, y, GREY)
-    row, col = y // 2, x + 1
-
-    def sky(r, c):
-        return a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 \
-            and a.bg[r - 1][c - 1] in (BLACK, BLUE)
-    for i in range(length):
-        c = col + round(drift * (i * 0.7 + 0.6 * math.sin(i * 1.3)))
-        r = row - i
-        if not sky(r, c):
-            # before the snow of a hill, a wisp of grey pixels
-            if a.inside(r - 1, c - 1) and a.getpx(c - 1, 2 * r - 1) == WHITE:
-                a.px(c - 1, 2 * r - 1, GREY)
-            continue
-        a.cell(r, c, "▒" if i < 2 else "░", GREY if i < 3 else DGREY)
-        if i == 2 and sky(r, c + drift):
-            a.cell(r, c + drift, "░", GREY)
-
-
-def church(a, x0, base, w=14, h=10, wall=GREY, side=DGREY, roof=DGREY, spire=9):
-    """A village church: the nave running back to the right with its lit windows, the tower
-    at its west end and its spire, a gold cross on top. Returns the foot of the door."""
-    k = 0.35
-    a.polygon([(x0, base - h), (x0 + w, base - h - w * k * 0.4), (x0 + w, base + 1 - w * k * 0.4),
-               (x0, base + 1)], wall)
-    a.polygon([(x0 - 1, base - h + 0.5), (x0 + w + 1, base - h + 0.5 - w * k * 0.4),
-               (x0 + w - 1, base - h - 5 - w * k * 0.4), (x0 - 3, base - h - 5)], roof)
-    # snow on the ridge and along the eave
-    for i in range(-2, w + 1):
-        a.px(x0 + i - 1, round(base - h - 5 - i * k * 0.4), WHITE)
-        a.px(x0 + i + 1, round(base - h - i * k * 0.4), WHITE)
-    a.rect_px(x0 + w, round(base - h - w * k * 0.4), x0 + w, base - round(w * k * 0.4), side)
-    for wx in range(x0 + 3, x0 + w - 1, 3):
-        y = round(base - h + 2 - (wx - x0) * k * 0.4)
-        a.rect_px(wx, y, wx, y + 3, YELLOW)
-        a.px(wx, y, BROWN)
-    tx = x0 - 6
-    a.rect_px(tx, base - h - 5, tx + 5, base, wall)
-    a.rect_px(tx + 5, base - h - 5, tx + 5, base, side)
-    a.polygon([(tx - 0.5, base - h - 5), (tx + 3, base - h - 5 - spire),
-               (tx + 6.5, base - h - 5)], DGREY)
-    a.polygon([(tx - 0.5, base - h - 5), (tx + 3, base - h - 5 - spire),
-               (tx + 3, base - h - 5)], GREY)
-    a.rect_px(tx - 1, base - h - 5, tx + 6, base - h - 5, WHITE)
-    a.rect_px(tx + 2, base - h - 3, tx + 3, base - h - 1, YELLOW)
-    a.rect_px(tx + 2, base - 3, tx + 3, base, BROWN)
-    a.px(tx + 3, base - 4, BROWN)
-    a.line(tx + 3, base - h - 8 - spire, tx + 3, base - h - 4 - spire, YELLOW)
-    a.line(tx + 2, base - h - 7 - spire, tx + 4, base - h - 7 - spire, YELLOW)
-    return tx + 3, base
-
-
-# Small firs in the snow, drawn by hand: lit on the left, snow on the tips of the tiers.
-FIR_SMALL = ["..W..",
-             ".WLG.",
-             ".LGG.",
-             "WLGGW",
-             "LLGGG",
-             "WWGWW",
-             "..B.."]
-FIR_MEDIUM = ["...W...",
-              "..WLG..",
-              "..LGG..",
-              ".WLGGW.",
-              ".LLGGG.",
-              "WWLGGWW",
-              ".LLGGGG",
-              "LLGGGGG",
-              "WWWGWWW",
-              "...B..."]
-FIR_TALL = ["....W....",
-            "...WLG...",
-            "...LGGG..",
-            "..WLGGW..",
-            "..LLGGGG.",
-            ".WWLGGWW.",
-            ".LLLGGGG.",
-            "LLLGGGGGG",
-            "WWWLGGWWW",
-            "....B....",
-            "....B...."]
-FIR_KEY = {"W": WHITE, "L": LGREEN, "G": GREEN, "B": BROWN}
-
-
-def shade_side(a, x0, x1, y0, y1, colour):
-    """The shaded side of a building: its plain cells of colour between the pixel columns x0
-    and x1, rows y0 to y1, darkened with a medium shade of black."""
-    for r in range(y0 // 2 + 1, y1 // 2 + 2):
-        for c in range(int(x0) + 1, int(x1) + 2):
-            if a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 \
-                    and a.bg[r - 1][c - 1] == colour:
-                a.cell(r, c, "▒", BLACK, colour)
-
-
 def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, snow=WHITE,
            snow_shade=GREY, lean=0.0, tiers=None):
     """A snowy spruce, each one its own: tiers of boughs whose widths, left and right, and
@@ -2159,72 +1982,6 @@ def xmas0007():
     return a
 
 
-# A farmhouse far off, seen from the front: W the snow on its roof, D the eave, R its walls, Y
-# the lit windows, B the door, the chimney in D at the right.
-FARM = ["...DWWWWWDD.",
-        "..DWWWWWWWD.",
-        ".DWWWWWWWWWD",
-        "DDDDDDDDDDDD",
-        ".RRRRRRRRRR.",
-        ".RYYRRRRYYR.",
-        ".RYYRBBRYYR.",
-        ".RRRRBBRRRR."]
-
-
-def near_house(a, x0, base, wall, side, door, flip=False):
-    """A house near at hand seen from a corner, 23 pixels wide and 20 high, standing on
-    y = base: its steep roof in slate with snow on the ridge, the verge and the eave, the gable
-    end in side with snow along both slopes, the front in wall with a door and lit windows, the
-    chimney near the far end. The gable is on the right (the left when flip). Returns the
-    pixel over the chimney's mouth."""
-    g = {}
-    top = base - 19
-    peak, ridge, eave, half = 17, 2, 10, 5
-
-    def spread(r):                                    # the gable's half width at row r
-        return round((r - ridge) * half / (eave - ridge))
-    for r in range(ridge, eave + 1):                  # the roof's slope, ridge to eave
-        left = 5 - spread(r)
-        for u in range(left, peak - spread(r)):
-            g[u, r] = WHITE if r in (ridge, eave) or u == left else DGREY
-    for u, r in ((8, 4), (12, 6), (5, 8), (9, 8), (14, 4), (11, 3)):
-        g[u, r] = WHITE                               # snow lying in patches on the slates
-    g[peak, ridge - 1] = WHITE
-    for r in range(ridge, eave + 1):                  # the gable: bargeboards, snow outside
-        h = spread(r)
-        for u in range(peak - h + 1, peak + h):
-            g[u, r] = side
-        g[peak - h, r] = DGREY
-        if h:
-            g[peak + h, r] = DGREY
-        g[peak + h + 1, r] = WHITE
-    g[16, 7] = g[17, 7] = g[16, 8] = g[17, 8] = YELLOW
-    for r in range(eave + 1, 20):                     # the walls
-        for u in range(1, 12):
-            g[u, r] = wall
-        for u in range(12, 23):
-            g[u, r] = side
-        g[12, r] = DGREY
-    for u, r in ((2, 11), (6, 11), (10, 11)):
-        g[u, r] = WHITE                               # icicles under the eave
-    for wx, ww in ((2, 3), (9, 2), (15, 4)):
-        for r in range(13, 16):
-            for u in range(wx, wx + ww):
-                g[u, r] = YELLOW
-        for u in range(wx, wx + ww):
-            g[u, 16] = WHITE
-    for r in range(14, 20):
-        g[6, r] = g[7, r] = door
-    g[7, 17] = YELLOW                                 # the door's knob
-    for r in range(-2, 4):                            # the chimney, snow on its cap
-        g[4, r] = g[5, r] = RED
-    for u in range(3, 7):
-        g[u, -2] = WHITE
-    for (u, r), colour in g.items():
-        a.px(x0 + (22 - u if flip else u), top + r, colour)
-    return x0 + (17 if flip else 4), top - 3
-
-
 def smoke_curl(a, x, y, drift, length=12):
     """Smoke going up from the chimney mouth under (x, y): one unbroken wisp that curls as it
     rises and leans with the wind (drift -1 left, 1 right), two pixels thick near the stack;
@@ -2246,40 +2003,139 @@ def smoke_curl(a, x, y, drift, length=12):
         last = round(cx)
 
 
+# The village church, drawn by hand, the moon on its right: the tower at the west end with its
+# spire and gold cross (Y), the long nave under snow (W) with tall lit windows between
+# buttresses, the porch and its door (b) in the middle, the lower chancel at the east end. g the
+# stone in the light, d its shaded faces, K the shadow under the eaves.
+CHURCH = [
+    ".......Y.............................",
+    "......YYY............................",
+    ".......Y.............................",
+    ".......g.............................",
+    "......Wgd............................",
+    "......ggd............................",
+    "......ggd............................",
+    ".....Wggdd...........................",
+    ".....gggdd...........................",
+    "....Wgggddd..........................",
+    "...WWWWWWgg..........................",
+    "...ggggggdd..........................",
+    "...ggYYggdd..........................",
+    "...ggYYggdd..........................",
+    "...ggWWggddWWWWWWWWWWWWWWWWWg........",
+    "...ggggggddWWWWWWWWWWWWWWWWWg........",
+    "...ggggggddWWWWWWWWWWWWWWWWWg........",
+    "...ggggggddgggggggggggggggggg........",
+    "...ggYYggddKKKKKKKKWWKKKKKKKKWWWWWWW.",
+    "...ggYYggddggggggWWWWWWggggggWWWWWWW.",
+    "...ggWWggddggYYgggggggdggYYggggggggg.",
+    "...ggggggdddgYYgdggbbgddgYYgdKKKKKKK.",
+    "...ggggggdddgYYgdggbbgddgYYgdggYYggd.",
+    "...ggggggdddgYYgdggbbgddgYYgdggYYggd.",
+    "...ggggggdddgWWgdggbbgddgWWgdggWWggd.",
+    "...ggggggdddggggdggbbgddggggdggggggd.",
+]
+CHURCH_KEY = {"Y": YELLOW, "g": GREY, "d": DGREY, "W": WHITE, "K": BLACK, "b": BROWN}
+
+
+# The two houses near at hand, drawn by hand, the moon on their left. HOUSE_A shows its long
+# front in the light (L brick) and its gable end in shade (R), HOUSE_B its gable end of stone in
+# the light (g) and its long side in shade (d); W the snow on the roofs, Y the lit windows, b
+# and r the doors, K the shadow under the eaves.
+HOUSE_A = [
+    ".....WWW...........gg......",
+    "....gRRRgggggggggggKRg.....",
+    "....gLRRWWWWWWWWWWKRRg.....",
+    "....gLRRWWWWWWWWWWKRRRg....",
+    "...gWLRRWWWWWWWWWKRRRRg....",
+    "...gWLRRWWWWWWWWWKRRRRRg...",
+    "..gWWWWWWWWWWWWWKRRYYRRg...",
+    "..gWWWWWWWWWWWWWKRRYYRRRg..",
+    ".gWWWWWWWWWWWWWKRRRRRRRRg..",
+    ".gggggggggggggWKRRRRRRRRRg.",
+    "WWWWWWWWWWWWWWKRRRRRRRRRRg.",
+    ".RRRRRRRRRRRRRRRRRRRRRRRR..",
+    ".LLLLLLLLLLLLLRRRRRRRRRRR..",
+    ".LLLLLLLLLLLLLRRRRRRRRRRR..",
+    ".LYbYLYYYLYbYLRRYYRRRYYRR..",
+    ".LYbYLbbbLYbYLRRYYRRRYYRR..",
+    ".LgggLbbbLgggLRRggRRRggRR..",
+    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
+    ".LLLLLbbYLLLLLRRRRRRRRRRR..",
+    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
+    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
+    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
+]
+HOUSE_B = [
+    ".................WW......",
+    "......ggggggggggggKggg...",
+    "......WWWWWWWWWWWdKWWW...",
+    "......WgWWWWWWWWWdKWWW...",
+    ".....WggWWWWWWWWWdKWWW...",
+    "....WggggWWWWWWWWdKWWWW..",
+    "....WgYYggWWWWWWWWWWWWW..",
+    "...WggYYggWWWWWWWWWWWWW..",
+    "..WggggggggWWWWWWWWWWWWW.",
+    "..WgggggggggWWWWWWWWWWWW.",
+    ".WggggggggggWggggggggggg.",
+    "WggggggggggggWggggggggggg",
+    "ggggggggggggggKKKKKKKKKK.",
+    "ggggggggggggggdddddddddd.",
+    "ggggggggggggggdddddddddd.",
+    "gggggKrrKgggggdddddddddd.",
+    "gYYYgrrrrgYYYgddYYddYYdd.",
+    "gYYYgrrrrgYYYgddYYddYYdd.",
+    "gWWWgrrrrgWWWgddggddggdd.",
+    "gggggrrrYgggggdddddddddd.",
+    "gggggrrrrgggggdddddddddd.",
+    "gggggrrrrgggggdddddddddd.",
+    "gggggrrrrgggggdddddddddd.",
+    "gggggrrrrgggggdddddddddd.",
+]
+HOUSE_KEY = {"W": WHITE, "g": GREY, "L": LRED, "R": RED, "Y": YELLOW, "b": BROWN, "r": RED,
+             "K": BLACK, "d": DGREY}
+
+
 @screen("XMAS0013")
 def xmas0013():
-    """The village on Christmas Eve: the church on the hill at the end of a winding lane,
-    snowy hills beyond, a farm far off and two houses near, their windows lit and their
-    chimneys smoking, the carol's first line in the sky between the steeple and the moon."""
+    """The village on Christmas Eve: the church on its knoll at the end of a winding lane, the
+    far hills dark blue behind it, cottages on the rise beyond and two houses near, their
+    windows lit and their chimneys smoking, the carol's first line in a clear sky."""
     a = Art("XMAS0013", 2, ground=BLACK)
-    m.moon(a, 71, 8, 5, color=WHITE, shade=GREY)
-    a.disc(73.5, 7, 4.5, BLACK)
+    a.disc(6, 7, 5, WHITE)
+    a.disc(3.6, 5.8, 4.6, BLACK)
 
-    # the hills beyond, one behind another: their snow white along the crests where the moon
-    # catches it, grey down their flanks
-    humps = ((6, 19, 10), (28, 17, 12), (50, 16, 11), (71, 20, 10), (86, 18, 9))
-
-    def hump(x, hx, hy, hw):
-        return hy + 7 * ((x - hx) / hw) ** 2
-
+    # the far hills, dark blue under the night, their crests caught grey by the moon
     def far(x):
-        return min(hump(x, *h) for h in humps)
-
-    def far_colour(x, y):
-        hx, hy, hw = min(humps, key=lambda h: hump(x, *h))
-        return GREY if (x - hx) / hw > 0.8 - 0.1 * (y - far(x)) and y > far(x) + 1.5 else WHITE
-    a.fill_px(lambda x, y: y > far(x), far_colour, (0, 10, 79, 49))
-    # the church's hill, and the fields rising to it
-    def ridge(x):
-        return 31 + 1.2 * math.sin(0.09 * x + 1) - 8 * math.exp(-((x - 24) / 14) ** 2)
-    a.fill_px(lambda x, y: y > ridge(x), WHITE, (0, 10, 79, 49))
+        return 24 - 5 * abs(math.sin(0.07 * x + 0.3)) ** 0.8 - 1.2 * math.sin(0.23 * x + 2.0)
+    a.fill_px(lambda x, y: y > far(x), BLUE, (0, 12, 79, 49))
     for x in range(80):
-        y = math.ceil(ridge(x + 0.5) - 0.5)
-        if a.getpx(x, y - 1) == GREY:
-            a.px(x, y, GREY)
-    door_x, door_y = church(a, 26, round(ridge(26)) + 2, w=12, h=6)
-    # the lane from the foot of the picture up to the church door
-    path = ((40, 50, 14), (45, 44, 9), (40, 38, 5), (32, 33, 3), (door_x, door_y + 1, 2))
+        y = math.ceil(far(x + 0.5) - 0.5)
+        a.px(x, y, GREY)
+        if far(x + 1) < far(x):                        # the slopes turned to the moon
+            a.px(x, y + 1, GREY)
+    # the church's knoll, the fields falling away from it to the right, and the rise beyond
+    # where the cottages stand
+    def knoll(x):
+        return 27.6 + 0.0022 * (x - 28) ** 2
+
+    a.fill_px(lambda x, y: y > knoll(x), WHITE, (0, 20, 79, 49))
+    # the lee along the knoll's foot
+    for x in range(42, 80):
+        y = math.ceil(knoll(x + 0.5) - 0.5) + 1
+        a.px(x, y, GREY)
+    a.sprite(10, 2, CHURCH, CHURCH_KEY)
+    a.sprite(49, 22, ["..gRWWWWWg..",
+                      ".gWWWWWWKRg.",
+                      "gWWWWWWKRRRg",
+                      "ggggggKRRRRR",
+                      "RRRRRRRRRRRR",
+                      "LLLLbLLRRRRR",
+                      "LYYLbLLRRYYR",
+                      "LYYLbLLRRYYR"], HOUSE_KEY)
+    door_x, door_y = 29.5, 27
+    # the lane from the foot of the picture up to the church porch
+    path = ((40, 50, 14), (45, 44, 9), (40, 38, 5), (30, 32, 3), (door_x, door_y + 1, 2))
     for (xa, ya, wa), (xb, yb, wb) in zip(path, path[1:]):
         for y in range(ya, yb - 1, -1):
             t = (ya - y) / (ya - yb)
@@ -2287,15 +2143,13 @@ def xmas0013():
             xc, wc = xa + (xb - xa) * t, wa + (wb - wa) * t
             for x in range(round(xc - wc / 2), round(xc + wc / 2)):
                 a.px(x, y, GREY)
-    # a farm far off on the right, and the two near houses either side of the lane's foot
-    a.sprite(52, 22, FARM, {"W": WHITE, "D": DGREY, "R": RED, "Y": YELLOW, "B": BROWN})
-    for x, y, sp in ((40, 19, FIR_TALL), (14, 21, FIR_MEDIUM), (1, 24, FIR_SMALL),
-                     (47, 22, FIR_SMALL), (64, 20, FIR_MEDIUM)):
-        a.sprite(x, y, sp, FIR_KEY)
-    near = [near_house(a, 2, 47, RED, BROWN, BROWN),
-            near_house(a, 55, 47, BROWN, RED, RED, flip=True)]
+    # firs about the church and on the rise, no two alike
+    for x, top, h, w, seed in ((3, 17, 12, 6, 21), (45, 19, 11, 6, 22)):
+        spruce(a, x, top, h, w, seed=seed)
+    a.sprite(1, 26, HOUSE_A, HOUSE_KEY)
+    a.sprite(54, 24, HOUSE_B, HOUSE_KEY)
     # the lee of the drifts in the fields: long grey arcs
-    for x0, x1, y0 in ((44, 62, 41), (18, 30, 44), (62, 79, 37)):
+    for x0, x1, y0 in ((44, 62, 41), (18, 30, 44), (62, 79, 38)):
         for x in range(x0, x1 + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.75:
@@ -2304,7 +2158,7 @@ def xmas0013():
             if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE and a.getpx(x, y + 1) == WHITE:
                 a.px(x, y, GREY)
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
-    for x0, x1, y0 in ((20, 32, 45), (49, 58, 45)):
+    for x0, x1, y0 in ((21, 32, 45), (44, 52, 45)):
         for x in range(x0, x1 + 1):
             a.px(x, y0 + 2, BROWN)
             if (x - x0) % 3 == 0:
@@ -2312,7 +2166,7 @@ def xmas0013():
                 a.px(x, y0 - 1, WHITE)
             else:
                 a.px(x, y0 + 1, WHITE)
-    lx = 33
+    lx = 34
     a.rect_px(lx, 36, lx, 44, DGREY)
     a.rect_px(lx - 1, 44, lx + 1, 44, DGREY)
     a.rect_px(lx - 1, 35, lx + 1, 35, DGREY)
@@ -2320,14 +2174,11 @@ def xmas0013():
     a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
     a.px(lx, 31, WHITE)
     # the star over the town, its rays long across and shorter up and down
-    a.sprite(41, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
+    a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
-    m.sky_stars(a, 55, 1, 10, seed=61, avoid=[(5, 37, 8, 67), (1, 41, 5, 50)])
-    # smoke from every chimney, leaning with the wind
-    smoke_curl(a, 61, 21, 1, length=9)
-    for x, y in near:
-        smoke_curl(a, x, y, 1)
-    a.center(6, "O little town of Bethlehem,", WHITE, left=38, right=66)
-    a.center(7, "how still we see thee lie!", LCYAN, left=38, right=66)
+    m.sky_stars(a, 45, 1, 9, seed=61, avoid=[(1, 33, 6, 74), (1, 22, 5, 33), (1, 13, 4, 22),
+                                              (1, 1, 7, 12)])
+    a.center(3, "O little town of Bethlehem,", WHITE, left=36, right=64)
+    a.center(4, "how still we see thee lie!", LCYAN, left=36, right=64)
     return a
