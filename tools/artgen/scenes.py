@@ -721,36 +721,36 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 # the neckline of her robe. Its rows pair into cells from the top, so that no cell holds two
 # bright colours.
 ANGEL_HEAD = [
-    "........bbbbbbbb.......",
-    "......bbwYYbwYYbbb.....",
-    "....bbYwbbwYYbYYbYbb...",
-    "...bbbYwYYbYYYbYYbYYb..",
-    "..bYYwYbbwYwbwwbwwbYbb.",
-    "..bbYwYYYbYwYbwYbwYbYb.",
-    ".bYYYbbYwYYbwYYwssssoY.",
-    ".bYYbYYYbYYYbYYsssssso.",
-    "bbYYbYYYbYYbYYssoooosso",
-    "bYYYbYYYbYYbYYssssssso.",
-    "bYYYbYYbwYYbYsseeessso.",
-    "bYYbwYbwwYbwYssskksssso",
-    "bYbYYYbYYbYYbsssssssso.",
-    "bbYYYbYYbYYYsssssssssso",
-    "bwYYbYYYbYYbssssssssoo.",
-    "bwYbwYYbwYYbssssssso...",
-    "bYYbYYbYYYbssssssssrr..",
-    "bYYbYYbYYYbssssssssRR..",
-    "bYbYYYbYYYbssssssssso..",
-    "bYbYYYbYYYbbssssssso...",
-    "bYbwYYbwYbwYboooooo....",
-    "bYbwYYbwYbwYssso.......",
-    "bYbYYbYYYbYYssso.......",
-    "bbYYYbYYbYYgggggg......",
-    "bYYYbYYYbYY............",
-    "bYYbwYYbwb.............",
-    "bYbYYYbwb..............",
-    "bYbYYbbb...............",
-    "bbYYbb.................",
-    "bbbb...................",
+    "........bbbbbbbb........",
+    "......bbwYYbwYYbbb......",
+    "....bbYwbbwYYbYYbYbb....",
+    "...bbbYwYYbYYYbYYbYYb...",
+    "..bYYwYbbwYwbwwbwwbbbb..",
+    "..bbYwYYYbYwYbbbbssso...",
+    ".bYYYbbYwYYbwYbsssssso..",
+    ".bYYbYYYbYYYbYssssssso..",
+    "bbYYbYYYbYYbYbssoooosso.",
+    "bYYYbYYYbYYbYbssssssso..",
+    "bYYYbYYbwYYbYbssseeesso.",
+    "bYYbwYbwwYbwbssssskkssso",
+    "bYbYYYbYYbYYbsssssssssso",
+    "bbYYYbYYbYYYbssssssssoo.",
+    "bwYYbYYYbYYbbsssssssooo.",
+    "bwYbwYYbwYYbbsssssssr...",
+    "bYYbYYbYYYbbbsssssssR...",
+    "bYYbYYbYYYbbbsssssssr...",
+    "bYbYYYbYYYbbbsssssssso..",
+    "bYbYYYbYYYbbbssssssso...",
+    "bYbwYYbwYbwbbboooooo....",
+    "bYbwYYbwYbwYbbssssso....",
+    "bYbYYbYYYbYYbbsssso.....",
+    "bbYYYbYYbYYggggggggg....",
+    "bYYYbYYYbYY.............",
+    "bYYbwYYbwb..............",
+    "bYbYYYbwb...............",
+    "bYbYYbbb................",
+    "bbYYbb..................",
+    "bbbb....................",
 ]
 # Her near arm raised to the trumpet: W the hand (the tube is drawn across it, so that her
 # fingers close over it) and the wide sleeve falling from the gold cuff at her wrist, g their
@@ -875,7 +875,7 @@ def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
     cx = 30
     # the night: black above, deep blue toward the hills, the one thinning into the other
-    night_grade(a, 4, 13, BLACK, BLUE)
+    night_grade(a, 6, 20, BLACK, BLUE)
     # the hills of Bethlehem far below, dark against the sky: the little town on the far
     # ridge with lit windows, and the shepherds' fields in front, their flock asleep
     def ridge(x):
@@ -941,7 +941,7 @@ def angel_scene(name, effect):
         a.px(x, 1, YELLOW)
     a.sprite(cx - 12, 4, ANGEL_HEAD, HEAD_KEY)
     # a blush of rose on her cheek
-    a.cell(10, cx + 4, "█", LRED, BLACK)
+    a.cell(10, cx + 5, "█", LRED, BLACK)
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
     # that its gold never shares a cell with the white of the wing behind), her hand round it,
     # and the flared bell, lit above and in shade below, its rim catching the light
