@@ -165,20 +165,32 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
 
     def swag(x):
         u = (x + 0.5) / 80 * 3 % 1
-        return u, 5 + 3.4 * math.sin(math.pi * u)
+        return u, 5 + 3.6 * math.sin(math.pi * u)
 
-    def swag_tone(x, y):
+    # each swag in bands of whole pixels that follow its hem: red under the braid, a lit
+    # crest, a dark crease, a second crest, the hem in shade; gathered dark at its ends
+    for x in range(80):
         u, bottom = swag(x)
-        v = (y - 5) / max(1.0, bottom - 5)
-        fold = 0.5 - 0.5 * math.cos(2 * math.pi * (1.6 * v + 0.2))
-        return min(0.7, 0.6 - 0.5 * math.sin(math.pi * u) + 0.35 * fold)
-    dither_px(a, lambda x, y: 5 <= y <= swag(x)[1], swag_tone, CLOTH, (0, 4, 79, 12), soft=0.12)
+        belly = math.sin(math.pi * u)
+        depth = round(bottom) - 5 + 1
+        for y in range(5, round(bottom) + 1):
+            v = (y - 5) / depth
+            if belly < 0.3 or y == round(bottom):
+                colour = BLACK if belly < 0.15 else RED
+            elif 0.2 <= v < 0.42:
+                colour = LRED
+            elif 0.5 <= v < 0.66 and belly > 0.55:
+                colour = BLACK
+            elif 0.66 <= v < 0.9:
+                colour = LRED
+            else:
+                colour = RED
+            a.px(x, y, colour)
     for x in range(80):
         a.px(x, 4, YELLOW if x % 2 else BROWN)
         yb = round(swag(x)[1]) + 1
         a.px(x, yb, YELLOW)
-        if x % 2 == 0:
-            a.px(x, yb + 1, BROWN if x % 4 else YELLOW)
+        a.px(x, yb + 1, YELLOW if x % 2 == 0 else None)
     for x in (0, 26, 53, 79):
         a.sprite(x - 1, 5, [".y.", "yyy", "yby", ".y.", "y.y"], {"y": YELLOW, "b": BROWN})
 
