@@ -1416,9 +1416,10 @@ TREE_STAR = [
 
 def parlour_tree(a, cx, tiers, trunk_to):
     """A fir of tiers (top, bottom, half width at the bottom), its axis between pixel columns
-    cx - 1 and cx: each tier a cone hanging in points along its foot, the left third lit, the
-    rest in the darker green, the tier above casting its shadow in the dark green.
-    Returns the foot of each tier as a function of x."""
+    cx - 1 and cx, its trunk down to trunk_to: each tier a cone whose foot dips in soft scallops,
+    lit along its left flank and the tips of its left half, the rest in the darker green, the
+    tier above casting a line of shadow on the right of the one below. Returns the foot of each
+    tier as a function of x."""
     feet = []
 
     def foot(i):
@@ -1426,49 +1427,49 @@ def parlour_tree(a, cx, tiers, trunk_to):
 
         def f(x):
             d = abs(x + 0.5 - cx)
-            tip = (d + 1.0) % 4.0
-            return bottom - (1 if 1.0 <= tip < 3.0 else 0) + (1 if d > half - 2.5 else 0) - 1
+            return bottom - (1 if (d + 0.5) % 5.0 >= 3.0 else 0) - (1 if d > half - 1.5 else 0)
         return f
     for i in range(len(tiers)):
         feet.append(foot(i))
-    a.rect_px(cx - 2, tiers[-1][1] - 4, cx + 1, trunk_to, BROWN)
-    a.rect_px(cx + 1, tiers[-1][1] - 4, cx + 1, trunk_to, RED)
+    a.rect_px(cx - 2, tiers[-1][1] - 3, cx + 1, trunk_to, BROWN)
+    a.rect_px(cx + 1, tiers[-1][1] - 3, cx + 1, trunk_to, RED)
+    a.rect_px(cx - 2, tiers[-1][1] + 1, cx + 1, tiers[-1][1] + 1, RED)
     for i in reversed(range(len(tiers))):
         top, bottom, half = tiers[i]
-        head = 0.5 if i == 0 else half * 0.42
+        head = 0.5 if i == 0 else half * 0.25
         for y in range(int(top), int(bottom) + 1):
             t = (y - top) / (bottom - top)
-            w = head + (half - head) * t
+            w = head + (half - head) * t ** (1.0 if i == 0 else 1.5)
             for x in range(int(cx - half - 2), int(cx + half + 2)):
                 d = x + 0.5 - cx
                 if abs(d) > w or y > feet[i](x):
                     continue
-                c = LGREEN if d < -w * 0.2 else GREEN
-                put(a, x, y, c)
+                lit = d < -w * 0.55 or (d < -w * 0.15 and y >= feet[i](x) - 1)
+                a.px(x, y, LGREEN if lit else GREEN)
         if i < len(tiers) - 1:
-            # the shadow this tier casts on the one below
-            for x in range(int(cx - half - 2), int(cx + half + 2)):
-                for y in range(int(feet[i](x)) + 1, int(bottom) + 1):
-                    under = a.getpx(x, y)
-                    if abs(x + 0.5 - cx) <= half and under in (GREEN, LGREEN):
-                        a.px(x, y, GREEN)
+            # the shadow this tier casts on the one below, on its right
+            for x in range(int(cx), int(cx + half + 2)):
+                y = int(feet[i](x)) + 1
+                if a.getpx(x, y) == GREEN and x + 0.5 - cx > -1:
+                    a.px(x, y, BLACK)
     return feet
 
 
 def tinsel(a, cx, top, bottom, half, feet):
-    """A swag of gold tinsel across a tier, sagging in its middle."""
+    """A swag of gold tinsel across a tier, sagging in its middle, over the darker green
+    only, so that it never crowds the light."""
     for x in range(int(cx - half), int(cx + half) + 1):
         u = (x + 0.5 - cx + half) / (2 * half)
-        y = round(top + (bottom - top) * 0.5 + 3.0 * math.sin(math.pi * u))
-        if a.getpx(x, y) in (GREEN, LGREEN) and y < feet(x):
-            put(a, x, y, YELLOW)
+        y = round(top + (bottom - top) * 0.45 + 2.5 * math.sin(math.pi * u))
+        if a.getpx(x, y) == GREEN and y < feet(x):
+            a.px(x, y, YELLOW)
 
 
 def bauble(a, x, y, colour):
-    """A round bauble five pixels across on a gold cap: lit on its upper left with a white
-    glint, its lower right in the colour's dark shade."""
+    """A small round bauble three pixels across on a gold cap: a white glint on its upper left,
+    its lower right in the colour's dark shade."""
     dark = DIMMED.get(colour, colour)
-    for dy, row in enumerate(("..b..", ".ccc.", "cWccc", "ccccd", "cccdd", ".cdd.")):
+    for dy, row in enumerate((".b.", "Wcc", "ccd", ".d.")):
         for dx, key in enumerate(row):
             if key != ".":
                 put(a, x + dx - 1, y + dy - 1, {"b": BROWN, "c": colour, "d": dark,
@@ -1576,42 +1577,39 @@ def xmas10():
                      "YbbbbbbbYb",
                      "bbbbbbbbbb"],
              {"Y": YELLOW, "b": BROWN, "K": BLACK, "W": WHITE, "G": GREEN, "B": BROWN})
-    # the tree
+    # the tree, its trunk clear between the lowest boughs and the tub
     cx = 35
-    tiers = ((5, 13, 6.5), (10, 20, 10.5), (16, 28, 15), (23, 37, 19.5))
+    tiers = ((5, 12, 6), (10, 20, 10), (18, 28, 14.5), (26, 36, 19))
     feet = parlour_tree(a, cx, tiers, 40)
     for (top, bottom, half), f in zip(tiers[1:], feet[1:]):
-        tinsel(a, cx, top, bottom, half * 0.95, f)
-    for x, y, c in ((29, 11, LRED), (38, 12, LCYAN), (23, 20, LMAGENTA), (33, 21, YELLOW),
-                    (43, 19, LRED), (18, 29, LCYAN), (28, 31, LRED), (38, 28, LMAGENTA),
-                    (47, 31, YELLOW)):
+        tinsel(a, cx, top, bottom, half * 0.9, f)
+    for x, y, c in ((31, 11, LRED), (38, 13, LCYAN), (27, 17, LMAGENTA), (41, 18, YELLOW),
+                    (34, 20, LRED), (24, 25, LCYAN), (45, 24, LRED), (31, 27, YELLOW),
+                    (39, 28, LMAGENTA), (20, 32, LRED), (50, 32, LCYAN), (28, 33, LMAGENTA),
+                    (43, 33, YELLOW)):
         bauble(a, x, y, c)
     # small lights among the needles
-    for x, y, c in ((31, 10, YELLOW), (36, 14, LRED), (30, 17, LCYAN), (41, 15, YELLOW),
-                    (25, 22, YELLOW), (45, 24, LCYAN), (33, 21, LMAGENTA), (21, 31, LRED),
-                    (37, 28, YELLOW), (29, 35, YELLOW), (47, 31, LMAGENTA), (39, 36, YELLOW)):
-        if a.getpx(x, y) in (GREEN, BLACK):
+    for x, y, c in ((35, 9, YELLOW), (29, 15, LRED), (44, 21, YELLOW), (22, 29, YELLOW),
+                    (36, 24, LCYAN), (48, 29, LMAGENTA), (33, 31, YELLOW)):
+        if a.getpx(x, y) == GREEN:
             put(a, x, y, c)
     a.sprite(cx - 6, 0, TREE_STAR, {"Y": YELLOW, "b": BROWN, "W": WHITE})
     # the china tub: a rolled rim, a round belly, a blue band, its right side in grey
     tub = [".WWWWWWWWWWWWWgg.",
            "WWWWWWWWWWWWWWWgG",
-           ".GGGGGGGGGGGGGGG.",
            ".bbbbbbbbbbbbbbb.",
            ".WbWWWbWWWbWWWbg.",
            ".bWbWbWbWbWbWbWb.",
-           "..bbbbbbbbbbbbb..",
-           "...WWWWWWWWWgg...",
-           "....GGGGGGGGG....",
-           ".....KKKKKKK....."]
-    a.sprite(cx - 9, 38, tub, {"W": WHITE, "g": GREY, "G": DGREY, "b": BLUE, "K": BLACK})
+           "..WWWWWWWWWWWgg..",
+           "...GGGGGGGGGGG...",
+           "....KKKKKKKKK...."]
+    a.sprite(cx - 9, 40, tub, {"W": WHITE, "g": GREY, "G": DGREY, "b": BLUE, "K": BLACK})
     # parcels under the boughs
     gift(a, 5, 36, 12, 12, LMAGENTA, MAGENTA, WHITE, GREY)
     gift(a, 17, 40, 8, 8, YELLOW, BROWN, LRED, RED)
     gift(a, 46, 38, 10, 10, LCYAN, CYAN, LRED, RED)
     gift(a, 57, 40, 8, 8, LGREEN, GREEN, YELLOW, BROWN)
-    a.frame(2, 2, 7, 22, YELLOW, BLUE, "single", fill=BLUE)
-    a.shadow(2, 2, 7, 22, cols=1)
+    a.frame(2, 2, 7, 22, YELLOW, BLUE, "double", fill=BLUE)
     a.center(3, "O Christmas Tree,", WHITE, left=2, right=22)
     a.center(4, "O Christmas Tree,", WHITE, left=2, right=22)
     a.center(5, "how lovely are", LCYAN, left=2, right=22)
