@@ -12,6 +12,56 @@ from registry import screen
 from pages import pixmap
 
 
+# A snowy fir drawn by hand: L its boughs lit from the moon at the left, G their shade, W the
+# snow lying along them, K the shadow under each bough, T the trunk. Where the snow and the lit
+# green would share a cell, the green takes its shade.
+BELLS_FIR = [
+    "......W......",
+    ".....LLG.....",
+    ".....LGG.....",
+    "....WLLGG....",
+    "....KLGGK....",
+    "...LLLGGGG...",
+    "...WWLLGGWW..",
+    "..KLLLLGGGKK.",
+    "..LLLLLGGGGG.",
+    ".WWWWLLLGGWWW",
+    ".KLLLLLGGGGGK",
+    "LLLLLLLGGGGGG",
+    "WWWWWWLLGGWWW",
+    ".....TTG.....",
+    ".....TTG.....",
+]
+
+BELLS_FIR_SMALL = [
+    "....W....",
+    "...LLG...",
+    "...WLGW..",
+    "..KLLGGK.",
+    "..LLLGGG.",
+    ".WWWLLGWW",
+    ".KLLLGGGK",
+    "LLLLLGGGG",
+    "WWWWLLGWW",
+    "....TG...",
+    "....TG...",
+]
+
+# The crescent moon, drawn by hand: Y lit, O its inner edge in shade.
+BELLS_MOON = [
+    "...YYY...",
+    ".YYYO....",
+    ".YYO.....",
+    "YYO......",
+    "YYO......",
+    "YYY......",
+    "YYYO.....",
+    ".YYYO...O",
+    "..YYYYYO.",
+    "....OO...",
+]
+
+
 # The cottage on the hill, drawn by hand: W the snow on its roof and w its shade under the
 # eaves' lip, D the roof's edge, B the walls in the moonlight and b the end turned from it, K the
 # window frames and the door's, Y the lit panes, R the door, g the chimney. Rows pair into cells.
@@ -177,10 +227,11 @@ def xbells2():
     """Two bells tied with a bow and holly, ringing over the snowy hills on a winter night."""
     a = Art("XBells2", 3, ground=BLUE)
     # the night: a crescent moon, hills behind hills, the snow lit from the moon's side
-    m.moon(a, 9, 7, 3.5, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    a.sprite(4, 1, BELLS_MOON, {"Y": YELLOW, "O": BROWN})
     far = snow_hills(a, 26, 3.0, 0.09, 0.6, depth=3)
-    for x, h, w in ((7, 15, 11), (15, 9, 7)):
-        m.fir(a, x, round(far(x)) - h + 3, h, w, snow=WHITE, tiers=3)
+    fir_keys = {"L": LGREEN, "G": GREEN, "W": WHITE, "K": BLACK, "T": BROWN}
+    pixmap(a, 1, round(far(7)) - 11, BELLS_FIR, fir_keys, weak="L")
+    pixmap(a, 14, round(far(18)) - 7, BELLS_FIR_SMALL, fir_keys, weak="L")
     # a cottage on the hill before the last fir, snow on its roof, its windows lit
     base = round(far(68)) // 2 * 2 + 1
     for x in range(58, 78):
@@ -218,7 +269,7 @@ def xbells2():
                  only_on=(BLUE,))
     m.snowflakes(a, 22, 1, 13, 56, 80, seed=13, chars="·∙*", fgs=(WHITE, GREY, LCYAN),
                  only_on=(BLUE,))
-    for r, c, ch, fg in ((11, 13, "♫", WHITE), (5, 71, "♪", LCYAN), (3, 14, "♪", LCYAN),
+    for r, c, ch, fg in ((5, 71, "♪", LCYAN), (3, 14, "♪", LCYAN),
                          (3, 67, "♫", WHITE), (8, 70, "♪", WHITE)):
         a.mark(r, c, ch, fg)
     for r, c in ((8, 18), (4, 76)):
