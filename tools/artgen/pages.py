@@ -89,50 +89,42 @@ READ_PRESENT = [
     "LLLrLLG",
     "LLLrLLG",
 ]
-# a candy cane three pixels thick, its hook turned to the left and cut square at its end;
-# (read by candy_cane, which stripes it)
+# a candy cane, its hook turned to the left and cut square at its end, striped on the slant
+# the other way to the border's stripes: each stripe lit (W, r) toward the upper left and in
+# shade (g, R) down the right of the tube
 READ_CANE = [
-    "..####..",
-    ".######.",
-    "###..###",
-    "###..###",
-    "###..###",
-] + [".....###"] * 11
+    ".rrWW..",
+    "WrrWWRg",
+    "Wg..rRg",
+    "RR..rWg",
+    "rR..WWR",
+    "....WRR",
+    "....rRg",
+    "....rWg",
+    "....WWR",
+    "....WRR",
+    "....rRg",
+    "....rWg",
+    "....WWR",
+    "....WRR",
+    "....rRg",
+    "....rWg",
+]
 # a gold bell on its loop (b), lit down its left with a shine (W), brown down its right (o),
 # flared to a brown lip (b) over its dark mouth (k), the clapper (Y) in it
 READ_BELL = [
-    "...bb...",
-    "..WYYo..",
-    "..WYYo..",
-    ".WYYYYo.",
-    ".WYYYYo.",
-    "WYYYYYYo",
-    "bbbbbbbb",
-    "..kYok..",
+    "...b...",
+    "..WYo..",
+    "..YYo..",
+    ".WYYYo.",
+    ".WYYYo.",
+    "YWYYYYo",
+    "bbbbbbb",
+    "..kYk..",
 ]
-READ_KEYS = {"W": WHITE, "w": WHITE, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED,
+READ_KEYS = {"W": WHITE, "w": WHITE, "g": GREY, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED,
              "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA, "b": BROWN, "o": BROWN,
              "k": BLACK}
-
-
-def candy_cane(a, x, y, shape):
-    """A cane of shape ("#" its body) striped red and white on the slant, the other way to the
-    border's stripes: lit down the left of each run of its body, in shade down the right."""
-    for dy, row in enumerate(shape):
-        for dx, dot in enumerate(row):
-            if dot != "#":
-                continue
-            left = dx == 0 or row[dx - 1] != "#"
-            right = dx + 1 == len(row) or row[dx + 1] != "#"
-            red = (dx + dy) % 6 < 3
-            if red:
-                c = LRED if left and not right else RED
-            else:
-                c = GREY if right else WHITE
-            # a cell holds one bright colour: the red gives way to the white above it
-            if c == LRED and (y + dy) % 2 and a.getpx(x + dx, y + dy - 1) == WHITE:
-                c = RED
-            a.px(x + dx, y + dy, c)
 
 
 @screen("Read")
@@ -143,9 +135,9 @@ def read():
     keycaps(a, 2, 58, ["↑", "↓", "Enter"])
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
-    candy_cane(a, 1, 16, READ_CANE)
+    pixmap(a, 2, 16, READ_CANE, READ_KEYS, weak="r")
     pixmap(a, 69, 16, READ_TREE, READ_KEYS, weak="L")
-    pixmap(a, 1, 34, READ_BELL, READ_KEYS)
+    pixmap(a, 2, 34, READ_BELL, READ_KEYS)
     pixmap(a, 71, 34, READ_PRESENT, READ_KEYS)
     body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
     a.text(8, 7, "IN THE MENU", LCYAN)
