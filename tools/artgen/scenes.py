@@ -1366,6 +1366,61 @@ BRACKET = [
 ]
 
 
+# The wreath's bow, drawn by hand: K its outline, r the ribbon lit, R its shade in the loops
+# and under the knot, W a sheen on the loops. Rows pair into cells from the top.
+WREATH_BOW = [
+    ".KKKK.......KKKK.",
+    "KWrrrKK...KKrrrWK",
+    "KrrrrrRKKKRrrrrrK",
+    "KrrrRRKrrrKRRrrrK",
+    "KrrRRKrrrrrKRRrrK",
+    ".KRrrKRrrrRKrrRK.",
+    "..KKKKRrrrRKKKK..",
+    "....KrrRKRrrK....",
+    "...KrrRK.KRrrK...",
+    "...KKKK...KKKK...",
+]
+
+
+def door_wreath(a, cx, cy, r_out, r_in):
+    """The door's wreath: a ring of fir, its needles in twisted bands lit from the upper left
+    and in shade at the lower right and round its inner edge, its tufted rim outlined in black
+    against the door; clusters of berries round it, each berry a cell with a glint, and the gold
+    bow drawn by hand at its foot. Radii in pixel heights."""
+    def polar(x, y):
+        dx, dy = (x - cx) * ASPECT, y - cy
+        return math.hypot(dx, dy), math.atan2(dy, dx)
+
+    def rim(t):
+        return r_out + 0.8 * math.sin(16 * t)
+
+    def inside(x, y):
+        d, t = polar(x, y)
+        return r_in < d <= rim(t)
+
+    def colour(x, y):
+        d, t = polar(x, y)
+        u = (d - r_in) / (r_out - r_in)
+        band = (t * 16 / (2 * math.pi) + u * 1.3) % 1.0
+        light = -(math.cos(t) + math.sin(t)) * 0.7      # 1 at the upper left
+        if u < 0.15 or u > 0.9:
+            return GREEN
+        return LGREEN if band < 0.3 + 0.25 * light else GREEN
+    box = (cx - r_out - 3, cy - r_out - 3, cx + r_out + 3, cy + r_out + 3)
+    # the outline: a pixel round the rim and the hole, where the door shows
+    a.fill_px(lambda x, y: r_in - 1.0 < polar(x, y)[0] <= rim(polar(x, y)[1]) + 1.0, BLACK,
+              box)
+    a.fill_px(inside, colour, box)
+    rm = (r_out + r_in) / 2
+    for i in range(5):
+        t = -math.pi / 2 + (i + 0.5) * 2 * math.pi / 6
+        x, y = round(cx + rm * math.cos(t) / ASPECT), round(cy + rm * math.sin(t)) // 2 * 2
+        for dx, dy in ((-2, 0), (1, 0), (-1, 2)):
+            a.sprite(x + dx, y + dy, ["rW", "RR"], {"r": LRED, "W": WHITE, "R": RED})
+    a.sprite(cx - 8, round(cy + r_out) // 2 * 2 - 4, WREATH_BOW,
+             {"K": BLACK, "r": YELLOW, "R": BROWN, "W": WHITE})
+
+
 @screen("Xmas0006")
 def xmas0006():
     """A wreath on the front door, and parcels waiting on the step, by the light of a
@@ -1402,7 +1457,7 @@ def xmas0006():
     a.rect_px(17, 46, 62, 46, WHITE)
     a.rect_px(62, 46, 62, 49, DGREY)
     a.rect_px(19, 48, 60, 48, DGREY)
-    m.wreath(a, 40, 17, 12, 6.5, seed=11)
+    door_wreath(a, 40, 17, 12, 6.5)
     # the mat on the step before the door, its fringe at either end
     a.rect_px(29, 46, 50, 47, BROWN)
     a.rect_px(31, 46, 48, 46, YELLOW)
