@@ -840,6 +840,10 @@ def pine_bough(a, x0, x1, seed=5):
                 if k != ".":
                     put(x + dx, y + dy, {"L": LGREEN if near else GREEN, "G": GREEN,
                                          "B": BROWN}[k])
+    # the bough's mass above the branch, going on off the top of the screen, in shade
+    for x in range(x0, x1 + 1):
+        for y in range(0, round(branch(x)) - 1 - (x * 7 % 3 == 0)):
+            put(x, y, GREEN)
     # the far tufts behind the branch, then the near ones over them
     for near in (False, True):
         x = x0 - 4 + (0 if near else 3)
