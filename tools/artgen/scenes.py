@@ -1037,13 +1037,22 @@ def estar2():
     for y in range(0, 26):
         for x in range(51, 80):
             d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
+            # each ring meets the next in a border of alternate pixels, so that the light
+            # fades rather than steps
+            odd = (x + y) % 2
             if d < 1.6:
                 a.px(x, y, WHITE)
             elif d < 3.6:
                 a.px(x, y, LCYAN)
+            elif d < 4.4:
+                a.px(x, y, LCYAN if odd else CYAN)
             elif d < 5.8:
                 a.px(x, y, CYAN)
+            elif d < 6.6:
+                a.px(x, y, CYAN if odd else LBLUE)
             elif d < 8.4:
+                a.px(x, y, LBLUE)
+            elif d < 9.6 and odd:
                 a.px(x, y, LBLUE)
     # the star: four long points, the lowest the longest, lit gold with a white core
     a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 8, cy + 0.5),
