@@ -400,20 +400,25 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-# The wreath's bow, drawn by hand: two gold loops open in the middle, a glint of white on
-# each, lit above and in brown below, a knot, and two tails that fall apart from it.
+# The wreath's bow, drawn by hand and outlined: two gold loops, each lit along its top with a
+# glint of white, the ribbon's brown underside showing inside the loop round its opening, a
+# knot between them shaded on its right, and two tails that fall apart from it, each with a
+# brown fold. The opening of each loop shows what lies behind; the glints on odd rows.
 BOW = [
-    ".YYYY.......YYYY.",
-    "YYWWYYY...YYYWWYY",
-    "YBBBBBYY.YYBBBBBY",
-    "YBBBBBBYYYBBBBBBY",
-    "YYBBBBYYYYYBBBBYY",
-    ".YYYYYYBYBYYYYYY.",
-    "......YYBYY......",
-    ".....YYB.YYB.....",
-    "....YYB...YYB....",
+    ".KKKKK............KKKKK.",
+    "KYWWYYKK........KKYWWYYK",
+    "KYYBBBYYKK....KKYYBBBYYK",
+    "KYBKKKBBYYKKKKYYBBKKKBYK",
+    "KYBK..KKBYKYYKYBKK..KBYK",
+    "KYBK....KBKYBKBK....KBYK",
+    "KYYBKKKKBBKYBKBBKKKKBYYK",
+    ".KYYBBBBBKKYBKKBBBBBYYK.",
+    "..KKKKKKKYKKKKYKKKKKKK..",
+    "........KYYBKKYYBK......",
+    ".......KYYBK..KYYBK.....",
+    ".......KKKK....KKKK.....",
 ]
-BOW_KEY = {"Y": YELLOW, "B": BROWN, "W": WHITE}
+BOW_KEY = {"Y": YELLOW, "B": BROWN, "W": WHITE, "K": BLACK}
 
 
 def fir_wreath(a, cx, cy, r_out, r_in, seed=7):
@@ -446,13 +451,22 @@ def fir_wreath(a, cx, cy, r_out, r_in, seed=7):
     a.fill_px(inside, colour, (cx - r_out - 2, cy - r_out - 2, cx + r_out + 2, cy + r_out + 2))
 
 
+def thin_shadow(a, top, left, bottom, right):
+    """A box's shadow half a cell deep on the cloth: the left half of each cell down its right
+    side and the top half of each under its foot in black, the cloth showing in the rest."""
+    for r in range(top + 1, bottom + 2):
+        a.cell(r, right + 1, "▌" if r <= bottom else "▀", BLACK, a.ground(r, right + 1))
+    for c in range(left + 1, right + 1):
+        a.cell(bottom + 1, c, "▀", BLACK, a.ground(bottom + 1, c))
+
+
 def medallion(a, cx=40, cy=23):
     """A holly wreath framed in gold between the two halves of the year, on a panel the size of
     the Christmas box that is drawn over the divider, so that the box hides it whole."""
     top, left, bottom, right = 5, 10, 20, 71
     a.fill(top, left, bottom, right, " ", BLUE, BLUE)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double")
-    a.shadow(top, left, bottom, right)
+    thin_shadow(a, top, left, bottom, right)
     fir_wreath(a, cx, cy, 11.6, 5.3)
     # bunches of holly berries on the fir, three to a bunch, each lit at its top
     for t in (-2.75, -1.55, -0.4, 0.5, 2.65):
@@ -467,21 +481,15 @@ def medallion(a, cx=40, cy=23):
                     and x % 3 != 1:
                 a.px(x, y, WHITE)
                 break
-    a.sprite(cx - 8, cy + 6, BOW, BOW_KEY)
-    # snow falling in the panel's night, clear of the year and the wreath
+    a.sprite(cx - len(BOW[0]) // 2, cy + 3, BOW, BOW_KEY)
+    # snow falling in the panel's night, clear of the year and the wreath; a few flakes only:
+    # the divider slides back between the scenes, and every flake is drawn at every step
     for r, c, ch, fg in ((6, 14, "·", GREY), (7, 22, "∙", WHITE), (6, 59, "∙", WHITE),
                          (7, 67, "·", GREY), (17, 13, "*", WHITE), (18, 20, "·", LCYAN),
                          (19, 26, "∙", WHITE), (17, 57, "·", LCYAN), (18, 64, "*", WHITE),
                          (19, 69, "∙", GREY), (16, 24, "·", GREY), (16, 61, "∙", LCYAN)):
         if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
             a.cell(r, c, ch, fg, BLUE)
-    # and finer flakes between them, on the plain night only, none touching another
-    rng = random.Random(19)
-    for _ in range(60):
-        r, c = rng.randint(top + 1, bottom - 1), rng.randint(left + 2, right - 2)
-        if all(a.ch[rr - 1][cc - 1] == 0x20 and a.bg[rr - 1][cc - 1] == BLUE
-               for rr in (r - 1, r, r + 1) for cc in (c - 1, c, c + 1)):
-            a.cell(r, c, rng.choice("··∙"), rng.choice((GREY, WHITE, LCYAN)), BLUE)
     for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 13, right - 2)):
         m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
                          x0=x0, x1=x1)
@@ -503,15 +511,17 @@ def cmas1992():
     top, left, bottom, right = 5, 10, 20, 71
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
-    a.shadow(top, left, bottom, right)
+    thin_shadow(a, top, left, bottom, right)
     # the word five rows tall, each letter's top, middle and foot drawn twice, so that it
     # stands as high as the year under it
     # the M at its full width, a blank column before it so that T and M stand apart
     wide = {**COMPACT_GLYPHS, "M": ["." + row for row in WIDE_M["M"]]}
     tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in wide.items()}
-    card_banner(a, 2 * top + 2, "CHRISTMAS",
-                lambda x, y: WHITE if y < 3 else (CYAN if y >= 8 else LCYAN), (1, 1),
-                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
+    y0 = 2 * top + 2
+    wx, ww = card_banner(a, y0, "CHRISTMAS",
+                         lambda x, y: CYAN if y >= 8 else LCYAN, (1, 1),
+                         shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
+    snow_caps(a, wx, ww, y0)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -520,7 +530,36 @@ def cmas1992():
                 x1=right - 1, glyphs=year, open_gaps=True)
     # the greeting set into the frame's foot
     a.center(bottom, "  A greeting from Quillmere  ", LCYAN, BLUE, left=left, right=right)
+    # snow falling in the box's night, clear of the letters
+    rng = random.Random(23)
+    for _ in range(200):
+        r, c = rng.randint(top + 1, bottom - 1), rng.randint(left + 2, right - 2)
+        if all(a.ch[rr - 1][cc - 1] == 0x20 and a.bg[rr - 1][cc - 1] == BLUE
+               for rr in (r - 1, r, r + 1) for cc in (c - 1, c, c + 1)):
+            a.cell(r, c, rng.choice("··∙∙*"), rng.choice((GREY, WHITE, WHITE, LCYAN)), BLUE)
     return a
+
+
+def snow_caps(a, x0, w, y):
+    """Snow lying on the tops of block letters whose top edge is the pixel row y (a cell's top
+    row): a pixel of snow along each top, heaped a pixel higher in the middle of the wider ones
+    and hanging a pixel over the ends, all in the cells above the letters."""
+    def face(x, yy):
+        return a.getpx(x, yy) not in (BLUE, BLACK)
+    runs, x = [], x0
+    while x < x0 + w:
+        if face(x, y):
+            s = x
+            while x < x0 + w and face(x, y):
+                x += 1
+            runs.append((s, x - 1))
+        x += 1
+    for s, e in runs:
+        for x in range(s - (1 if e - s >= 2 else 0), e + 1 + (1 if e - s >= 2 else 0)):
+            a.px(x, y - 1, WHITE)
+        if e - s >= 3:
+            for x in range(s + 1, e):
+                a.px(x, y - 2, WHITE)
 
 
 # Shading ramps, light to dark: (glyph, foreground, background) of a cell, and the one colour
@@ -1085,13 +1124,13 @@ def xmas():
     a.cell(bottom - 1, right - 3, "┘", DGREY, GREY)
     # a sprig of holly in the upper left corner, tucked under the rule; MERRY beside it and
     # CHRISTMAS under both, each letter six rows of pixels to a cell's three, lit above the bars
-    m.holly_sprig(a, left + 3, 2 * top + 2, small=True)
+    m.holly_sprig(a, left + 3, 2 * top, small=True)
     glyphs = {**COMPACT_GLYPHS, "R": GREETING_GLYPHS["R"]}
     short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)] for k, g in glyphs.items()}
-    red = lambda x, y: RED if y >= 7 else LRED
-    card_banner(a, 2 * top + 8, "MERRY", red, shadow=DGREY, x0=left + 33, x1=right - 5,
+    red = lambda x, y: WHITE if y < 2 else (RED if y >= 7 else LRED)
+    card_banner(a, 2 * top + 6, "MERRY", red, shadow=DGREY, x0=left + 33, x1=right - 5,
                 glyphs=short, gap=2, open_gaps=True)
-    card_banner(a, 2 * top + 25, "CHRISTMAS", red, shadow=DGREY, x0=left - 1, x1=right - 1,
+    card_banner(a, 2 * top + 24, "CHRISTMAS", red, shadow=DGREY, x0=left - 1, x1=right - 1,
                 glyphs=short, gap=2, open_gaps=True)
     a.center(bottom - 1, " and every happiness in the coming year ", RED, GREY, left=left,
              right=right)
@@ -1147,7 +1186,8 @@ def xcard2a():
     # apart, no shadow in the gaps between two strokes, so that none runs into the next
     short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)]
              for k, g in GREETING_GLYPHS.items()}
-    card_banner(a, 31, "GREETINGS", lambda x, y: RED if y >= 7 else LRED, shadow=DGREY,
+    card_banner(a, 30, "GREETINGS", lambda x, y: WHITE if y < 2 else (RED if y >= 7 else LRED),
+                shadow=DGREY,
                 x0=left - 1, x1=right - 1, glyphs=short, gap=2, open_gaps=True)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
