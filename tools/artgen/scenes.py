@@ -1843,7 +1843,7 @@ def xmas0018():
     # firs of every size, two stands framing the field
     for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (16, 29, 15, 8, 3, None),
                                        (23, 32, 11, 7, 3, WHITE), (59, 33, 10, 7, 3, WHITE),
-                                       (65, 27, 17, 10, 4, None), (74, 20, 24, 12, 5, WHITE)):
+                                       (65, 27, 17, 10, 4, None), (73, 20, 24, 11, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
     # the title in heavy letters, clear of the top and the sides, the words three pixels apart
     words = ("LET", "IT", "SNOW!")
@@ -1858,11 +1858,11 @@ def xmas0018():
             gx += a.big_width(ch, (1, 2), bold=True)
             gaps.append(gx)
             gx += 1
-        under = {(g, y): a.getpx(g, y) for g in gaps for y in range(2, 20)}
-        snow_text(a, x + 1, 3, word, lambda py: DGREY)
+        under = {(g, y): a.getpx(g, y) for g in gaps for y in range(3, 21)}
+        snow_text(a, x + 1, 4, word, lambda py: DGREY)
         for (g, y), colour in under.items():
             a.px(g, y, colour)
-        snow_text(a, x, 2, word, lambda py: WHITE if py < 5 else LCYAN if py < 10 else CYAN)
+        snow_text(a, x, 3, word, lambda py: WHITE if py < 5 else LCYAN if py < 10 else CYAN)
         x += w + 3
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     def dusk(x):
@@ -1877,7 +1877,7 @@ def xmas0018():
     for _ in range(200):
         r, c = rng.randint(1, 20), rng.randint(1, 80)
         if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE) \
-                or (2 <= r <= 9 and title[0] <= c <= title[1] + 1):
+                or (1 <= r <= 9 and title[0] <= c <= title[1] + 1):
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
@@ -2002,7 +2002,7 @@ SNOWMAN = [
     "...............WWWWWLLLLLLLL.......o....",
     "...............WWWWWooooo..........o....",
     "....o..........WKWWWWWWKg..........o....",
-    ".o.o............gWKWWKgg...........o....",
+    ".o.o.............WKWWKg............o....",
     "..oo.........LLLLLLLLLLRRRR........o....",
     "....o....o...RRRRRRRRRRRRRR........o....",
     ".....o..o....LLLLRWWWWWgB.........o.....",
