@@ -1877,7 +1877,7 @@ def xmas0018():
     for _ in range(200):
         r, c = rng.randint(1, 20), rng.randint(1, 80)
         if a.ch[r - 1][c - 1] != 0x20 or a.bg[r - 1][c - 1] not in (BLACK, BLUE) \
-                or (1 <= r <= 9 and title[0] <= c <= title[1] + 1):
+                or (2 <= r <= 9 and title[0] <= c <= title[1] + 1):
             continue
         ch = rng.choice("**☼∙∙··")
         a.mark(r, c, ch, WHITE if ch in "*☼" else rng.choice((WHITE, GREY, LCYAN)))
