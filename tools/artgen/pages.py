@@ -556,8 +556,8 @@ def aged_paper(a, top, left, bottom, right, seed=5):
 
 QUILL = [
     # a goose quill standing in its inkwell: W the vane's lit barbs, g the lines between them,
-    # G the shaded half, S the shaft; the well of blue glass (B) lit down its left (C), shaded
-    # down its right (b), under a brass rim (Y), standing on a desk (D)
+    # G the shaded half, S the shaft, bare below the vane; the squat well of blue glass (B)
+    # lit on its left (C), shaded down its right (b), its pewter neck (n), on a desk (D)
     "............",
     "..........W.",
     ".........WG.",
@@ -569,10 +569,10 @@ QUILL = [
     ".....WgSG.G.",
     "....WWSGG...",
     ".....WSG....",
-    "...YYSYY....",
-    "..BCBBBBb...",
-    ".BCCBBBBBb..",
-    ".BCBBBBBBb..",
+    "......S.....",
+    ".....nSn....",
+    "..BCBBBBBb..",
+    ".BCCBBBBBBb.",
     "DDDDDDDDDDDD",
 ]
 
@@ -581,5 +581,4 @@ def quill(a, col, row):
     """A feather pen standing in an inkwell, its pixels from (col, row) pixel-wise: the
     likeness inside the box."""
     pixmap(a, col, row, QUILL, {"W": WHITE, "g": GREY, "G": GREY, "S": BROWN,
-                                "B": BLUE, "C": LCYAN, "K": BLACK, "Y": YELLOW, "b": BLACK,
-                                "D": BROWN})
+                                "B": BLUE, "C": LCYAN, "n": DGREY, "b": BLACK, "D": BROWN})
