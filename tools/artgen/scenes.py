@@ -1093,7 +1093,8 @@ DEER = [
 
 # Santa in his sleigh, drawn by hand, his nose to the right: R his red and the sleigh's shade,
 # r their light red, W fur and beard, g their grey, K eyes and mittens, m his cheeks, B the
-# sack, G and Y toys in it and the sleigh's gold trim. Rows pair into cells from the top.
+# sack, G and Y toys in it, the sleigh's gold trim and the gold studs along its side. Rows pair
+# into cells from the top.
 SANTA_SLEIGH = [
     "................RRR.............",
     ".............RRRrrrRR...........",
@@ -1111,16 +1112,16 @@ SANTA_SLEIGH = [
     "RrrR.......gWWWWgRgWWWWg........",
     "Rr.R.G.Y...RWWWWWWWWWWWgR....YY.",
     "Rr..GGgYY.RRrWWWWWWWWWgrRR..Y..Y",
-    "Rr..BBBB..RrrrWWWWWWWgrrrR..Y...",
-    "RrBBBBBBBBRrrrrWWWWWgrrrrRRWKKY.",
-    "RBBBBBBBBBRrrrrrWWWgrRRRRRRWKKY.",
+    "Rr..BgBB..RrrrWWWWWWWgrrrR..Y...",
+    "RrBYYBgBBBRrrrrWWWWWgrrrrRRWWWY.",
+    "RBBYBBBBBBRrrrrrWWWgrRRRRRRWKKY.",
     "RBBBBBBBBBRRrrrrrWgrrrRRRR..KKY.",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
     "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
-    "RrrrrRrrrrrrRrrrrrrrRrrrrrrRRR..",
-    "RrrrRrRrrrrRrRrrrrrRrRrrrrrRR...",
-    "RrrrrRrrrrrrRrrrrrrrRrrrrrrRR...",
-    "RrrrrrrrrrrrrrrrrrrrrrrrrrRR..Y.",
+    "RrrrrRYRrrrrrRYRrrrrrRYRrrrRRR..",
+    "RrrrrYYYrrrrrYYYrrrrrYYYrrrRR...",
+    "RrrrrYYYrrrrrYYYrrrrrYYYrrrRR...",
+    "RrrrrRYRrrrrrRYRrrrrrRYRrrRR..Y.",
     ".RrrrrrrrrrrrrrrrrrrrrrrrRR....Y",
     "..RRRRRRRRRRRRRRRRRRRRRRRR.....Y",
     "....Y.....Y..........Y....Y...Y.",
