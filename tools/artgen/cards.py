@@ -927,7 +927,7 @@ def qmrcover():
     a = Art("qmrcover", 4, ground=BLUE)
     dither_px(a, lambda x, y: y < 14, lambda x, y: (y - 7 + 1.5 * m_ragged(x)) / 6, [BLACK, BLUE],
               (0, 0, 79, 13), soft=0.2)
-    m.snow_ground(a, 45, amp=2.2)
+    m.snow_ground(a, 45, amp=2.2, shade=GREY)
     # firs in the snow either side of the signboard: far ones in shadow, then the near ones
     # overlapping them, tall near the edges
     fir_map(a, 19, 45, FIR_SMALL, FIR_FAR)
@@ -936,6 +936,10 @@ def qmrcover():
     fir_map(a, 0, 49, FIR_BIG, FIR_NEAR)
     fir_map(a, 56, 49, FIR_SMALL, FIR_NEAR)
     fir_map(a, 65, 49, FIR_TALL, FIR_NEAR)
+    # their shadows on the snow, thrown to the right, away from the light
+    for sx, sy, rx in ((13, 49.5, 7), (21, 48.5, 5), (62, 49.5, 4), (75, 49.5, 6)):
+        a.fill_px(lambda x, y: ((x - sx) / rx) ** 2 + ((y - sy) / 1.3) ** 2 <= 1
+                  and a.getpx(int(x), int(y)) == WHITE, GREY, (sx - rx, sy - 2, sx + rx, 49))
     a.line(40, 3, 40, 7, GREY)
     bauble(a, 40, 23.5, 15)
     pine_bough(a, 0, 79)
