@@ -506,8 +506,8 @@ def xmas2():
             fold = (x + 2 * math.sin(y * 0.3)) % 7
             a.px(x, y, LRED if fold < 1.5 else RED)
     # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
-    poinsettia(a, 21, 17, 17, turn=-0.3, seed=4, outer=6, middle=4, inner=0, leaves=5,
-               leaf=(0.95, 1.05), width=0.26, veins=(0.55,), share=0.45)
+    poinsettia(a, 21, 17, 17, turn=-0.3, seed=4, outer=5, middle=5, inner=0, leaves=5,
+               leaf=(1.0, 1.1), width=0.3, veins=(0.55,), share=0.4)
     gold_pot(a, 21.5, 28, 41)
     for x, top, drip, w in CANDLES2:
         pillar(a, x, top, 39, w, drip)
