@@ -2221,7 +2221,9 @@ def xmas0013():
 
     # the far hills, dark blue under the night, their crests caught grey by the moon
     def far(x):
-        return 24 - 5 * abs(math.sin(0.07 * x + 0.3)) ** 0.8 - 1.2 * math.sin(0.23 * x + 2.0)
+        rise = 5 / (1 + math.exp(-(x - 52) / 6))        # higher beyond the church
+        return 24 - rise - 4.5 * abs(math.sin(0.075 * x + 0.3)) ** 0.8 \
+            - 1.2 * math.sin(0.23 * x + 2.0)
     a.fill_px(lambda x, y: y > far(x), BLUE, (0, 12, 79, 49))
     for x in range(80):
         y = math.ceil(far(x + 0.5) - 0.5)
