@@ -62,11 +62,13 @@ def holly_corners(a):
 
         def put(x, y, c):
             pix[(79 - x if fx else x, h - 1 - y if fy else y)] = c
-        for rows in (CORNER_LEAF_SHORT if fy else CORNER_LEAF, down):
+        for rows, turned in ((CORNER_LEAF_SHORT if fy else CORNER_LEAF, fy), (down, fx)):
+            # a leaf turned over keeps its lit half toward the upper left
+            key = dict(CORNER_LEAF_KEY, L=GREEN, G=LGREEN) if turned else CORNER_LEAF_KEY
             for dy, row in enumerate(rows):
                 for dx, k in enumerate(row):
                     if k != ".":
-                        put(dx, dy, CORNER_LEAF_KEY[k])
+                        put(dx, dy, key[k])
         for bx, by in ((1, 1), (6, 4), (2, 7)):
             for dy, row in enumerate(CORNER_BERRY):
                 for dx, k in enumerate(row):
