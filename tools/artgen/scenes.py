@@ -990,15 +990,15 @@ def angel_scene(name, effect):
         a.px(x, 2, YELLOW)
     for x in (cx - 6, cx - 5, cx + 3, cx + 4):
         a.px(x, 1, YELLOW)
+    # her breast and near shoulder, under her chin and the sleeve
+    a.polygon([(cx + 2, 24), (cx + 11, 22), (cx + 12, 30), (cx + 3, 32)], WHITE)
+    a.line(cx + 4, 31, cx + 11, 29, GREY)
     a.sprite(cx - 12, 4, ANGEL_HEAD, HEAD_KEY)
     # a blush of rose on her cheek
     a.cell(10, cx + 5, "█", LRED, BLACK)
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
     # that its gold never shares a cell with the white of the wing behind), her hand round it,
     # and the flared bell, lit above and in shade below, its rim catching the light
-    # her breast and near shoulder under the sleeve, the robe's gold neckline
-    a.polygon([(cx + 2, 24), (cx + 11, 22), (cx + 12, 30), (cx + 3, 32)], WHITE)
-    a.line(cx + 4, 31, cx + 11, 29, GREY)
     a.sprite(cx + 9, 15, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
     tube = (cx + 9, 20, cx + 21, 15)
     for x in range(tube[0], tube[2] + 1):
@@ -1009,6 +1009,7 @@ def angel_scene(name, effect):
     a.sprite(tube[2] + 1, tube[3] - 6, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
     m.sky_stars(a, 55, 1, 8, seed=17, on=BLACK, avoid=[(1, 22, 13, 40)])
     m.sky_stars(a, 10, 10, 19, seed=18, on=BLUE, avoid=[(17, 46, 23, 80)])
+    m.sky_stars(a, 12, 4, 16, seed=19, on=BLUE, c0=52, c1=79)
     # a sparkle over the angel's shoulder; the star will rise at the right
     m.twinkle(a, 2, 46, WHITE, big=True)
     a.center(19, "Hark! the herald angels sing", YELLOW, BLUE, left=49, right=79)
