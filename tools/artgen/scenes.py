@@ -1205,6 +1205,35 @@ SANTA_FACE = [
 ]
 
 
+# Santa's raised hand, drawn by hand: K the black mitten and d its sheen, W the fur cuff and g
+# its shade, r the sleeve lit and R in shade. Rows pair into cells from the top.
+SANTA_WAVE = [
+    "....dd....",
+    "...dKKd...",
+    "...KKKKd..",
+    "d..KKKKK..",
+    "Kd.KKKKK..",
+    "KK.KKKKK..",
+    ".KKKKKKK..",
+    "..KKKKK...",
+    ".WWWWWWW..",
+    ".gWWWWWg..",
+    "..rrrrRR..",
+    "..rrrrRR..",
+    "..rrrrrR..",
+    "...rrrrR..",
+    "...rrrrRR.",
+    "...rrrrrR.",
+    "....rrrrR.",
+    "....rrrrR.",
+    "....rrrrRR",
+    "....rrrrrR",
+    "....rrrrrR",
+    "...rrrrrRR",
+    "..rrrrrrRR",
+]
+
+
 def beard(a, cx, top, bottom):
     """Santa's hair and beard from his temples down: white, its locks drawn in waving grey
     strands that follow it down to the tufts of its lower edge, grey along its shaded right."""
@@ -1292,6 +1321,10 @@ def santa2():
     a.disc(cx + 24, 13, 3, WHITE)
     for x, y in ((cx + 25, 14), (cx + 26, 13), (cx + 24, 15), (cx + 26, 14), (cx + 22, 12)):
         a.px(x, y, GREY)
+    # his hand raised in greeting beside his beard: the black mitten lit on its top, the fur
+    # cuff, the sleeve lit on its left coming up from the shoulder
+    pixmap(a, 42, 22, SANTA_WAVE, {"K": BLACK, "d": DGREY, "W": WHITE, "g": GREY, "r": LRED,
+                                   "R": RED})
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(55 - (i % 2) * 2, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
