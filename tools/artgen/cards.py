@@ -1181,6 +1181,7 @@ def xcard2a():
     m.moon(sub, 32, 11.5, 3.2, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     m.snow_ground(sub, 21, amp=0.8)
     m.house(sub, 34, 23, 12, 6, wall=RED, roof=BROWN, roof_h=5)
+    sub.polygon([(38.5, 23.5), (41.5, 23.5), (45, 28), (35, 28)], GREY)   # the path to the door
     m.fir(sub, 27, 10, 13, 9, snow=WHITE, tiers=3)
     m.fir(sub, 53, 9, 14, 10, snow=WHITE, tiers=3)
     m.fir(sub, 49, 14, 9, 7, snow=WHITE, tiers=3)
@@ -1311,8 +1312,8 @@ def xcard2b():
     a.center(20, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     # the flame's light on the page: rays out from it, gold near it, paler beyond
     fr, fc = 6, lc
-    rays = [(0, -3, "─"), (0, -4, "─"), (0, -5, "─"), (0, -6, "·"), (0, 3, "─"), (0, 4, "─"),
-            (0, 5, "─"), (0, 6, "·"), (-1, -3, "\\"), (-2, -4, "\\"), (-3, -5, "·"),
+    rays = [(0, -4, "─"), (0, -5, "─"), (0, -6, "·"), (0, 4, "─"), (0, 5, "─"), (0, 6, "·"),
+            (-1, -3, "\\"), (-2, -4, "\\"), (-3, -5, "·"),
             (-1, 3, "/"), (-2, 4, "/"), (-3, 5, "·"), (-2, 0, "│"), (1, -3, "/"), (2, -4, "/"),
             (3, -5, "·"), (1, 3, "\\"), (2, 4, "\\"), (3, 5, "·")]
     for dr, dc, ch in rays:
