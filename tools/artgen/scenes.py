@@ -1961,7 +1961,7 @@ def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, 
         hr = max(1.0, full + rng.uniform(-0.7, 0.5))
         points = rng.randrange(2)
         spans.append((y0, y1, hl, hr, prev, points))
-        prev = 0.4 * min(hl, hr)
+        prev = 0.3 * min(hl, hr)
 
     def axis(y):
         return cx + lean * (foot - y) / height
@@ -1974,7 +1974,7 @@ def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, 
             d = x - axis(y)
             t = (y - y0) / (y1 - y0)
             full = hl if d < 0 else hr
-            if abs(d) > head + (full - head) * t ** 0.7:
+            if abs(d) > head + (full - head) * t ** 0.9:
                 continue
             if y > y1 - 1 and (int(abs(d) + points) % 3 == 0):
                 continue                               # the points along the tier's foot
@@ -2010,6 +2010,8 @@ def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, 
         if cells.get((x, y + 1)) == i or i == n - 1 and (x, y + 1) in cells:
             continue
         d = x + 0.5 - axis(y + 0.5)
+        if i > 0 and abs(d) < 0.3 * (spans[i][2] if d < 0 else spans[i][3]):
+            continue                                   # the snow lies out on the boughs' ends
         c = snow if d < 0.3 * spans[i][3] else snow_shade
         other = (x, y ^ 1)
         if c >= 8 and other in cells and a.getpx(*other) == lit:
