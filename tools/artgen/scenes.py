@@ -388,10 +388,10 @@ def flower():
     a.fill_px(lambda x, y: True, BLUE)
     # the great bloom low and left of the middle, a second turned away above it at the right,
     # a small one at the corner
-    poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=6, middle=4, inner=0, leaves=4, share=0.3,
-               width=0.24)
-    poinsettia(a, 7, 44, 10, turn=0.4, seed=9, outer=6, middle=0, inner=0, leaves=3, share=0.3,
-               width=0.26)
+    poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=5, middle=5, inner=0, leaves=4, share=0.4,
+               width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
+    poinsettia(a, 7, 44, 11, turn=0.4, seed=9, outer=5, middle=5, inner=0, leaves=3, share=0.4,
+               width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
     poinsettia(a, 31, 25, 22, turn=0.35, seed=3, outer=7, middle=6, inner=0, leaves=5, share=0.3)
     m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
