@@ -633,13 +633,13 @@ def band_y(cx, cy, r, x):
 
 
 # The window's light on the glass, in whole cells (white may not share a cell with the bright
-# red): a curved streak following the ball's upper left, soft at its ends in a dense shade of
-# white over red. Its top left is at cell (row 7, column 31).
-GLINT = ["....hWWWh",
-         "..hWWhh..",
-         ".hWW.....",
-         ".WWh.....",
-         ".Wh......",
+# red): a curved streak following the ball's upper left, thinning to its ends, each end soft
+# in a dense shade of white over red. Its top left is at cell (row 7, column 31).
+GLINT = ["....WWWh.",
+         "..WWW....",
+         ".WW......",
+         ".WW......",
+         ".W.......",
          ".h.......",
          "........."]
 GLINT_AT = (7, 31)
