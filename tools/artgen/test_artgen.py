@@ -146,6 +146,28 @@ class Canvas(unittest.TestCase):
         for y in range(7, 27):
             self.assertTrue(any((x, y) in ring for x in range(0, 40)), y)
 
+    def test_hand_drawn_holly_and_bows_keep_one_bright_colour_to_a_cell(self):
+        # The maps put their glints and their berries' tops on the rows that keep them apart
+        # from another bright colour; drawn at any row, on a plain ground, none merges.
+        import motifs
+        draws = [
+            ("sprig", lambda a, y: motifs.holly_sprig(a, 10, y)),
+            ("small sprig", lambda a, y: motifs.holly_sprig(a, 10, y, small=True)),
+            ("mirrored sprig", lambda a, y: motifs.holly_sprig(a, 10, y, mirror=True)),
+            ("card corner", lambda a, y: cards.card_corner_holly(a, 10, y)),
+            ("right card corner", lambda a, y: cards.card_corner_holly(a, 60, y, right=True)),
+            ("spray", lambda a, y: a.sprite(10, y - y % 2, cards.HOLLY_SPRAY, motifs.HOLLY_KEY)),
+        ]
+        for what, put in draws:
+            for y in (6, 7):
+                with self.subTest(what, y=y):
+                    a = Art("T", 0, ground=draw.GREY)
+                    put(a, y)
+                    self.assertEqual(a.conflicts, 0)
+        a = Art("T", 0, ground=BLUE)
+        a.sprite(20, 26, cards.BOW, cards.BOW_KEY)
+        self.assertEqual(a.conflicts, 0, "the divider's bow")
+
     def test_pixel_art_gives_way_where_two_bright_colours_meet(self):
         # A cell shows one bright colour: the weak key's pixel, else the one drawn before,
         # takes its dark half; the other pixels stay as drawn.
