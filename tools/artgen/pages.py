@@ -440,7 +440,8 @@ def menu_sky(a, seed=21):
     m.sky_stars(a, 34, 1, 20, seed, on=BLUE, avoid=((11, 1, 11, 80), (12, 22, 20, 63), (3, 4, 10, 73)))
 
 
-MOON = [".WWWW.", "WWWGWW", "WGWWWW", "WWWWGW", "WWGWWW", ".WWWW."]
+# the full moon, lit from the left, its right limb and two seas in grey
+MOON = [".WWWW.", "WWWWWG", "WGWWWG", "WWWWGG", "WWGWWG", ".WWWG."]
 
 
 def menu_backdrop():
