@@ -1169,7 +1169,8 @@ def santa1():
                 roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
                 smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
     # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
-    # up over the moon; each clear of the next, so that every set of antlers is on its own head
+    # up clear of the moon, his nose aglow; each clear of the next, so that every set of antlers
+    # is on its own head
     team = [(35, 14), (56, 3)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
     a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
@@ -1177,7 +1178,7 @@ def santa1():
         a.line(x0 + 11, y0 + 11, x1 + 9, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
         a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
-                              "Y": YELLOW, "N": BLACK})
+                              "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
                                     "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
