@@ -1363,10 +1363,10 @@ def firework(a, x, y, r, color, dim, rays=12, seed=0, trail=None):
                 colour = WHITE if f > 0.9 else YELLOW
             elif f > 0.42:
                 colour = BROWN if k % 4 else YELLOW
-            elif f > 0.18:
-                colour = RED if k % 3 else None
+            elif f > 0.2:
+                colour = RED
             else:
-                colour = DGREY if k % 2 == 0 else None
+                colour = DGREY if k % 3 else None
             a.px(px, round(ty - k), colour)
             # sparks shed from the trail, falling away to either side
             if 0.35 < f < 0.9 and k % 4 == 1:
