@@ -932,7 +932,7 @@ def angel_scene(name, effect):
     def ridge(x):
         return 41.5 + 1.6 * math.sin(x * 0.09 + 0.6) + 0.7 * math.sin(x * 0.31) + \
             max(0.0, (x - 44) * 0.12)
-    a.fill_px(lambda x, y: y > ridge(x) or (x < 17 and y > 41), BLACK, (0, 34, 79, 49))
+    a.fill_px(lambda x, y: y > ridge(x) or (x < 48 and y > 41), BLACK, (0, 34, 79, 49))
     a.sprite(0, 24, BETHLEHEM, TOWN_KEY)
 
     def field(x):
