@@ -156,10 +156,9 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
         rows = TIEBACK if side > 0 else [r[::-1] for r in TIEBACK]
         w = len(TIEBACK[0])
         x = 0 if side > 0 else 80 - w
-        for dy, row in enumerate(rows):
-            for dx, k in enumerate(row):
-                if k != ".":
-                    a.px(x + dx, tie_y - 1 + dy, key[k])
+        # where the gold meets the lit cloth in a cell, the cloth takes its shade
+        settle(a, {(x + dx, tie_y - 1 + dy): key[k] for dy, row in enumerate(rows)
+                   for dx, k in enumerate(row) if k != "."}, strong=(WHITE, YELLOW))
     # the valance: a pleated pelmet under a gold braid, three swags hung from it, each lit
     # where it bellies out, with a gold fringe along its edge and a tassel where two meet
     dither_px(a, lambda x, y: y < 4, lambda x, y: 0.1 + 0.75 * (0.5 - 0.5 * math.cos(
@@ -188,11 +187,14 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
             else:
                 colour = RED
             a.px(x, y, colour)
+    fringe = {}
     for x in range(80):
-        a.px(x, 4, YELLOW if x % 2 else BROWN)
+        fringe[(x, 4)] = YELLOW if x % 2 else BROWN
         yb = round(swag(x)[1]) + 1
-        a.px(x, yb, YELLOW)
-        a.px(x, yb + 1, YELLOW if x % 2 == 0 else None)
+        fringe[(x, yb)] = YELLOW
+        if x % 2 == 0:
+            fringe[(x, yb + 1)] = YELLOW
+    settle(a, fringe, strong=(YELLOW,))
     for x in (0, 26, 53, 79):
         a.sprite(x - 1, 5, [".y.", "yyy", "yby", ".y.", "y.y"], {"y": YELLOW, "b": BROWN})
 
@@ -622,7 +624,14 @@ def settle(a, pix, strong=()):
             if oc >= 8 and oc != c:
                 a.px(x, other[1], DIM[oc])
     for (x, y), c in want.items():
-        a.px(x, y, c)
+        other = (x, y ^ 1)
+        if other in want and want[other] is not None and c is not None:
+            # both halves of the cell at once, so that neither meets what was there before
+            if y % 2 == 0 and 0 <= x < 80 and 0 <= y // 2 < a.rows:
+                a._last = c
+                a._set_cell_pixels(y // 2, x, c, want[other])
+        else:
+            a.px(x, y, c)
 
 
 def band_y(cx, cy, r, x):
