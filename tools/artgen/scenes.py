@@ -498,6 +498,8 @@ def xmas2():
                 a.cell(r, c, "│", CYAN)
             elif c % 8 == 4 and r % 4 == 2:
                 a.cell(r, c, "♣", CYAN)
+            elif c % 8 == 4 and r % 4 == 0:
+                a.cell(r, c, "♦", CYAN)
     # the table under its red cloth: the top lit toward the back, the front falling in folds
     a.rect_px(0, 40, 79, 43, RED)
     a.rect_px(0, 40, 79, 40, LRED)
