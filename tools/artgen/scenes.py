@@ -392,7 +392,8 @@ def flower():
                width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
     poinsettia(a, 7, 44, 11, turn=0.4, seed=9, outer=5, middle=5, inner=0, leaves=3, share=0.4,
                width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
-    poinsettia(a, 31, 25, 22, turn=0.35, seed=3, outer=7, middle=6, inner=0, leaves=5, share=0.3)
+    poinsettia(a, 31, 25, 22, turn=0.35, seed=11, outer=7, middle=7, inner=0, leaves=5, share=0.3,
+               width=0.22)
     m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
     a.frame(20, 49, 22, 78, YELLOW, RED, "double", fill=RED)
