@@ -2053,7 +2053,7 @@ SNOWMAN = [
     "...........o.LLLLRWKKWWWggB...oo..o.....",
     "............oLLLLRWWWWWWggB.oo....o.....",
     ".............RWRWRWKKWWWggBo.o....o.....",
-    ".............WWWWWWKKWWgggB...o...o.....",
+    ".............RWRWRWKKWWgggB...o...o.....",
     ".............WWWWWWWWWWgggB.......o.....",
     ".............gWWWWWKKWWgggB.......o.....",
     "..............gWWWWKKWgggB........o.....",
