@@ -1880,7 +1880,7 @@ def xmas0018():
         for x in range(round(xc - half), round(xc + half)):
             a.px(x, y, GREY)
     # firs of every size, two stands framing the field
-    for cx, top, h, w, tiers, snow in ((7, 21, 23, 13, 5, WHITE), (16, 29, 15, 8, 3, None),
+    for cx, top, h, w, tiers, snow in ((8, 21, 23, 13, 5, WHITE), (17, 29, 15, 8, 3, None),
                                        (23, 32, 11, 7, 3, WHITE), (59, 33, 10, 7, 3, WHITE),
                                        (65, 27, 17, 10, 4, None), (73, 20, 24, 11, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
