@@ -1796,15 +1796,19 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
             if y >= top and x in (x0, x0 + w - 1) and y % 2 == 0:
                 c = YELLOW
             a.px(x, y, c)
-    # the roof: a red edge under snow two pixels deep, running out past the walls
-    for y in range(top - gable - 2, top + 1):
-        for x in range(x0 - 3, x0 + w + 3):
+    # the roof: a red edge under snow three pixels deep, running out past the walls, the snow
+    # grey on the shaded right slope's underside and outlined dark against the white peaks
+    for y in range(top - gable - 4, top + 2):
+        for x in range(x0 - 4, x0 + w + 4):
             d = abs(x + 0.5 - mid)
             edge = (y - (top - gable)) * (w / 2) / gable
             if edge - 1 < d <= edge + 1.6 and d <= w / 2 + 2.5:
                 a.px(x, y, RED)
-            elif edge + 1.6 < d <= edge + 3.6 and d <= w / 2 + 3:
-                a.px(x, y, WHITE)
+            elif edge + 1.6 < d <= edge + 4.6 and d <= w / 2 + 3.5:
+                low = d <= edge + 2.6 and x > mid
+                a.px(x, y, GREY if low else WHITE)
+            elif edge + 4.6 < d <= edge + 5.8 and d <= w / 2 + 4.5:
+                a.px(x, y, BLACK)
     # the round window in the gable
     gy = top - gable // 2
     a.rect_px(round(mid) - 1, gy, round(mid), gy + 1, YELLOW)
@@ -1829,8 +1833,17 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
 
 # LET IT SNOW!'s O in full strokes all round, its corners only just rounded, where the bold
 # font's thins to one pixel at the corners and reads as chipped.
+# W's middle stem rises from its feet to the second row, so that it reads as neither N nor U;
+# the "!" as narrow as its stroke, so that it keeps to SNOW.
 SNOW_GLYPHS = {"O": [".#####.", "##...##", "##...##", "##...##", "##...##", "##...##",
-                     ".#####."]}
+                     ".#####."],
+               "W": ["##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "#######",
+                     ".##.##."],
+               "!": ["##", "##", "##", "##", "##", "..", "##"]}
+
+
+def snow_width(word):
+    return sum(len((SNOW_GLYPHS.get(ch) or glyph(ch, True))[0]) + 1 for ch in word) - 1
 
 
 def snow_text(a, x, y, word, colour):
@@ -1884,17 +1897,18 @@ def xmas0018():
                                        (23, 32, 11, 7, 3, WHITE), (59, 33, 10, 7, 3, WHITE),
                                        (65, 27, 17, 10, 4, None), (73, 20, 24, 11, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
-    # the title in heavy letters, clear of the top and the sides, the words three pixels apart
+    # the title in heavy letters, clear of the top and the sides, the words five pixels apart
     words = ("LET", "IT", "SNOW!")
-    widths = [a.big_width(w, (1, 2), bold=True) for w in words]
-    x = (79 - sum(widths) - 3 * (len(words) - 1)) // 2
-    title = (x, x + sum(widths) + 3 * (len(words) - 1) + 2)
+    space = 5
+    widths = [snow_width(w) for w in words]
+    x = (79 - sum(widths) - space * (len(words) - 1)) // 2
+    title = (x, x + sum(widths) + space * (len(words) - 1) + 2)
     # the shadow kept out of the column after each letter, so that the gaps between the
-    # letters stay one dark pixel and the spaces between the words three
+    # letters stay one dark pixel and the spaces between the words five
     for word, w in zip(words, widths):
         gaps, gx = [], x
         for ch in word:
-            gx += a.big_width(ch, (1, 2), bold=True)
+            gx += snow_width(ch)
             gaps.append(gx)
             gx += 1
         under = {(g, y): a.getpx(g, y) for g in gaps for y in range(3, 21)}
@@ -1902,15 +1916,12 @@ def xmas0018():
         for (g, y), colour in under.items():
             a.px(g, y, colour)
         snow_text(a, x, 3, word, lambda py: WHITE if py < 5 else LCYAN if py < 10 else CYAN)
-        x += w + 3
+        x += w + space
     # the night dark overhead, a deep blue low down, their meeting a soft wavy line
     def dusk(x):
         return 20.5 + 1.6 * math.sin(x * 0.07 + 0.5) + 1.1 * math.sin(x * 0.29 + 1)
     a.fill_px(lambda x, y: y < dusk(x) and a.getpx(int(x), int(y)) == BLUE, BLACK,
               (0, 0, 79, 26))
-    # a few big flakes drifting down before the mountains
-    for x, y in ((29, 20), (56, 22)):
-        flake(a, x, y)
     # the snow falling: big flakes and small ones, in the sky and before the mountains
     rng = random.Random(18)
     for _ in range(200):
