@@ -19,7 +19,7 @@ GLYPHS = {
     "P": ["####.", "#...#", "#...#", "####.", "#....", "#....", "#...."],
     "Q": [".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"],
     "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
-    "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
+    "S": [".###.", "#...#", "#....", ".###.", "....#", "#...#", ".###."],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "U": ["#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
     "V": ["#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."],
@@ -51,8 +51,9 @@ WIDTH, HEIGHT = 5, 7
 # strokes of M and W, the diagonals of N, K, X ...) the letter is drawn here by hand, M, N and
 # W a column wider so that their middle strokes stay apart from the stems. The round letters
 # (O, C, G, Q) are a column wider too, their corners cut two dots deep so that O does not read
-# as D; G's top arm turns down at its end and its bar reaches into the bowl, so that it reads
-# neither as C nor as 5 under a snow cap; N's diagonal runs from the top of one stem to the
+# as D; G's top arm turns down at its end over an open mouth two rows deep, its bar low and
+# reaching into the bowl, so that it reads neither as C nor as 6; S curls at both ends, its
+# top arm turned down at the right and its foot up at the left, so that it cannot read as 5; N's diagonal runs from the top of one stem to the
 # foot of the other; W is M upside down, its middle stem rising from the join of its feet; Q's tail crosses out past
 # the bowl's foot.
 BOLD = {
@@ -60,7 +61,8 @@ BOLD = {
     "W": ["##...##", "##...##", "##...##", "##.#.##", "#######", "###.###", "##...##"],
     "O": ["..###..", ".#...#.", "##...##", "##...##", "##...##", ".#...#.", "..###.."],
     "C": ["..#####", ".#.....", "##.....", "##.....", "##.....", ".#.....", "..#####"],
-    "G": ["..####.", ".#...##", "##.....", "##.####", "##...##", ".#...##", "..#####"],
+    "G": ["..####.", ".#...##", "##.....", "##.....", "##.####", ".#...##", "..#####"],
+    "S": [".####.", "##..##", "##....", ".####.", "....##", "##..##", ".####."],
     "N": ["##...##", "###..##", "####.##", "##.#.##", "##.####", "##..###", "##...##"],
     "K": ["##..##", "##.##.", "####..", "###...", "####..", "##.##.", "##..##"],
     "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],

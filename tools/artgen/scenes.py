@@ -118,11 +118,13 @@ def snow_hills(a, y, amp, k, phase, lit=WHITE, shade=GREY, depth=3, x0=0, x1=79,
 
 # JINGLE BELLS's own bold letters where the banner font's would not read at this size: an I
 # narrowed to its stem and serifs, a G with a full top arm and a spur, an N whose diagonal runs
-# from stem to stem.
+# from stem to stem, an S with open ends (the banner font's curls, and at one pixel a row its
+# curls' gaps fill and it reads as 8).
 BELLS_GLYPHS = {
     "I": ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"],
     "G": [".#####.", "###..##", "##.....", "##..###", "##...##", "###..##", ".######"],
     "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
+    "S": [".#####", "##....", "##....", ".####.", "....##", "....##", "#####."],
 }
 
 
