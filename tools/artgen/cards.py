@@ -1013,7 +1013,7 @@ COMPACT_GLYPHS = {
     "C": [".####", "##...", "##...", "##...", "##...", "##...", ".####"],
     "H": ["##.##", "##.##", "##.##", "#####", "##.##", "##.##", "##.##"],
     "R": ["####.", "##.##", "##.##", "####.", "##.#.", "##.##", "##.##"],
-    "I": ["####", ".##.", ".##.", ".##.", ".##.", ".##.", "####"],
+    "I": ["##"] * 7,
     "S": [".####", "##...", "##...", ".###.", "...##", "...##", "####."],
     "T": ["######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
     "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
@@ -1116,6 +1116,79 @@ def card_corner_holly(a, x, y, right=False):
     a.sprite(x - len(rows[0]) + 1 if right else x, y - y % 2, rows, m.HOLLY_KEY)
 
 
+# The cards' title letters: strokes two dots wide, counters of two, an M whose V meets at its
+# middle, a Y on a stem, an A to a point, a G whose bar turns in from the right.
+TITLE_GLYPHS = {
+    "M": WIDE_M["M"],
+    "E": ["#####", "##...", "##...", "####.", "##...", "##...", "#####"],
+    "R": ["#####.", "##..##", "##..##", "#####.", "##.##.", "##..##", "##..##"],
+    "Y": ["##..##", "##..##", "##..##", ".####.", "..##..", "..##..", "..##.."],
+    "C": [".####", "##...", "##...", "##...", "##...", "##...", ".####"],
+    "H": ["##..##", "##..##", "##..##", "######", "##..##", "##..##", "##..##"],
+    "I": ["##"] * 7,
+    "S": [".####", "##...", "##...", ".###.", "...##", "...##", "####."],
+    "T": ["######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
+    "A": ["..##..", ".####.", "##..##", "##..##", "######", "##..##", "##..##"],
+    "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".#####"],
+    "N": ["##..##", "###.##", "###.##", "######", "##.###", "##.###", "##..##"],
+}
+# Seven rows of a letter drawn as twelve: the top, the foot and the three middle rows twice.
+TWELVE = (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)
+
+
+def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
+               snow=WHITE, widths=None, shadow=None):
+    """A word of solid letters centred between the pixel columns x0 and x1, its top on the
+    even pixel row y: each letter one colour, standing out from the paper by a pixel of its
+    side colour below and to the right of every stroke (kept out of the one-pixel gaps between
+    two) and, with shadow, a shadow a pixel further, snow lying on its tops, hanging a pixel over their ends and heaped on the wide ones.
+    widths gives a gap of its own after each letter. Returns the left column and the width."""
+    gaps = widths or [gap] * len(text)
+    w = sum(len(glyphs[ch][0]) + gaps[i] for i, ch in enumerate(text)) - gaps[-1]
+    x = x0 + (x1 - x0 + 1 - w) // 2
+    body, cx = set(), x
+    for i, ch in enumerate(text):
+        g = [glyphs[ch][k] for k in rows]
+        for gy, row in enumerate(g):
+            for gx, dot in enumerate(row):
+                if dot == "#":
+                    body.add((cx + gx, y + gy))
+        cx += len(g[0]) + gaps[i]
+    pix = {}
+    for px, py in body:
+        d = (px + 1, py + 1)
+        if d in body or {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
+                or {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
+            continue
+        pix[d] = side
+    if shadow is not None:
+        for px, py in body:
+            d = (px + 2, py + 2)
+            if d not in body and d not in pix \
+                    and not {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
+                    and not {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
+                pix[d] = shadow
+    for p in body:
+        pix[p] = face
+    if snow is not None:
+        tops = sorted(px for px, py in body if py == y)
+        runs = []
+        for px in tops:
+            if runs and px == runs[-1][1] + 1:
+                runs[-1][1] = px
+            else:
+                runs.append([px, px])
+        for s, e in runs:
+            over = 1 if e - s >= 2 else 0
+            for px in range(s - over, e + 1 + over):
+                pix[px, y - 1] = snow
+            if e - s >= 3:
+                for px in range(s + 1, e):
+                    pix[px, y - 2] = snow
+    settle(a, pix, strong=(side, snow, face))
+    return x, w
+
+
 @screen("XMAS")
 def xmas():
     """A card on a checked tablecloth: Merry Christmas in red, holly over its corners."""
@@ -1132,26 +1205,21 @@ def xmas():
                     else (c + r) % 4 < 2
                 a.cell(r, c, " " if red else "█", RED if red else WHITE, RED if red else BLACK)
     # a panel pressed into the paper: its rule lit along the top and left, in shade below
-    a.frame(top + 1, left + 3, bottom - 1, right - 3, WHITE, GREY, "single")
+    a.frame(top + 1, left + 2, bottom - 1, right - 2, WHITE, GREY, "single")
     for r in range(top + 2, bottom):
-        a.cell(r, right - 3, "│", DGREY, GREY)
-    a.fill(bottom - 1, left + 4, bottom - 1, right - 3, "─", DGREY, GREY)
-    a.cell(bottom - 1, right - 3, "┘", DGREY, GREY)
-    # a sprig of holly in the upper left corner, tucked under the rule; MERRY beside it and
-    # CHRISTMAS under both, each letter six rows of pixels to a cell's three, lit above the bars
-    m.holly_sprig(a, left + 3, 2 * top, small=True)
-    glyphs = {**COMPACT_GLYPHS, "R": GREETING_GLYPHS["R"]}
-    short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)] for k, g in glyphs.items()}
-    red = lambda x, y: WHITE if y < 2 else (RED if y >= 7 else LRED)
-    card_banner(a, 2 * top + 6, "MERRY", red, shadow=DGREY, x0=left + 33, x1=right - 5,
-                glyphs=short, gap=2, open_gaps=True)
-    card_banner(a, 2 * top + 24, "CHRISTMAS", red, shadow=DGREY, x0=left - 1, x1=right - 1,
-                glyphs=short, gap=2, open_gaps=True)
+        a.cell(r, right - 2, "│", DGREY, GREY)
+    a.fill(bottom - 1, left + 3, bottom - 1, right - 2, "─", DGREY, GREY)
+    a.cell(bottom - 1, right - 2, "┘", DGREY, GREY)
+    # a sprig of holly laid over the upper left corner; MERRY beside it and CHRISTMAS under
+    # both, in solid letters that stand off the paper
+    m.holly_sprig(a, 1, 2, small=True)
+    solid_word(a, 8, "MERRY", LRED, RED, 30, 73, shadow=DGREY)
+    solid_word(a, 26, "CHRISTMAS", LRED, RED, 5, 73, gap=2, shadow=DGREY)
     a.center(bottom - 1, " and every happiness in the coming year ", RED, GREY, left=left,
              right=right)
     # the paper's grain: a faint print of dots, staggered, on the plain paper only
     for r in range(top + 2, bottom - 1):
-        for c in range(left + 5, right - 4):
+        for c in range(left + 3, right - 2):
             if (c + 3 * r) % 6 == 0 and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
                 a.cell(r, c, "·", WHITE, GREY)
     return a
@@ -1168,12 +1236,36 @@ GREETING_GLYPHS = {
 }
 
 
+# The cottage in the card's picture, drawn by hand: a roof deep in snow, shaded under its
+# eaves, a stack, red walls, one lit window with its bars and a
+# door with its step, a path of trodden snow; the tops of bright pairs fall on even rows.
+COTTAGE = [
+    "..............DD....",
+    "..............DD....",
+    "........WWWW..DD....",
+    ".....WWWWWWWWWWWW...",
+    "..WWWWWWWWWWWWWWWWW.",
+    "WWWWWWWWWWWWWWWWWWWW",
+    "gggggggggggggggggggg",
+    ".BBBBBBBBBBBBBBBBBB.",
+    ".rRKKKKKRRRRKKKKRRk.",
+    ".rRKYBYKRRRRKBBKRRk.",
+    ".rRKBBBKRRRRKBBKRRk.",
+    ".rRKYBYKRRRRKBYKRRk.",
+    ".rRKKKKKRRRRKBBKRRk.",
+    ".rRRRRRRRRRRKBBKRRk.",
+    "WWWWWWWWWWWggggWWWWW",
+]
+COTTAGE_KEY = {"W": WHITE, "g": GREY, "s": GREY, "D": DGREY, "B": BROWN, "r": RED, "R": RED,
+               "K": BLACK, "Y": YELLOW, "k": BLACK}
+
+
 @screen("Xcard2a")
 def xcard2a():
     """The front of a card: a cottage in the snow, seen through an oval, and a greeting."""
     a = Art("Xcard2a", 5, ground=BLUE)
     tablecloth(a, BLUE, CYAN)
-    top, left, bottom, right = 1, 5, 24, 76
+    top, left, bottom, right = 1, 3, 24, 77
     card(a, top, left, bottom, right, paper=GREY, border=GREEN)
     cx, cy, rx, ry = 40, 16.5, 20, 10
 
@@ -1187,24 +1279,19 @@ def xcard2a():
                 and hold.getpx(int(px), int(py)) != GREY)
     a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
     sub = Art("cottage", 0, ground=BLUE)
-    m.moon(sub, 32, 11.5, 3.2, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
+    m.moon(sub, 50.5, 10.5, 2.3, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     m.snow_ground(sub, 21, amp=0.8)
-    m.house(sub, 34, 23, 12, 6, wall=RED, roof=BROWN, roof_h=5)
-    sub.polygon([(38.5, 23.5), (41.5, 23.5), (45, 28), (35, 28)], GREY)   # the path to the door
-    m.fir(sub, 27, 10, 13, 9, snow=WHITE, tiers=3)
-    m.fir(sub, 53, 9, 14, 10, snow=WHITE, tiers=3)
-    m.fir(sub, 49, 14, 9, 7, snow=WHITE, tiers=3)
-    m.snow_ground(sub, 20.6, amp=0.3, x0=46, x1=60)      # a drift under the right-hand firs
+    m.fir(sub, 26, 10, 13, 9, snow=WHITE, tiers=3)
+    m.fir(sub, 54, 9, 14, 10, snow=WHITE, tiers=3)
+    m.snow_ground(sub, 20.6, amp=0.3, x0=47, x1=60)      # a drift under the right-hand fir
+    sub.sprite(40 - len(COTTAGE[0]) // 2, 8, COTTAGE, COTTAGE_KEY)
+    for x, y in ((45, 7), (46, 6), (46, 5), (47, 4)):
+        sub.px(x, y, GREY)                                 # smoke from the stack
     copy_px(sub, a, vignette)
     gilt_ring(a, cx, cy, rx, ry)
     m.sky_stars(a, 8, 5, 9, seed=5, on=BLUE, c0=24, c1=56)
-    # the word under the oval, six pixel rows to a cell's three, its letters two columns
-    # apart, no shadow in the gaps between two strokes, so that none runs into the next
-    short = {k: [g[i] for i in (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)]
-             for k, g in GREETING_GLYPHS.items()}
-    card_banner(a, 30, "GREETINGS", lambda x, y: WHITE if y < 2 else (RED if y >= 7 else LRED),
-                shadow=DGREY,
-                x0=left - 1, x1=right - 1, glyphs=short, gap=2, open_gaps=True)
+    # the word under the oval in the cards' solid letters, clear of the frame at both ends
+    solid_word(a, 30, "GREETINGS", LRED, RED, left + 2, right - 2, gap=2, shadow=DGREY)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a

@@ -336,7 +336,8 @@ class Font(unittest.TestCase):
         # one width, no two are alike, and M's V reaches down to its middle with no bar across
         # it, so that it cannot read as an H.
         for name, glyphs in (("card", cards.CARD_GLYPHS), ("compact", cards.COMPACT_GLYPHS),
-                             ("greeting", cards.GREETING_GLYPHS), ("wide", cards.WIDE_M)):
+                             ("greeting", cards.GREETING_GLYPHS), ("wide", cards.WIDE_M),
+                             ("title", cards.TITLE_GLYPHS)):
             with self.subTest(glyphs=name):
                 for ch, g in glyphs.items():
                     self.assertEqual(len(g), font.HEIGHT, ch)
