@@ -634,31 +634,38 @@ def settle(a, pix, strong=()):
             a.px(x, y, c)
 
 
-def band_y(cx, cy, r, x):
-    """The middle of the bauble's gold band at pixel column x: a ring round the ball a little
-    above its equator, seen from a little above, so that it bows down toward the middle."""
+# The bauble's glass, light to dark: (glyph, foreground, background) of a cell, and the one
+# colour of a half cell at the ball's edge or against its band. White glint, light red, red,
+# black, a shade glyph at each step so that the tones meet a cell at a time.
+BAUBLE_GLASS = [(FULL_, WHITE, BLACK, WHITE), (DARK_, WHITE, RED, WHITE),
+                (FULL_, LRED, BLACK, LRED), (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED),
+                (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED), (LIGHT_, BLACK, RED, RED),
+                (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
+
+
+# The glint, in cells (white may not share a cell with the light red): a little oval tipped
+# across the light, solid white (W) in a rim of dense shade (h); its top left at cell GLINT_AT.
+GLINT = [".hWWh",
+         "hWWh."]
+GLINT_AT = (8, 32)
+
+
+def band_rows(cx, cy, r, x, h=-0.12, k=0.287):
+    """The top pixel row of the bauble's gold band at pixel column x, or None off its ends: a
+    ring round the ball at height h (in radii, up negative), seen from a little above, so that
+    it bows down by k toward the middle and meets the outline where the ring goes round."""
+    w = math.sqrt(1 - h * h)
     u = (x + 0.5 - cx) * ASPECT / r
-    return cy + r * (-0.1 + 0.3 * math.sqrt(max(0.0, 1 - 0.01 - u * u)))
-
-
-# The window's light on the glass, in whole cells (white may not share a cell with the bright
-# red): a curved streak following the ball's upper left, thinning to its ends, each end soft
-# in a dense shade of white over red. Its top left is at cell (row 7, column 31).
-GLINT = ["....WWWh.",
-         "..WWW....",
-         ".WW......",
-         ".WW......",
-         ".W.......",
-         ".h.......",
-         "........."]
-GLINT_AT = (7, 31)
+    if abs(u) > w:
+        return None
+    return cy + r * (h + k * math.sqrt(max(0.0, 1 - (u / w) ** 2))) - 2.1
 
 
 def bauble(a, cx, cy, r):
-    """A great glass bauble, red, lit from the upper left: rings of light red, red and dark
-    red round the light, a black shadow to the lower right with the snow's light thrown back
-    along its rim, outlined against the sky; a gold band bowing round it, and the window's
-    light in a curved streak."""
+    """A great glass bauble, red, lit from the upper left, drawn a cell at a time: a soft oval
+    glint, light red round it stepping through the shades to red and to black in the shade, a
+    red crescent of the snow's light along its lower right rim; a gold band round it that ends
+    on the ball's outline."""
     lx, ly = -0.42, -0.46                      # where the light falls on it, in radii
 
     def at(x, y):
@@ -668,57 +675,83 @@ def bauble(a, cx, cy, r):
         dx, dy = at(x, y)
         return dx * dx + dy * dy <= 1.0
 
-    def tone(x, y):
+    def step(x, y):
+        """The glass's tone at a point: 2 light red, 6 red, 10 black; the steps
+        between them are the shades, each about a cell wide."""
         dx, dy = at(x, y)
-        d = math.hypot(dx - lx, dy - ly) / 1.62
-        # light red round the light, a dithered step, red, a second step, dark in the shade
-        return 0.5 * min(1.0, max(0.0, (d - 0.32) / 0.11)) \
-            + 0.5 * min(1.0, max(0.0, (d - 0.74) / 0.08))
-    box = (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1)
-    dither_px(a, inside, tone, [LRED, RED, BLACK], box, soft=1.0)
-    x0, y0, x1, y1 = (int(v) for v in box)
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            if not inside(x + 0.5, y + 0.5):
+        gx, gy = dx - lx, dy - ly
+        d = math.hypot(gx, gy) / 1.62
+        s = 2 + 4 * min(1.0, max(0.0, (d - 0.35) / 0.13)) \
+            + 4 * min(1.0, max(0.0, (d - 0.74) / 0.16))
+        return min(10.0, max(2.0, s))
+
+    def rim(x, y):
+        # the snow's light thrown back along the lower right rim: a thin crescent of red,
+        # light red where it faces the snow
+        dx, dy = at(x, y)
+        edge = 1 - math.hypot(dx, dy)
+        facing = (0.35 * dx + 0.94 * dy) / max(0.01, math.hypot(dx, dy))
+        if facing > 0.3 and edge < 0.03 + 0.05 * facing:
+            return LRED if facing > 0.8 and edge > 0.035 else RED
+        return None
+
+    def plain(x, y):
+        # the colour of a pixel in a cell drawn in half blocks: red or black at the shade's
+        # edge, the rim's light over it
+        return rim(x, y) or (LRED if step(x, y) < 4 else (RED if step(x, y) < 8.6 else BLACK))
+
+    def band(x, y):
+        top = band_rows(cx, cy, r, x)
+        if top is None or not top <= y < top + 6:
+            return None
+        u = (x - cx) * ASPECT / r
+        i = int(y - top)
+        if i == 0:
+            return YELLOW if u < 0.45 else BROWN
+        if i == 1:
+            return YELLOW if u < -0.35 else BROWN
+        if i in (2, 3):
+            return BLACK if u > 0.8 else BROWN
+        if i == 4:
+            return BROWN if u < 0.5 else BLACK
+        return BLACK if u > -0.55 else RED        # the band's shadow on the glass
+
+    rows = range(max(0, int(cy - r) // 2), min(a.rows - 1, int(cy + r) // 2) + 1)
+    cols = range(max(0, int(cx - r / ASPECT) - 1), min(79, int(cx + r / ASPECT) + 1) + 1)
+    for row in rows:
+        for col in cols:
+            x = col + 0.5
+            ys = (2 * row + 0.5, 2 * row + 1.5)
+            ins = [inside(x, y) for y in ys]
+            if not any(ins):
                 continue
-            dx, dy = at(x + 0.5, y + 0.5)
-            rim = 1 - math.hypot(dx, dy)
-            facing = (0.35 * dx + 0.94 * dy) / max(0.01, math.hypot(dx, dy))
-            # the light of the snow thrown back on the lower rim: a thin crescent of red
-            if facing > 0.3 and rim < 0.07 + 0.08 * facing:
-                a.px(x, y, LRED if facing > 0.82 and rim > 0.045 else RED)
-            # the outline: the ball's edge pixels, dark red on the lit side, black in the shade
-            edge = not all(inside(x + 0.5 + ex, y + 0.5 + ey)
-                           for ex, ey in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-            if edge:
-                a.px(x, y, RED if dx + dy < -0.5 else BLACK)
-    # the band: a dark groove, a bright rim lit on the left, brown, a shadow on the glass below
-    for x in range(x0, x1 + 1):
-        u = (x + 0.5 - cx) * ASPECT / r
-        mid = band_y(cx, cy, r, x)
-        top = round(mid - 2)
-        for i, y in enumerate(range(top - 1, top + 5)):
-            if not inside(x + 0.5, y + 0.5):
+            bands = [band(x, y) if i else None for i, y in zip(ins, ys)]
+            tone = step(x, 2 * row + 1.0)
+            zones = [plain(x, y) for y in ys]
+            # the light side steps through the shades a cell at a time; into the shade the
+            # cells turn a dotted red, then the black meets the red along a curve of half blocks
+            if all(ins) and bands == [None, None] and tone < 7.5 \
+                    and rim(x, ys[0]) is None and rim(x, ys[1]) is None:
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = BAUBLE_GLASS[round(tone)][:3]
                 continue
-            if i == 0:
-                colour = RED if u < 0.3 else BLACK
-            elif i == 1:
-                colour = YELLOW if u < 0.55 else BROWN
-            elif i in (2, 3):
-                colour = YELLOW if u < -0.6 and (i == 2 or (x + y) % 2) else \
-                    (BLACK if u > 0.88 else BROWN)
-            elif i == 4:
-                colour = BROWN if u < 0.7 else BLACK
-            else:
-                colour = BLACK if u > -0.6 else RED
-            a.px(x, y, colour)
+            pix = [bands[i] if bands[i] is not None else (zones[i] if ins[i] else None)
+                   for i in range(2)]
+            if None not in pix and pix[0] >= 8 and pix[1] >= 8 and pix[0] != pix[1]:
+                # two bright colours in one cell: the glass's takes its dark half
+                if WHITE in pix and bands == [None, None]:
+                    pix[pix.index(WHITE)] = LRED
+                else:
+                    k = 1 if bands[0] is not None else 0
+                    pix[k] = DIM[pix[k]]
+            for i, y in enumerate(ys):
+                if pix[i] is not None:
+                    a.px(col, int(y), pix[i])
+    # the window's light on the glass: a soft oval, white, its rim a dense shade
     r0, c0 = GLINT_AT
     for dr, line in enumerate(GLINT):
         for dc, k in enumerate(line):
-            if k == "W":
-                a.cell(r0 + dr, c0 + dc, "█", WHITE, BLACK)
-            elif k == "h":
-                a.cell(r0 + dr, c0 + dc, "▓", WHITE, RED)
+            if k != ".":
+                a.cell(r0 + dr, c0 + dc, "█" if k == "W" else "▓", WHITE, RED)
 
 
 BAUBLE_CAP = ["....gg....",
