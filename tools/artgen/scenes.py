@@ -2205,105 +2205,173 @@ CHURCH = [
 CHURCH_KEY = {"Y": YELLOW, "g": GREY, "d": DGREY, "W": WHITE, "K": BLACK, "b": BROWN}
 
 
-# The two houses near at hand, drawn by hand, the moon on their left. HOUSE_A shows its long
-# front in the light (L brick) and its gable end in shade (R), HOUSE_B its gable end of stone in
-# the light (g) and its long side in shade (d); W the snow on the roofs, Y the lit windows, b
-# and r the doors, K the shadow under the eaves.
-HOUSE_A = [
-    ".....WWW...........gg......",
-    "....gRRRgggggggggggKRg.....",
-    "....gLRRWWWWWWWWWWKRRg.....",
-    "....gLRRWWWWWWWWWWKRRRg....",
-    "...gWLRRWWWWWWWWWKRRRRg....",
-    "...gWLRRWWWWWWWWWKRRRRRg...",
-    "..gWWWWWWWWWWWWWKRRYYRRg...",
-    "..gWWWWWWWWWWWWWKRRYYRRRg..",
-    ".gWWWWWWWWWWWWWKRRRRRRRRg..",
-    ".gggggggggggggWKRRRRRRRRRg.",
-    "WWWWWWWWWWWWWWKRRRRRRRRRRg.",
-    ".RRRRRRRRRRRRRRRRRRRRRRRR..",
-    ".LLLLLLLLLLLLLRRRRRRRRRRR..",
-    ".LLLLLLLLLLLLLRRRRRRRRRRR..",
-    ".LYbYLYYYLYbYLRRYYRRRYYRR..",
-    ".LYbYLbbbLYbYLRRYYRRRYYRR..",
-    ".LgggLbbbLgggLRRggRRRggRR..",
-    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
-    ".LLLLLbbYLLLLLRRRRRRRRRRR..",
-    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
-    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
-    ".LLLLLbbbLLLLLRRRRRRRRRRR..",
+def village_house(a, x0, base, fw, ew, wh, rh, front, front_dark, end, end_dark, roof=WHITE,
+                  roof_shade=GREY, mirror=False, chimney=0.3, door=True, windows=2):
+    """A house of the village standing on y = base: its long front fw pixels wide, its gable
+    end ew wide on the right (on the left with mirror), walls wh high and the roof rh above
+    them, deep in snow, outlined dark against the snow and the hills behind, the eaves hung with
+    icicles over their shadow; lit windows with bars and snowy sills, a door, a stone chimney on
+    the slope. Returns the pixel over the chimney's mouth."""
+    px = {}
+    yt = base - wh + 1                      # the walls' top row, even, so each colour has its cells
+    ye = yt - 2                             # the eave's snow
+    yr = ye - rh                            # the ridge
+    apex = fw + (ew - 1) / 2
+    for y in range(yr, ye + 1):
+        t = (y - yr) / max(1, ye - yr)
+        rk = round(apex + (fw - 1 - apex) * t)
+        for u in range(rk - fw - 1, rk + 1):            # the front slope in snow
+            px[u, y] = roof_shade if u == rk or y == yr else roof
+        px[rk - fw - 2, y] = BLACK
+        lo, hi = round(apex + (fw - apex) * t), round(apex + (fw + ew - 1 - apex) * t)
+        for u in range(lo, hi + 2):                     # the gable under its snowy rake
+            if (u, y) not in px:
+                px[u, y] = roof_shade if u >= hi else end
+        px[hi + 2, y] = BLACK
+    for u in range(round(apex) - fw - 2, round(apex) + 2):
+        px[u, yr - 1] = BLACK
+    for u in range(-1, fw + ew + 1):                     # the eave's shadow, icicles in it
+        if u < fw:
+            px[u, yt - 1] = roof if u % 3 == 1 else BLACK
+    for y in range(yt, base + 1):
+        for u in range(fw):
+            px[u, y] = front if y < base else front_dark
+        for u in range(fw, fw + ew):
+            px[u, y] = end if y < base else end_dark
+        for u in range(fw, fw + ew):
+            if y - 1 < yt and (u, y - 1) in px and px[u, y - 1] == BLACK:
+                px[u, y - 1] = end
+    # the windows: lit, a bar down the middle and across, snow on the sill and its shadow below
+    def window(u0, y0, w=3, h=4):
+        for y in range(y0, y0 + h):
+            for u in range(u0, u0 + w):
+                px[u, y] = BROWN if (u == u0 + w // 2 or y == y0 + 1) and w > 2 else YELLOW
+        for u in range(u0 - 1, u0 + w + 1):
+            px[u, y0 + h] = WHITE
+            px[u, y0 + h + 1] = front_dark if u < fw else end_dark
+    dx = fw // 2 - 1 if door else None
+    spots = [fw // 4 - 1, fw - fw // 4 - 2] if windows == 2 else [fw // 2 - 1]
+    for u0 in spots:
+        if dx is None or u0 + 3 < dx or u0 > dx + 3:
+            window(u0, yt + 2)
+    if ew >= 6:
+        window(fw + (ew - 3) // 2, yt + 2)
+    if ew >= 5 and rh >= 6:
+        for y in range(ye - 3, ye - 1):
+            px[round(apex), y] = YELLOW
+    if door:
+        for y in range(base - 6, base + 1):
+            for u in range(dx - 1, dx + 4):
+                px[u, y] = BLACK if u in (dx - 1, dx + 3) or y == base - 6 else BROWN
+        px[dx + 2, base - 3] = YELLOW
+        px[dx + 1, base - 5] = GREEN
+    # the chimney, lit on its left, snow on its cap
+    cu = round(chimney * fw) + (rh // 2) // 2
+    cy = yr + rh // 2
+    big = rh >= 6
+    for y in range(yr - (3 if big else 2), cy + 1):
+        px[cu, y], px[cu + 1, y] = GREY, DGREY
+        if big:
+            px[cu + 2, y] = DGREY
+    for u in range(cu - 1, cu + (4 if big else 3)):
+        px[u, yr - (4 if big else 3)] = WHITE
+    width = fw + ew
+    for (u, y), c in px.items():
+        a.px(x0 + (width - 1 - u if mirror else u), y, c)
+    mu = cu + 1
+    return x0 + (width - 1 - mu if mirror else mu), yr - (5 if big else 4)
+
+
+def hill_layer(a, crest, lit, shade, top_y, light=None, rim=None, box=(0, 79)):
+    """A layer of snowy hills below crest(x): lit faces in lit, those turned from the moon in
+    shade as light(x, y) says; rim the colour of the crest's top pixel on the lit faces."""
+    for x in range(box[0], box[1] + 1):
+        y0 = math.ceil(crest(x + 0.5) - 0.5)
+        for y in range(max(top_y, y0), 50):
+            on = light is None or light(x + 0.5, y + 0.5)
+            a.px(x, y, (rim if rim is not None and y == y0 and on else lit) if on else shade)
+
+
+def humps(peaks, foot):
+    """The crest of a row of hills, each (x, y, half width): the highest of them at each x."""
+    def crest(x):
+        return min(py + (foot - py) * (abs(x - hx) / half) ** 1.3 for hx, py, half in peaks)
+
+    def light(x, y):
+        hx, py, half = min(peaks, key=lambda p: p[1] + (foot - p[1]) * (abs(x - p[0]) / p[2])
+                           ** 1.3)
+        u = x - hx + 0.1 * (y - py) + 1.2 * math.sin(y * 0.9 + hx)
+        # a gully down the lit face, a spur down the shaded one
+        gully = abs(u + 0.45 * half + 0.5 * (y - py)) < 0.8 and y > py + 3
+        spur = abs(u - 0.4 * half - 0.6 * (y - py)) < 0.7 and y > py + 2
+        return (u < 0 and not gully) or spur
+    return crest, light
+
+
+def soften(a, r0, r1, pairs):
+    """Where a plain cell of one colour of a pair meets one of the other across, the lighter
+    one's side takes a step of ▒ in the two, so the light turns along the edge."""
+    for r in range(r0, r1 + 1):
+        for c in range(1, 80):
+            here, right = (a.ch[r - 1][c - 1], a.bg[r - 1][c - 1]), (a.ch[r - 1][c], a.bg[r - 1][c])
+            for light, dark in pairs:
+                if here == (0x20, light) and right == (0x20, dark):
+                    a.cell(r, c + 1, "░", light, dark)
+                elif here == (0x20, dark) and right == (0x20, light):
+                    a.cell(r, c, "░", light, dark)
+
+
+# Cottages far off on the rise, drawn by hand, their gables towards us: the roof in snow (W),
+# its slope turned from the moon grey (g), outlined (K) against the snow behind; walls in the
+# light (L) and in shade (R), lit windows (Y), a stone chimney (d), a grey shadow on the snow.
+COTTAGE_FAR = [
+    "......dd...",
+    "....K.dd...",
+    "...KWKdd...",
+    "..KWWWggK..",
+    ".KWWWWgggK.",
+    "KWWWWWggggK",
+    "KKKKKKKKKKK",
+    ".LLLLRRRRR.",
+    ".LYYLRYYRR.",
+    ".LYYLRYYRR.",
+    ".LLLLRRRRR.",
+    ".gggggggggg",
 ]
-HOUSE_B = [
-    ".................WW......",
-    "......ggggggggggggKggg...",
-    "......WWWWWWWWWWWdKWWW...",
-    "......WgWWWWWWWWWdKWWW...",
-    ".....WggWWWWWWWWWdKWWW...",
-    "....WggggWWWWWWWWdKWWWW..",
-    "....WgYYggWWWWWWWWWWWWW..",
-    "...WggYYggWWWWWWWWWWWWW..",
-    "..WggggggggWWWWWWWWWWWWW.",
-    "..WgggggggggWWWWWWWWWWWW.",
-    ".WggggggggggWggggggggggg.",
-    "WggggggggggggWggggggggggg",
-    "ggggggggggggggKKKKKKKKKK.",
-    "ggggggggggggggdddddddddd.",
-    "ggggggggggggggdddddddddd.",
-    "gggggKrrKgggggdddddddddd.",
-    "gYYYgrrrrgYYYgddYYddYYdd.",
-    "gYYYgrrrrgYYYgddYYddYYdd.",
-    "gWWWgrrrrgWWWgddggddggdd.",
-    "gggggrrrYgggggdddddddddd.",
-    "gggggrrrrgggggdddddddddd.",
-    "gggggrrrrgggggdddddddddd.",
-    "gggggrrrrgggggdddddddddd.",
-    "gggggrrrrgggggdddddddddd.",
-]
-HOUSE_KEY = {"W": WHITE, "g": GREY, "L": LRED, "R": RED, "Y": YELLOW, "b": BROWN, "r": RED,
-             "K": BLACK, "d": DGREY}
+COTTAGE_FAR_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "L": LRED, "R": RED, "Y": YELLOW,
+                   "d": DGREY}
 
 
 @screen("XMAS0013")
 def xmas0013():
-    """The village on Christmas Eve: the church on its knoll at the end of a winding lane, the
-    far hills dark blue behind it, cottages on the rise beyond and two houses near, their
-    windows lit and their chimneys smoking, the carol's first line in a clear sky."""
+    """The village on Christmas Eve: the church on its knoll at the end of a winding lane, snowy
+    hills behind it, their faces turned from the moon in blue shade, cottages on the rise
+    beyond and two houses near, their windows lit and their chimneys smoking, the carol's first
+    line in a clear sky."""
     a = Art("XMAS0013", 2, ground=BLACK)
     a.disc(6, 7, 5, WHITE)
     a.disc(3.6, 5.8, 4.6, BLACK)
-
-    # the far hills, dark blue under the night, their crests caught grey by the moon
-    def far(x):
-        rise = 5 / (1 + math.exp(-(x - 52) / 6))        # higher beyond the church
-        return 24 - rise - 4.5 * abs(math.sin(0.075 * x + 0.3)) ** 0.8 \
-            - 1.2 * math.sin(0.23 * x + 2.0)
-    a.fill_px(lambda x, y: y > far(x), BLUE, (0, 12, 79, 49))
-    for x in range(80):
-        y = math.ceil(far(x + 0.5) - 0.5)
-        a.px(x, y, GREY)
-        if far(x + 1) < far(x):                        # the slopes turned to the moon
-            a.px(x, y + 1, GREY)
-    # the church's knoll, the fields falling away from it to the right, and the rise beyond
-    # where the cottages stand
+    # the far hills: grey in the moonlight, blue where they turn away, a rim of snow on top
+    far, far_lit = humps(((4, 21, 20), (30, 18, 26), (56, 17, 22), (79, 20, 18)), 40)
+    hill_layer(a, far, GREY, BLUE, 12, far_lit, rim=WHITE)
+    # the rise on the right where the cottages stand, white, its right flank grey
+    def rise(x):
+        return 30 + 0.01 * (x - 58) ** 2 + 0.7 * math.sin(x * 0.3)
+    hill_layer(a, rise, WHITE, GREY, 20, lambda x, y: x < 66 + 1.6 * (y - 30), box=(44, 79))
+    a.sprite(50, 20, COTTAGE_FAR, COTTAGE_FAR_KEY)
+    a.sprite(66, 21, [row[:-1] for row in COTTAGE_FAR[2:]], COTTAGE_FAR_KEY)
+    # the church's knoll, lit white, its flank falling away to the right in grey
     def knoll(x):
-        return 27.6 + 0.0022 * (x - 28) ** 2
+        return 27.6 + 9 * ((x - 29) / 23) ** 2
 
-    a.fill_px(lambda x, y: y > knoll(x), WHITE, (0, 20, 79, 49))
-    # the lee along the knoll's foot
-    for x in range(42, 80):
-        y = math.ceil(knoll(x + 0.5) - 0.5) + 1
-        a.px(x, y, GREY)
+    hill_layer(a, knoll, WHITE, GREY, 20, lambda x, y: x < 43 + 1.5 * (y - 28))
     a.sprite(10, 2, CHURCH, CHURCH_KEY)
-    a.sprite(49, 22, ["..gRWWWWWg..",
-                      ".gWWWWWWKRg.",
-                      "gWWWWWWKRRRg",
-                      "ggggggKRRRRR",
-                      "RRRRRRRRRRRR",
-                      "LLLLbLLRRRRR",
-                      "LYYLbLLRRYYR",
-                      "LYYLbLLRRYYR"], HOUSE_KEY)
+    # the near field, its crest in the lee grey
+    def near(x):
+        return 38.5 + 1.2 * math.sin(x * 0.11 + 0.6) + 0.6 * math.sin(x * 0.27)
+    hill_layer(a, near, WHITE, WHITE, 30, rim=GREY)
     door_x, door_y = 29.5, 27
-    # the lane from the foot of the picture up to the church porch
+    # the lane from the foot of the picture up to the church porch, narrowing as it goes
     path = ((40, 50, 14), (45, 44, 9), (40, 38, 5), (30, 32, 3), (door_x, door_y + 1, 2))
     for (xa, ya, wa), (xb, yb, wb) in zip(path, path[1:]):
         for y in range(ya, yb - 1, -1):
@@ -2312,13 +2380,20 @@ def xmas0013():
             xc, wc = xa + (xb - xa) * t, wa + (wb - wa) * t
             for x in range(round(xc - wc / 2), round(xc + wc / 2)):
                 a.px(x, y, GREY)
-    # firs about the church and on the rise, no two alike
-    for x, top, h, w, seed in ((3, 17, 12, 6, 21), (45, 19, 11, 6, 22)):
+    for x, top, h, w, seed in ((3, 15, 14, 6, 21), (45, 21, 10, 6, 22)):
         spruce(a, x, top, h, w, seed=seed)
-    a.sprite(1, 26, HOUSE_A, HOUSE_KEY)
-    a.sprite(54, 24, HOUSE_B, HOUSE_KEY)
+    smokes = [village_house(a, 2, 47, 13, 8, 9, 7, LRED, RED, RED, BROWN),
+              village_house(a, 60, 47, 11, 8, 9, 7, DGREY, DGREY, GREY, DGREY, mirror=True,
+                            chimney=0.6)]
+    # the houses' shadows on the snow, thrown to the right
+    for x0, x1, y in ((25, 30, 47), (79, 79, 47)):
+        for x in range(x0, x1 + 1):
+            if a.getpx(x, y) == WHITE:
+                a.px(x, y, GREY)
+    for sx, sy in smokes:
+        smoke_curl(a, sx, sy, 1, length=7)
     # the lee of the drifts in the fields: long grey arcs
-    for x0, x1, y0 in ((44, 62, 41), (18, 30, 44), (62, 79, 38)):
+    for x0, x1, y0 in ((30, 44, 48), (62, 79, 38)):
         for x in range(x0, x1 + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.75:
@@ -2327,7 +2402,7 @@ def xmas0013():
             if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE and a.getpx(x, y + 1) == WHITE:
                 a.px(x, y, GREY)
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
-    for x0, x1, y0 in ((21, 32, 45), (44, 52, 45)):
+    for x0, x1, y0 in ((27, 34, 45), (46, 53, 45)):
         for x in range(x0, x1 + 1):
             a.px(x, y0 + 2, BROWN)
             if (x - x0) % 3 == 0:
@@ -2335,7 +2410,7 @@ def xmas0013():
                 a.px(x, y0 - 1, WHITE)
             else:
                 a.px(x, y0 + 1, WHITE)
-    lx = 34
+    lx = 36
     a.rect_px(lx, 36, lx, 44, DGREY)
     a.rect_px(lx - 1, 44, lx + 1, 44, DGREY)
     a.rect_px(lx - 1, 35, lx + 1, 35, DGREY)
@@ -2346,6 +2421,7 @@ def xmas0013():
     a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
+    soften(a, 7, 24, ((GREY, BLUE), (WHITE, GREY)))
     m.sky_stars(a, 45, 1, 9, seed=61, avoid=[(1, 33, 6, 74), (1, 22, 5, 33), (1, 13, 4, 22),
                                               (1, 1, 7, 12)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=36, right=64)
