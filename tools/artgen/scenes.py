@@ -1070,35 +1070,36 @@ def estar2():
     return a
 
 
-# A reindeer leaping, facing his way: B his brown coat, K his eye and hooves, W his throat,
-# belly and tail, G the antlers on his head, R the harness, Y its bell, N his nose.
+# A reindeer leaping, facing his way: B his brown coat, b his far legs (their own colour if wanted),
+# K his eye and hooves, W his throat, belly and tail, G the antlers, R the harness, Y its bell,
+# N his nose. The hind legs thrust back, the forelegs folded at the knee.
 DEER = [
-    "..........G..G.G.G...",
-    "..........GG.G.GG....",
-    "...........GGG.G.....",
-    "............GGG......",
-    "...........BGB.......",
-    "............BBBB.....",
-    "............BBKBBB...",
-    "............BBBBBBN..",
-    "...........BBBB......",
-    "..........BBBW.......",
-    ".........BBBWW.......",
-    "..W.....RYRBWW.......",
-    ".WWBBBBBBBBBWW.......",
-    "..BBBBBBBBBBBW.......",
-    "..BBBBBBBBBBB........",
-    "...BBWWWWWBBB........",
-    "..BBBB....BBBBB......",
-    ".BBB.BB....BB.BBB....",
-    "BBB...BB...BB..BBBK..",
-    "BB.....BK...BK.......",
-    "K.......K....K.......",
+    "..............G.G..G....",
+    "..............GG.G.G....",
+    "...............GGGG.....",
+    "................GG......",
+    "................BB......",
+    "...............BBKBB....",
+    "...............BBBBBBN..",
+    "..............BBBBbb....",
+    ".............BBBWW......",
+    "............BBBWW.......",
+    "..WW.......BBRYRW.......",
+    ".WWBBBBBBBBBBBWW........",
+    "..BBBBBBBBBBBBBW........",
+    "..BBBBBRBBBBBBBB........",
+    "...BBBBWRWWBBBBB........",
+    "..BBB.b......BBBB.......",
+    ".BB...b.......BB.BB.....",
+    "BB....bb.......B..BB....",
+    "B......b.......BK..BK...",
+    "K......K................",
 ]
 
 
 # Santa in his sleigh, drawn by hand, his nose to the right: R his red and the sleigh's shade,
-# r their light red, W fur and beard, g their grey, K eyes and mittens, m his cheeks, B the
+# r their light red, W fur and beard, g their grey, K eyes and mittens, d the mitten's gleam
+# (his arm reached out to the reins), m his cheeks, B the
 # sack, G and Y toys in it, the sleigh's gold trim and the gold studs along its side. Rows pair
 # into cells from the top.
 SANTA_SLEIGH = [
@@ -1116,12 +1117,12 @@ SANTA_SLEIGH = [
     "............WrrrRRRrrgW.........",
     ".RR........WWWWWWgWWWWWW........",
     "RrrR.......gWWWWgRgWWWWg........",
-    "Rr.R.G.Y...RWWWWWWWWWWWgR....YY.",
-    "Rr..GGgYY.RRrWWWWWWWWWgrRR..Y..Y",
-    "Rr..BgBB..RrrrWWWWWWWgrrrR..Y...",
-    "RrBYYBgBBBRrrrrWWWWWgrrrrRRWWWY.",
-    "RBBYBBBBBBRrrrrrWWWgrRRRRRRWKKY.",
-    "RBBBBBBBBBRRrrrrrWgrrrRRRR..KKY.",
+    "Rr.R.G.Y...RWWWWWWWWWWWgR.......",
+    "Rr..GGgYY.RRrWWWWWWWWWgrRR......",
+    "Rr..BgBB..RrrrWWWWWWWgrrrRR.....",
+    "RrBYYBgBBBRrrrrWWWWWgrrrrRrrrWdd",
+    "RBBYBBBBBBRrrrrrWWWgrRRRRRRRRWKK",
+    "RBBBBBBBBBRRrrrrrWgrrrRRRR......",
     "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
     "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
     "RrrrrRYRrrrrrRYRrrrrrRYRrrrRRR..",
@@ -1152,6 +1153,103 @@ SANTA_MOON = [
 ]
 
 
+def roof_cottage(fw, sw, wall_h, door="front", chimney=None, side_windows=1, mirror=False):
+    """A cottage seen from a corner, as a pixel map: the gable end facing us (F lit, f its
+    shade under the eaves) and the long side turned from the light (s), the roof's snow (S)
+    shaded (g) down to its dark edge (e) at the eaves, lit windows (Y) in frames (m) on white
+    sills, a door (D) with a lit pane, in the gable end or the side, a brick chimney (c, its
+    shade k) capped with snow. fw odd; mirror turns the gable to the right. Its base on an even
+    row, each window's panes fill whole cells."""
+    a = fw // 2
+    top = 3                                  # room over the ridge for the chimney
+    h = top + a + 1 + wall_h
+    w = fw + sw + 1
+    g = [["."] * w for _ in range(h)]
+
+    def put(x, y, k):
+        if 0 <= x < w and 0 <= y < h:
+            g[y][x] = k
+    # the long roof: snow from the ridge, shading toward the eaves, the dark edge under it
+    for y in range(a + 1):
+        for x in range(a + y + 1, min(w, a + y + sw + 1)):
+            k = "S" if y < a - 1 else "g" if y < a else "e"
+            if y == a - 2 and (x * 3) % 7 < 2:
+                k = "g"                       # the snow's edge lumpy where it begins to sag
+            put(x, top + y, k)
+        put(a + y + sw + 1, top + y, "g" if y < a else ".")
+    # the gable: its wall, the snow on its verges, an attic window
+    for y in range(a + 1):
+        for x in range(a - y, a + y + 1):
+            put(x, top + y, "F")
+        put(a - y, top + y, "S")
+        put(a + y, top + y, "S")
+        if y:
+            put(a - y - 1, top + y, "g" if y == a else "S")
+    if a >= 4:
+        for y in (a // 2 + 1, a // 2 + 2):
+            put(a, top + y, "Y")
+        put(a, top + a // 2 + 3, "m")
+    # the walls, a shadow under the eaves
+    y0 = top + a + 1
+    for y in range(y0, h):
+        for x in range(fw):
+            put(x, y, "f" if y in (y0, h - 1) else "F")
+        for x in range(fw, fw + sw):
+            put(x, y, "s")
+    # the door and the windows: lit panes either side of a bar, in white frames with a sill
+    pane = ("SSSSS", "SYmYS", "SYmYS", "SSSSS")
+
+    def window(wx):
+        for dy, row in enumerate(pane):
+            for dx, k in enumerate(row):
+                put(wx + dx, h - 6 + dy, k)
+
+    def front_door(dx):
+        for y in range(h - 5, h):
+            for x in range(dx, dx + 3):
+                put(x, y, "D")
+        put(dx + 1, h - 4, "Y")
+        put(dx + 2, h - 2, "Y")
+    if door == "front":
+        front_door(a - 1)
+    else:
+        window(a - 2)
+    parts = ["w"] * side_windows + (["d"] if door == "side" else [])
+    if mirror:
+        parts.reverse()
+    used = sum(5 if p == "w" else 3 for p in parts)
+    gap = (sw - used) / (len(parts) + 1)
+    x = fw + gap
+    for p in parts:
+        if p == "w":
+            window(round(x))
+        else:
+            front_door(round(x))
+        x += (5 if p == "w" else 3) + gap
+    if chimney is not None:
+        cx = fw + chimney
+        for y in range(0, top + 2):
+            put(cx, y, "c")
+            put(cx + 1, y, "k")
+        put(cx - 1, 0, "S")
+        put(cx, 0, "S")
+        put(cx + 1, 0, "S")
+        put(cx + 2, 0, "g")
+    if mirror:
+        g = [row[::-1] for row in g]
+    return ["".join(r) for r in g]
+
+
+# The cottages' colours: the gable's wall lit (F) and in shade under its eaves and at its foot
+# (f), the long side in shade (s), the chimney's bricks (c) and shade (k), the door (D), the
+# window bars (m) and the roof's edge (e).
+COTTAGE_KEYS = {
+    "brick": dict(F=LRED, f=RED, s=RED, k=BLACK, c=RED, D=BROWN, m=RED, e=BLACK),
+    "timber": dict(F=BROWN, f=RED, s=RED, k=BLACK, c=RED, D=RED, m=RED, e=RED),
+    "stone": dict(F=GREY, f=DGREY, s=DGREY, k=BLACK, c=RED, D=BROWN, m=BROWN, e=BLACK),
+}
+
+
 @screen("Santa1")
 def santa1():
     """Santa's sleigh and his team over the rooftops on Christmas Eve, leaping up past the
@@ -1163,28 +1261,30 @@ def santa1():
     a.sprite(67, 25, SANTA_MOON, {"Y": YELLOW, "O": BROWN})
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
-    # each house its own, standing a little forward or back: roofs steep, hipped or low, one
-    # and two storeys, shutters on some
-    for x0, base, w, h, wall, roof, rh, ridge, upper, shut in (
-            (1, 47, 12, 6, RED, DGREY, 4, 2, 0, None), (15, 47, 10, 6, BROWN, RED, 4, 0, 0, None),
-            (28, 48, 14, 5, RED, DGREY, 6, 0, 0, GREEN),
-            (45, 46, 11, 7, GREY, BROWN, 3, 3, 0, None),
-            (59, 48, 12, 10, RED, DGREY, 7, 0, 3, None), (73, 46, 9, 6, BROWN, RED, 4, 1, 0, None)):
-        m.house(a, x0, base, w, h, wall=wall, wall_shade=DGREY if wall == GREY else None,
-                roof=roof, roof_h=rh, ridge=ridge, upper=upper, shutters=shut,
-                smoke=GREY if x0 == 28 else None, windows=2, chimney=x0 != 15)
+    # the village: cottages seen from a corner, the far ones first and the near ones standing
+    # in front of them, gables this way and that, brick, timber and stone
+    for x, base, fw, sw, wall_h, door, nw, chim, mirror, pal in (
+            (-2, 46, 9, 8, 5, "front", 1, None, False, "timber"),
+            (17, 48, 11, 10, 6, "side", 1, None, True, "brick"),
+            (38, 48, 9, 10, 6, "front", 1, 2, False, "timber"),
+            (59, 48, 11, 9, 7, "side", 1, 2, True, "brick")):
+        rows = roof_cottage(fw, sw, wall_h, door=door, chimney=chim, side_windows=nw,
+                            mirror=mirror)
+        pixmap(a, x, base - len(rows) + 1, rows, dict(COTTAGE_KEYS[pal], S=WHITE, g=GREY,
+                                                      Y=YELLOW), weak="gfkze")
     # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
     # up clear of the moon, his nose aglow; each clear of the next, so that every set of antlers
     # is on its own head
-    team = [(35, 14), (56, 3)]
+    team = [(33, 15), (55, 2)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
-    a.line(sx + 29, sy + 18, team[0][0] + 9, team[0][1] + 11, YELLOW)
+    a.line(sx + 31, sy + 18, team[0][0] + 14, team[0][1] + 11, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
-        a.line(x0 + 11, y0 + 11, x1 + 9, y1 + 11, YELLOW)
+        a.line(x0 + 15, y0 + 10, x1 + 14, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
-        a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "K": BLACK, "W": WHITE, "R": RED,
+        a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "b": BROWN, "K": BLACK, "W": WHITE, "R": LRED,
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
+                                    "d": DGREY,
                                     "m": RED, "B": BROWN, "G": LGREEN, "Y": YELLOW})
     a.text(2, 3, "Now, Dasher! now, Dancer! now, Prancer and Vixen!", YELLOW)
     a.text(3, 5, "On, Comet! on, Cupid! on, Donder and Blitzen!", WHITE)
@@ -1333,7 +1433,7 @@ def santa2():
                                    "R": RED})
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
-        a.big_text(55 - (i % 2) * 2, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
+        a.big_text(55, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
                    scale=(1, 1), gap=2, bold=True, shadow=BLACK)
     a.center(22, "A very Merry Christmas", WHITE, left=50, right=80)
     a.center(23, "to one and all!", LCYAN, left=50, right=80)
@@ -1514,22 +1614,22 @@ def xmas0006():
     for x in range(29, 51, 2):
         a.px(x, 48, BROWN)
     # a lantern either side of the door on its bracket off the wall, its light on the boards
-    # round it: the joints between them warm, the nearest boards lit along their edges
+    # round it: the nearest boards lit along their edges
     for lx, flip in ((65, True), (5, False)):
         cx, cy = lx + 5.5, 20
         for y in range(2, 36):
             for x in [x for x in range(lx - 10, lx + 22) if 0 <= x < 20 or 59 < x < 80]:
                 d = math.hypot((x + 0.5 - cx) / 12.0, (y + 0.5 - cy) / 14.0)
-                p = a.getpx(x, y)
-                if d < 1.0 and p == BLACK:
-                    a.px(x, y, RED)
-                elif p == BROWN and y % 4 == 0 and d < 0.72:
+                if a.getpx(x, y) == BROWN and y % 4 == 0 and d < 0.72:
                     a.px(x, y, YELLOW)
         rows = [r[::-1] for r in BRACKET] if flip else BRACKET
         a.sprite(lx - 2 if flip else lx + 5, 4, rows,
                  {"K": BLACK, "d": DGREY})
         a.sprite(lx, 8, LANTERN, {"K": BLACK, "d": DGREY, "g": GREY, "Y": YELLOW, "W": WHITE,
                                   "O": BROWN})
+        if not flip:
+            # this one's flame drawn up taller, its tip leaning in the draught
+            a.rect_px(lx + 6, 16, lx + 6, 17, WHITE)
     # parcels on the step and beside it, their lids and sides showing
     parcel(a, 2, 36, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
     parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
