@@ -3,8 +3,8 @@
 import math
 import random
 import motifs as m
-from draw import (DIM, Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LGREEN, LCYAN,
-                  LRED, LMAGENTA, YELLOW, WHITE)
+from draw import (DIM, Art, BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY, DGREY, LBLUE,
+                  LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
 from registry import screen
 
 
@@ -168,20 +168,20 @@ def read():
 # shutter at the top and its label written. A cell holds one bright colour: W and D never
 # share one.
 PC = [
-    # outlined in black (k), the monitor on the system unit, each lit along its top and left
-    # (W), grey (G) and shaded down its right (D); on the screen the card's menu, its bar lit
-    # (Y); the unit's drive slot and its red lamp (r)
-    ".kkkkkkkkkkkkkkkkk.",
-    ".kWWWWWWWWWWWWWWGk.",
-    ".kWkkkkkkkkkkkkGDk.",
-    ".kWkRYYYYYYYRkkGDk.",
-    ".kWkRRRRRRRRRkkGDk.",
-    ".kWkRcccccRRRkkGDk.",
-    ".kWGGGGGGGGGGGGGDk.",
-    "kkkkkkkkkkkkkkkkkkk",
-    "kWWWWWWWWWWWWWWWWGk",
-    "kWGkkkkkGGGGGGrGGDk",
-    ".kkkkkkkkkkkkkkkkk.",
+    # the monitor in its bezel, lit along its top and left (W), grey (G), shaded down its
+    # right (D); on the black glass the card's menu, its bar lit (Y), the glass's own gleam
+    # (c); under the bezel's chin its lamp (r) and its knob (g); its neck (n) on the system
+    # unit, wider than it and lit along its top, its two drive slots (k), the drive's lamp (r)
+    "...WWWWWWWWWWWWWWG..",
+    "...WGGGGGGGGGGGGGGD.",
+    "...WGkkkkkkkkkkkGGD.",
+    "...WGkcRRRRRRRkkGGD.",
+    "...WGkkRYYYYYRkkGGD.",
+    "...WGkkRRRRRRRkkGGD.",
+    "...WGGGGGGGGGGGgrGD.",
+    "........nnnnnn......",
+    "WWWWWWWWWWWWWWWWGGGG",
+    "WkkkkkGkkkkkGGGGGrGD",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
@@ -198,27 +198,28 @@ FLOPPY = [
 
 
 def this_card_pictures(a):
-    keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "c": LGREEN, "r": LRED, "b": BLACK, "R": RED,
-            "D": DGREY, "W": WHITE, "B": BLUE}
-    pixmap(a, 3, 3, PC, keys, weak="G")
-    pixmap(a, 62, 4, FLOPPY, keys)
+    keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "c": LCYAN, "r": LRED, "b": BLACK, "R": RED,
+            "D": DGREY, "W": WHITE, "B": BLUE, "g": DGREY, "n": GREY, "s": DGREY}
+    pixmap(a, 2, 2, PC, keys, weak="GD")
+    pixmap(a, 62, 2, FLOPPY, keys)
 
 
 @screen("ThisCard")
 def this_card():
     a = page("ThisCard", 6, "About This Greeting Card", holly=False)
     this_card_pictures(a)
-    body(a, 8, [
-        "  This card was made by [Quillmere] for the holiday season of [1992], for",
-        "our members, our friends and our neighbours near and far.",
-        "  Inside are some twenty pictures drawn with the characters and colours",
-        "of your screen: bells and candles, a poinsettia, an angel and her star,",
-        "Santa and his reindeer, a tree, a snowman and a village under the snow.",
-        "Each comes with a carol, played on your PC's own little speaker.",
+    body(a, 7, [
+        "  This card was made by [Quillmere] for the holiday season of [1992],",
+        "for our members, our friends and our neighbours near and far.",
+        "  Inside are some twenty pictures drawn with the characters and",
+        "colours of your screen: bells and candles, a poinsettia, an angel",
+        "and her star, Santa and his reindeer, a tree, a snowman and a",
+        "village under the snow. Each comes with a carol, played on your",
+        "PC's own little speaker.",
     ])
-    a.text(14, 7, "WHAT YOU NEED", LCYAN)
-    a.fill(14, 21, 14, 77, "─", CYAN)
-    body(a, 15, [
+    a.text(15, 7, "WHAT YOU NEED", LCYAN)
+    a.fill(15, 21, 15, 74, "─", CYAN)
+    body(a, 16, [
         "[•] An IBM PC, XT, AT or compatible with a colour display (CGA, EGA",
         "  or VGA). On a monochrome screen the card says so, and stops.",
         "[•] The file [QMR.QMR] in the directory you start the card from.",
@@ -229,7 +230,7 @@ def this_card():
     # the gift: two parcels wrapped and tied beside it where the lights end, clear of the
     # border
     a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
-    pixmap(a, 61, 38, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+    pixmap(a, 61, 40, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
                               "l": LCYAN, "W": WHITE})
     return a
 
@@ -238,10 +239,9 @@ def this_card():
 # its lid and a white bow, each lit on its face and shaded down its right side
 GIFTS = [
     ".YYY.YYY........",
-    ".YbYYYbY........",
-    "LLLLYLLLR.WW.WW.",
-    "RRRRYRRRR...W...",
-    "LLLLYLLLR.CCCCCC",
+    ".YbYYYbY..WW.WW.",
+    "LLLLYLLLR...W...",
+    "RRRRYRRRR.CCCWCC",
     "LLLLYLLLR.llWllC",
     "LLLLYLLLR.llWllC",
 ]
@@ -500,14 +500,13 @@ def wanted():
         a.cell(r, c, "■", BLACK, BROWN)
     w = a.big_width("WANTED", (1, 2), bold=True)
     x = (left - 1) + (right - left + 1 - w) // 2
-    a.big_text(x, 2 * top, "WANTED", BLACK, scale=(1, 2), bold=True)
+    a.big_text(x, 2 * top, "WANTED", BLACK, scale=(1, 2), bold=True, shadow=BROWN)
     a.center(top + 8, "FOR SPREADING GOOD CHEER", BLACK, GREY, left=left, right=right)
-    a.fill(top + 9, left + 3, top + 9, right - 3, "─", BLACK, GREY)
-    # the likeness: a quill in its inkwell
+    a.fill(top + 9, left + 4, top + 9, right - 4, "─", BLACK, GREY)
+    # the likeness: a quill in its inkwell, in a black box
     pl, pt = left + 2, top + 10
-    # a black box ruled round in a line of pixels, the quill inside it
-    a.fill(pt, pl, pt + 7, pl + 11, " ", BLACK, BLACK)
-    quill(a, pl - 1, 2 * pt - 2)
+    a.fill(pt, pl, pt + 6, pl + 11, " ", BLACK, BLACK)
+    pixmap(a, pl - 1, 2 * pt - 2, QUILL, QUILL_KEYS)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK, GREY)
     a.text(pt, tc + 10, "alias \"the Society\"", RED, GREY)
@@ -521,65 +520,65 @@ def wanted():
     ]
     for i, line in enumerate(lines):
         a.text(pt + 1 + i, tc, line, BLACK, GREY)
-    a.center(bottom - 2, "LAST SEEN: IN YOUR COMPUTER, DECEMBER 1992", BLACK, GREY, left=left,
+    a.center(bottom - 3, "LAST SEEN: IN YOUR COMPUTER, DECEMBER 1992", BLACK, GREY, left=left,
              right=right)
-    a.center(bottom - 1, "REWARD: A MERRY CHRISTMAS & A HAPPY NEW YEAR", RED, GREY, left=left,
+    # the reward on a line of its own, as a poster gives it
+    c = a.center(bottom - 2, "── REWARD: ──", RED, GREY, left=left, right=right)
+    a.text(bottom - 2, c, "──", BROWN, GREY)
+    a.text(bottom - 2, c + 11, "──", BROWN, GREY)
+    a.center(bottom - 1, "A MERRY CHRISTMAS & A HAPPY NEW YEAR", RED, GREY, left=left,
              right=right)
     return a
 
 
 def aged_paper(a, top, left, bottom, right, seed=5):
-    """Old paper over the cells of the box: pale inside, browned toward its edges in a
-    ragged band, scorched dark at the corners, two stains on it. Text written on it after
-    takes grey cells."""
+    """Old paper over the cells of the box: pale inside, browned toward its edges in narrow
+    steps of shade that wander in and out along each edge, deeper and scorched at the
+    corners, a damp stain by the foot. Text written on it after takes grey cells."""
     rng = random.Random(seed)
-    x0, x1, y0, y1 = left - 1, right - 1, 2 * top - 2, 2 * bottom - 1
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            dx, dy = min(x - x0, x1 - x), min(y - y0, y1 - y)
-            edge = min(2 * dx, dy + (dy > 1 and y > y1 - 4))
-            if 2 * dx + dy < 3 + rng.randint(0, 1):
-                a.px(x, y, DGREY)
-            elif y - y0 < 2 * dx and y < y0 + 4:
-                # along the top the browning keeps to the first row of cells, clear of the
-                # title under it
-                if y == y0 or (y == y0 + 1 and rng.randint(0, 2)):
-                    a.px(x, y, BROWN)
-            elif edge < 2 + rng.randint(0, 2):
-                a.px(x, y, BROWN)
-    # damp creeping in from the edge by the foot on the left and the top on the right
-    for cx, cy, rx, ry in ((x0 + 1, y1 - 4.5, 1.9, 3.2), (x1 - 1, y0 + 5.5, 2.2, 3.5)):
-        for y in range(int(cy - ry), int(cy + ry) + 2):
-            for x in range(int(cx - rx), int(cx + rx) + 2):
-                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1 and a.getpx(x, y) == GREY:
-                    a.px(x, y, BROWN)
+    steps = [None, ("░", BROWN, GREY), ("▒", BROWN, GREY), ("▓", BROWN, GREY),
+             (" ", BROWN, BROWN), ("▒", BLACK, BROWN)]
+
+    def wander(t):
+        return 0.45 * math.sin(0.83 * t + 0.4) + 0.3 * math.sin(2.1 * t + 1.3)
+
+    for r in range(top, bottom + 1):
+        for c in range(left, right + 1):
+            dx = min(c - left, right - c)
+            dy = min(r - top, bottom - r)
+            # a cell across is half the height of a row: the sides brown twice as deep
+            e = min(dx + 0.5 + wander(r + 3 * (c > left + 5)), 2 * dy + 0.6 + wander(c))
+            e += 0.3 * rng.random() - 0.9 * (dx + dy < 4) - 0.9 * (dx + dy < 2)
+            level = 0 if e >= 1.9 else 1 if e >= 1.3 else 2 if e >= 0.7 else 3 if e >= 0 \
+                else 4 if e >= -0.8 else 5
+            if level:
+                a.cell(r, c, *steps[level])
+    # damp crept in from the foot at the left: a pale ring of brown
+    for r, c, ch in ((bottom - 1, left + 2, "░"), (bottom - 1, left + 3, "░"),
+                     (bottom - 2, left + 2, "░"), (top + 1, right - 3, "░")):
+        if a.ch[r - 1][c - 1] == 0x20:
+            a.cell(r, c, ch, BROWN, GREY)
 
 
+# a goose quill standing in its inkwell: the vane lit white (W), its barbs parted by dark
+# lines (g, k), its shaded half (D), the shaft (S) running down into the well; the well of
+# blue glass, lit on its left (c, L), shaded down its right (B), its pewter rim (n), the nib
+# dark in the ink (Y)
 QUILL = [
-    # a goose quill standing in its inkwell: W the vane's lit barbs, g the lines between them,
-    # G the shaded half, S the shaft, bare below the vane; the squat well of blue glass (B)
-    # lit on its left (C), shaded down its right (b), its pewter neck (n), on a desk (D)
-    "............",
-    "..........W.",
-    ".........WG.",
-    "........WSG.",
-    ".......WgSG.",
-    "......WWSGG.",
-    ".......gSGG.",
-    ".....WWSGG..",
-    ".....WgSG.G.",
-    "....WWSGG...",
-    ".....WSG....",
-    "......S.....",
-    ".....nSn....",
-    "..BCBBBBBb..",
-    ".BCCBBBBBBb.",
-    "DDDDDDDDDDDD",
+    ".........WW.",
+    ".......WWWWD",
+    "......WWgWSD",
+    ".....kk.WSDD",
+    "....WWWWSDD.",
+    "...WWgWSD...",
+    "...k..WSDD..",
+    "..WWWWSDD...",
+    "..WWgSDD....",
+    "...k.SD.....",
+    "...nnSnn....",
+    ".cLLLYLLB...",
+    "ccLLLLLLBB..",
+    ".BLLLLLBB...",
 ]
-
-
-def quill(a, col, row):
-    """A feather pen standing in an inkwell, its pixels from (col, row) pixel-wise: the
-    likeness inside the box."""
-    pixmap(a, col, row, QUILL, {"W": WHITE, "g": GREY, "G": GREY, "S": BROWN,
-                                "B": BLUE, "C": LCYAN, "n": DGREY, "b": BLACK, "D": BROWN})
+QUILL_KEYS = {"W": WHITE, "g": GREY, "k": BLACK, "D": DGREY, "S": GREY, "n": GREY, "c": LCYAN,
+              "L": LBLUE, "B": BLUE, "Y": BLACK}
