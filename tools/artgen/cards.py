@@ -404,23 +404,19 @@ def tartan(a, r0=1, r1=25):
                 a.cell(r, c, "┼", YELLOW, RED)
 
 
-# The wreath's bow, drawn by hand and outlined: two gold loops, each lit along its top with a
-# glint of white, the ribbon's brown underside showing inside the loop round its opening, a
-# knot between them shaded on its right, and two tails that fall apart from it, each with a
-# brown fold. The opening of each loop shows what lies behind; the glints on odd rows.
+# The wreath's bow, drawn by hand and outlined, small enough to tie the ring at its foot: two
+# gold loops lit along their tops with a glint of white, the ribbon's brown fold shading the
+# inside of each, a knot between them and two tails falling apart. The glints on odd rows.
 BOW = [
-    ".KKKKK............KKKKK.",
-    "KYWWYYKK........KKYWWYYK",
-    "KYYBBBYYKK....KKYYBBBYYK",
-    "KYBKKKBBYYKKKKYYBBKKKBYK",
-    "KYBK..KKBYKYYKYBKK..KBYK",
-    "KYBK....KBKYBKBK....KBYK",
-    "KYYBKKKKBBKYBKBBKKKKBYYK",
-    ".KYYBBBBBKKYBKKBBBBBYYK.",
-    "..KKKKKKKYKKKKYKKKKKKK..",
-    "........KYYBKKYYBK......",
-    ".......KYYBK..KYYBK.....",
-    ".......KKKK....KKKK.....",
+    ".KKKK.....KKKK.",
+    "KYWWYKK.KKYWWYK",
+    "KYYYYBKKKBYYYYK",
+    "KYYYBBKYKBBYYYK",
+    "KYBBBKKBKKBBBYK",
+    ".KKKKKYBBKKKKK.",
+    ".....KYBKYK....",
+    "....KYBK.KYK...",
+    "....KKK...KK...",
 ]
 BOW_KEY = {"Y": YELLOW, "B": BROWN, "W": WHITE, "K": BLACK}
 
@@ -485,7 +481,7 @@ def medallion(a, cx=40, cy=23):
                     and x % 3 != 1:
                 a.px(x, y, WHITE)
                 break
-    a.sprite(cx - len(BOW[0]) // 2, cy + 3, BOW, BOW_KEY)
+    a.sprite(cx - len(BOW[0]) // 2, cy + 5, BOW, BOW_KEY)
     # snow falling in the panel's night, clear of the year and the wreath; a few flakes only:
     # the divider slides back between the scenes, and every flake is drawn at every step
     for r, c, ch, fg in ((6, 14, "·", GREY), (7, 22, "∙", WHITE), (6, 59, "∙", WHITE),
@@ -516,16 +512,11 @@ def cmas1992():
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     thin_shadow(a, top, left, bottom, right)
-    # the word five rows tall, each letter's top, middle and foot drawn twice, so that it
-    # stands as high as the year under it
-    # the M at its full width, a blank column before it so that T and M stand apart
-    wide = {**COMPACT_GLYPHS, "M": ["." + row for row in WIDE_M["M"]]}
-    tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in wide.items()}
-    y0 = 2 * top + 2
-    wx, ww = card_banner(a, y0, "CHRISTMAS",
-                         lambda x, y: CYAN if y >= 8 else LCYAN, (1, 1),
-                         shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
-    snow_caps(a, wx, ww, y0)
+    # the word in the cards' solid letters, narrowed so that it keeps clear of the frame, ten
+    # rows of pixels tall, each letter capped with its own snow
+    narrow = {**TITLE_GLYPHS, **NARROW_GLYPHS}
+    solid_word(a, 2 * top + 2, "CHRISTMAS", LCYAN, CYAN, left, right - 2, gap=2,
+               glyphs=narrow, rows=TEN)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -1167,6 +1158,22 @@ TITLE_GLYPHS = {
 }
 # Seven rows of a letter drawn as twelve: the top, the foot and the three middle rows twice.
 TWELVE = (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)
+
+
+# Letters of the Christmas box, in strokes one dot wide that the letters' sides thicken: an
+# M whose V meets at its middle, an A to a point.
+NARROW_GLYPHS = {
+    "C": [".###", "#...", "#...", "#...", "#...", "#...", ".###"],
+    "H": ["#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
+    "R": ["###.", "#..#", "#..#", "###.", "#.#.", "#..#", "#..#"],
+    "I": ["###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"],
+    "S": [".###", "#...", "#...", ".##.", "...#", "...#", "###."],
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
+    "A": [".##.", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
+}
+# Seven rows as ten: the top, the middle and the foot twice.
+TEN = (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)
 
 
 def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
