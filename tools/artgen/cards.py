@@ -1532,14 +1532,15 @@ def firework(a, x, y, r, color, dim, rays=12, seed=0, trail=None):
 
 
 def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=None, x0=0,
-              x1=79):
+              x1=79, gap=1, shadow_at=(1, 1)):
     """Bold block letters centred between x0 and x1, each of the font's rows drawn the given
-    number of pixels high; the shadow a pixel right and down."""
+    number of pixels high, gap pixels apart (in font columns of sx); the shadow a pixel right
+    and down, or by shadow_at."""
     import font
-    w = sum((font.width(ch, True) + 1) * sx for ch in text) - sx
+    w = sum((font.width(ch, True) + gap) * sx for ch in text) - gap * sx
     x = x0 + (x1 - x0 + 1 - w) // 2
     offs = [sum(heights[:i]) for i in range(len(heights))]
-    for dx, dy, col in ((1, 1, shadow), (0, 0, colour)):
+    for dx, dy, col in (shadow_at + (shadow,), (0, 0, colour)):
         if col is None:
             continue
         cx = x + dx
@@ -1552,7 +1553,7 @@ def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=No
                     for py in range(offs[gy], offs[gy] + heights[gy]):
                         for px in range(cx + gx * sx, cx + (gx + 1) * sx):
                             a.px(px, y + dy + py, col(px - x, py) if callable(col) else col)
-            cx += (len(g[0]) + 1) * sx
+            cx += (len(g[0]) + gap) * sx
     return x, w
 
 
@@ -1568,17 +1569,18 @@ def letters(top, mid, low, height=14):
 def xmas90():
     """The finale: Merry Christmas and 1992 in great letters, rockets bursting round them."""
     a = Art("XMAS90", 4, ground=BLACK)
-    # three lines of letters, a clear row above and below them all and between each two
-    tall_text(a, 3, "MERRY", letters(WHITE, LRED, RED, 13), shadow=BLUE)
-    tall_text(a, 19, "CHRISTMAS", letters(WHITE, LGREEN, GREEN, 13), shadow=BLUE)
-    tall_text(a, 35, "1992", lambda x, y: WHITE if y < 1 else (BROWN if y == 12 else YELLOW),
-              sx=2, shadow=BROWN)
-    # the rockets round the words, then the stars between them
-    # each burst its own: a broad one, a tight one, a small one low, one still opening
-    for x, y, r, c, dim, seed, trail, rays in ((10, 9, 9.5, LMAGENTA, MAGENTA, 1, (2, 34), 11),
-                                               (69, 9, 8.5, LCYAN, CYAN, 2, (77, 34), 8),
-                                               (5, 39, 6.5, YELLOW, BROWN, 3, (3, 50), 10),
-                                               (74, 40, 7.0, LRED, RED, 4, (78, 50), 8)):
+    # three lines of letters, a clear row above and below them all and between each two;
+    # two pixels apart, so that each letter's shadow leaves a black gap before the next
+    tall_text(a, 3, "MERRY", letters(LRED, LRED, RED, 13), shadow=RED, gap=2)
+    tall_text(a, 19, "CHRISTMAS", letters(LGREEN, LGREEN, GREEN, 13), shadow=GREEN, gap=1, shadow_at=(0, 1))
+    tall_text(a, 35, "1992", lambda x, y: BROWN if y == 12 else YELLOW, sx=2, shadow=BROWN)
+    # the rockets round the words, each burst its own: a great one high on the left, a
+    # smaller one on the right, a small one low on the left and a rocket just bursting on the
+    # right, clear of the year
+    for x, y, r, c, dim, seed, trail, rays in ((10, 8, 10.0, LMAGENTA, MAGENTA, 1, (1, 34), 12),
+                                               (70, 6, 6.5, LCYAN, CYAN, 2, (78, 34), 8),
+                                               (6, 39, 5.5, YELLOW, BROWN, 3, (3, 50), 7),
+                                               (74, 40, 2.5, LRED, RED, 4, (77, 50), 5)):
         firework(a, x, y, r, c, dim, rays=rays, seed=seed, trail=trail)
     m.sky_stars(a, 24, 1, 25, seed=91, on=BLACK)
     return a
