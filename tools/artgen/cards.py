@@ -55,10 +55,13 @@ def holly_corners(a):
     """A sprig of holly over each corner of the frame: one leaf along the top or foot, one
     down the side, and three round berries where their stems meet, each lit at its upper
     left."""
-    down = ["".join(row[y] for row in CORNER_LEAF) for y in range(len(CORNER_LEAF[0]))]
+    def sideways(leaf):
+        return ["".join(row[y] for row in leaf) for y in range(len(leaf[0]))]
     h = 2 * a.rect[2]
     for fx, fy in ((False, False), (True, False), (False, True), (True, True)):
         pix = {}
+        # the lower sprigs' side leaves a spine shorter too, clear of the second line of words
+        down = sideways(CORNER_LEAF_SHORT if fy else CORNER_LEAF)
 
         def put(x, y, c):
             pix[(79 - x if fx else x, h - 1 - y if fy else y)] = c
