@@ -110,6 +110,11 @@ def qmr2():
 
 
 CLOTH = [LRED, RED, BLACK]
+# The velvet of the curtains, crease to crest: (glyph, foreground, background) of a cell.
+VELVET = [(0x20, BLACK, BLACK), (0xB1, RED, BLACK), (0xB2, RED, BLACK), (0x20, RED, RED),
+          (0xB0, LRED, RED), (0xB1, LRED, RED), (0xB2, LRED, RED), (0xDB, LRED, BLACK)]
+# where the folds of a curtain part, across its width from the wings to the stage
+FOLDS = [0.0, 0.3, 0.64, 1.0]
 
 
 def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
@@ -128,28 +133,40 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
     def inside(x, y):
         return x <= edge(y) and y < floor
 
-    def cloth(x, y):
-        # each fold a band of whole pixels: a dark crease, red, a light crest where it
-        # bellies out toward the stage, red again; the bands narrow to the tie and widen
-        # below it, shifting a whole pixel at a time so that their edges run smooth
+    def tone(x, y):
+        # each fold a rounded band: dark in its crease, rising through the shades to a lit
+        # crest a little toward the stage, the folds of uneven widths; where the cloth is
+        # gathered narrow the folds lose their depth, so that they do not break into a check
         e = edge(y) + 1
-        starts = [round(e * i / folds) for i in range(folds + 1)]
-        i = max(k for k in range(folds) if starts[k] <= x)
-        o, w = x - starts[i], starts[i + 1] - starts[i]
-        crest = max(1, round(w * (0.3 + 0.1 * i)))
-        if abs(y - tie_y) < 2:
-            return BLACK if o == 0 else RED
-        if o == 0 and w >= 3:
-            return BLACK
-        if 1 + (w >= 4) <= o < 1 + (w >= 4) + crest:
-            return LRED
-        return RED
-    for y in range(0, floor):
-        for x in range(0, 41):
-            if x <= edge(y):
-                a.px(x, y, cloth(x, y))
-            elif x <= edge(y) + 1:
-                a.px(x, y, LRED)          # the inner hem, in the stage's light
+        p = min(0.999, max(0.0, x / e))
+        i = max(k for k in range(folds) if FOLDS[k] <= p)
+        q = (p - FOLDS[i]) / (FOLDS[i + 1] - FOLDS[i])
+        b = (0.5 - 0.5 * math.cos(2 * math.pi * q ** 0.8)) ** 0.8 * (0.85 + 0.15 * p)
+        depth = min(1.0, (FOLDS[i + 1] - FOLDS[i]) * e / 4)
+        return 3 + (b * (len(VELVET) - 1) - 3) * depth
+
+    def velvet(t):
+        return VELVET[round(min(len(VELVET) - 1, max(0, t)))]
+
+    for row in range(floor // 2):
+        for col in range(41):
+            x = col + 0.5
+            ys = (2 * row, 2 * row + 1)
+            if abs(2 * row + 1 - tie_y) < 2:
+                # the cloth gathered in the tie, under the cord
+                for y in ys:
+                    if x <= edge(y):
+                        a.px(col, y, RED if math.sin(x * 1.3) < 0.6 else BLACK)
+                continue
+            ins = [x <= edge(y + 0.5) for y in ys]
+            if all(ins):
+                a.ch[row][col], a.fg[row][col], a.bg[row][col] = velvet(tone(x, 2 * row + 1))
+                continue
+            for k, y in enumerate(ys):
+                if ins[k]:
+                    a.px(col, y, velvet(tone(x, y + 0.5))[1])
+                elif x <= edge(y + 0.5) + 1:
+                    a.px(col, y, LRED)          # the inner hem, in the stage's light
     for r in range(a.rows):                      # the right curtain the left one's mirror
         for c in range(40, 80):
             a.ch[r][c], a.fg[r][c], a.bg[r][c] = a.ch[r][79 - c], a.fg[r][79 - c], a.bg[r][79 - c]
@@ -252,15 +269,25 @@ TIEBACK = ["ybybybybbyyb.",
 def qmrend2():
     a = Art("qmrend2", 11, ground=BLACK, rect=(1, 1, 24, 80))
     # the spotlight's pool on the backcloth: plain blue where the words stand, its rim
-    # fading into the dark in a dither of half blocks
+    # fading into the dark
     cx, cy, rx, ry = 40, 25, 28.5, 21
 
     def spot(x, y):
         # deeper below its middle, so that the pool meets the boards broad and not in a point
         return math.hypot((x - cx) / rx, (y - cy) / (ry if y < cy else 1.45 * ry))
-    dither_px(a, lambda x, y: spot(x, y) < 1.1,
-              lambda x, y: max(0.0, (spot(x, y) - 0.87) / 0.22), [BLUE, BLACK],
-              (0, 0, 79, 47), soft=0.25)
+    # the rim a cell at a time: dense, medium and light shade of blue over the dark, each step
+    # a cell wide measured across the rim
+    for row in range(24):
+        for col in range(80):
+            x, y = col + 0.5, 2 * row + 1.0
+            gx = (spot(x + 1, y) - spot(x - 1, y)) / 2
+            gy = (spot(x, y + 2) - spot(x, y - 2)) / 2
+            d = (spot(x, y) - 0.98) / max(1e-6, math.hypot(gx, gy))
+            if d < -1.5:
+                a.cell(row + 1, col + 1, " ", BLUE, BLUE)
+            elif d < 1.5:
+                a.cell(row + 1, col + 1, "▓▒░"[round(d + 1.5) if d + 1.5 < 2.5 else 2], BLUE,
+                       BLACK)
     curtains(a)
     card_banner(a, 13, "THE END", capped_gold, (1, 2), shadow=BLACK, glyphs=STAGE_GLYPHS)
     a.center(16, "Happy New Year to you all:", WHITE, BLUE)
