@@ -772,77 +772,68 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 
 
 # The angel's head in profile, turned up toward her trumpet: Y her gold hair, b its strands
-# and shadowed locks, w the sheen on them, s her skin, o its shade and the line of her brow, e
-# her closed eyelid, k its lashes, r her lips on the mouthpiece, R the lower lip in shade, g
-# the neckline of her robe. Its rows pair into cells from the top, so that no cell holds two
-# bright colours.
+# and shadowed locks, w the sheen on them, s her skin, o its shade, the line of her brow and
+# her lips, k her closed eye's lashes, g the neckline of her robe. Her brow, nose, lips and
+# chin stand out against the night behind her.
 ANGEL_HEAD = [
-    "........bbbbbbbb........",
-    "......bbbYYwYYbbbb......",
-    "....bbbYwwYbbYYYYYbb....",
-    "...bYYbYwwYbbYYYYYYYb...",
-    "..bYYbYwYbYYwYYbbbbbYb..",
-    "..bYYbYwYbYYwYYbbssso...",
-    ".bYYbYwYbYwYbbbsssssso..",
-    ".bYYbYwYbYwYbbssssssso..",
-    "bYYbYwYbYwYbYbssoooosso.",
-    "bYYbYwYbYwYbYbssssssso..",
-    "bYYbYYYbYYbYYbssseeesso.",
-    "bYYbYYYbYYbYbssssskkssso",
-    "bYYbYYbYYYbYbsssssssssso",
-    "bYYbYYbYYYbYbssssssssoo.",
-    "bYYbYYbYYYbYbsssssssooo.",
-    "bYYbYYbYYYbYbsssssssr...",
-    "bYYbYYYbYYbYbsssssssR...",
-    "bYYbYYYbYYbYbsssssssr...",
-    "bYYYbYYbYYYbbsssssssso..",
-    "bYYYbYYbYYYbbssssssso...",
-    "bbYYbYYYbbYYYboooooo....",
-    "bbYYbYYYbbYYYbssssso....",
-    "bbbYYbbYYYbYYbsssso.....",
-    "bbbYYbbYYYbggggggggg....",
-    "bYbbYYYbYYb.............",
-    "bYbbYYYbYb..............",
-    "bYYYbYYYb...............",
-    "bYYYbYbb................",
-    "bbYYbb..................",
-    "bbbb....................",
+    "......bbbbbbbb",
+    "....bbYYYwwYYYbb",
+    "...bYwYYYYYYYYYYbb",
+    "..bYYwYYbYYYYYYYYYb",
+    "..bYwYYbYYYbbYYYYYYb",
+    ".bYYwYbYYYbYYYYbbbYYb",
+    ".bYwYYbYYbYYYYbbsssbbb",
+    "bYYwYbYYbYYYbbosssssssb",
+    "bYwYYbYYbYYbossssssss",
+    "bYwYbYYbYYYbosssoooos",
+    "bYwYbYYbYYYbossssssss",
+    "bYwYbYYbYYbYosssookkso",
+    "bYYbYYYbYYbYosssssssss",
+    "bYYbYYbYYYbYossssssssss",
+    "bYYbYYbYYYbYosssssssssss",
+    "bYYbYYbYYYbYossssssssoo",
+    "bYYbYYbYYYbYosssssssss",
+    "bYYbYYbYYYbYosssssooo",
+    "bYYYbYbYYYbYosssssssss",
+    "bYYYbYbYYYYbossssssso",
+    "bbYYbYYbYYYbosssssssss",
+    "bbYYbYYbYYYbbosssssoo",
+    "bbbYYbbYYYbYbbooooo",
+    "bYbbYYYbYYbb.osss",
+    "bYbbYYYbYbb..osss",
+    "bYYYbYYYb.gWWWsssWWg",
+    "bYYYbYbbgWWWWWWWWWg",
+    "bYbbYYYbYb",
+    "bbYYbb",
+    "bbbb",
 ]
-# Her near arm raised to the trumpet: W the hand (the tube is drawn across it, so that her
-# fingers close over it) and the wide sleeve falling from the gold cuff at her wrist, g their
-# outline and folds.
-ANGEL_ARM = [
-    "......gWWg.",
-    ".....gWWWWg",
-    ".....gWWWWg",
-    ".....gWWWWg",
-    "......gWWg.",
-    "......ggg..",
-    ".....YYYY..",
-    ".....YYYY..",
-    "...gWWWWWg.",
-    "..gWWWgWWWg",
-    ".gWWWWgWWWg",
-    "gWWWWgWWWg.",
-    "gWWWWgWWg..",
-    ".ggWWWgg...",
+HEAD_KEY = {"Y": YELLOW, "b": BROWN, "w": WHITE, "s": LRED, "o": RED, "k": BLACK,
+            "g": GREY, "W": WHITE}
+# Her near hand closed round the trumpet's tube, which climbs a pixel every two across: s
+# the skin, o the creases between the fingers curled under the tube and their shade; her
+# thumb lies along the top.
+ANGEL_HAND = [
+    "....ss...",
+    "..ssss...",
+    ".sssoo...",
+    "osssssso.",
+    "osososso.",
+    "osososo..",
+    ".o.o.o...",
 ]
 # The trumpet's bell, flaring to the right: Y its gold, b the shade, K the dark of its mouth.
 TRUMPET_BELL = [
-    "........bY",
-    ".......bYY",
-    "......bYYY",
-    ".....bYYKY",
-    "...bbYYKKY",
-    "bbbYYYYKKY",
-    "YYYYYYbKKY",
-    "bbbbbbbKKY",
-    "...bbbbbKY",
-    ".....bbbbY",
-    "........bY",
+    "......bY",
+    ".....bYY",
+    "....bYKY",
+    "..bbYKKY",
+    "bbYYYKKY",
+    "YYYYbKKY",
+    "bbbbbKKY",
+    "..bbbbKY",
+    "....bbbY",
+    "......bY",
 ]
-HEAD_KEY = {"Y": YELLOW, "b": BROWN, "w": WHITE, "s": WHITE, "o": BROWN, "e": BROWN,
-            "k": BLACK, "r": LRED, "R": RED, "g": GREY, "p": LMAGENTA}
 
 
 def night_grade(a, y0, y1, top, bottom):
@@ -857,31 +848,34 @@ def night_grade(a, y0, y1, top, bottom):
             a.px(x, y, bottom if t * 16 > order[y % 4][x % 4] + 0.5 else top)
 
 
-# The little town on its hill by night: F the house fronts of sun-dried brick, S their sides
-# turned from the sky's light, T the flat roofs' moonlit parapets, M the dome and m its lit
-# crown, Y the lit windows and doorways, K the lane's shadow.
+# Bethlehem on its hill under the star: at the back the dark roofs of the far houses (k) with
+# a lamp or two; the basilica's dome (M, lit at its crown m, shaded d at the left) on its
+# walls (G, their side D) and the square bell tower; in front the flat-roofed houses of
+# sun-dried brick (F), their sides turned from the star's light (S), the parapets along their
+# roofs catching it (T); Y the lit windows and doorways, K the doors and the lane's shadow,
+# a palm against the sky, its fronds P and trunk p.
 BETHLEHEM = [
-    "..T..............",
-    ".TFT.............",
-    ".SYF......m......",
-    ".SFF.....MMm.....",
-    "TTTTT...MMMmm....",
-    ".SFF...MMMMMmm...",
-    ".SYF...SMMMMMm...",
-    ".SYF..TTTTTTTTT..",
-    ".SFF..SFFFFFFFF..",
-    ".SFF..SFYFFYFFFTT",
-    "TTTTTTTFYFFYFFFSF",
-    "SFFFFFFFFFFFFFFSF",
-    "SFYFYFFTTTTTTTTTT",
-    "SFYFYFFSFFFFDDFFY",
-    "SFFFFFFSFYFFDDFFY",
-    "SFFDDFFSFYFFDDFFF",
-    "SFFDDFFSFFFFFFFFF",
-    "KKKKKKKKKKKKKKKKK",
+    "...............m....................",
+    "..............MMm.........TTT.......",
+    "....P.P......dMMMm........GGS.......",
+    "...PPPPP....dMMMMmm.......GGS.......",
+    "..PP.p.PP..ddMMMMMm.......YGS.......",
+    ".P...p...P.ddMMMMMM.......GGS...k...",
+    ".....p.....ddMMMMMM..k....YGS..kkk..",
+    ".....p..DDDDDDDDDDDDD.kkk.GGS.kkYkk.",
+    "TTTTTpT.DGYGGYGGYGGGG.kYk.GGS.kkkkk.",
+    "FFFFFFS.DGYGGYGGYGGGGkkkkkGGSkkYkkYk",
+    "FYFFYFS.DGGGGGGGGGGGGTTTTTTTTTTkkkkk",
+    "FYFFYFSTTTTTTTGGKKGGGFFFFFFFFFSTTTTT",
+    "FFFFFFSFFFFFFSGGKKGGGFYFFYFFYFSFFFFF",
+    "FFFFFFSFYFFYFSGGKKGGGFYFFYFFYFSFYFYF",
+    "FKKFFFSFYFFYFSDDDDDDDFFFFFFFFFSFYFYF",
+    "FKKFFFSFFFFFFSFFFFFFFFFFFKKFFFSFFFFF",
+    "FKKFFFSFFKKFFSFFFFFFFFFFFKKFFFSFFFKK",
+    "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK",
 ]
-TOWN_KEY = {"F": BROWN, "S": DGREY, "T": GREY, "M": DGREY, "m": GREY, "Y": YELLOW, "D": YELLOW,
-            "K": BLACK}
+TOWN_KEY = {"F": BROWN, "S": DGREY, "T": GREY, "M": GREY, "m": WHITE, "d": DGREY, "G": GREY,
+            "D": DGREY, "Y": YELLOW, "K": BLACK, "k": BLACK, "P": GREEN, "p": BROWN}
 
 
 # A sheep in the shepherds' field, facing right: W its fleece lit from above, w the wool's
@@ -929,46 +923,46 @@ def sheep(a, x, y, facing=1, grazing=False, lamb=False):
 
 def angel_scene(name, effect):
     a = Art(name, effect, ground=BLUE)
-    cx = 30
+    cx = 27
     # the night: black above, deep blue toward the hills, the one thinning into the other
     night_grade(a, 6, 20, BLACK, BLUE)
-    # the hills of Bethlehem far below, dark against the sky: the little town on the far
-    # ridge with lit windows, and the shepherds' fields in front, their flock asleep
+    # the far hills, dark against the sky, and Bethlehem on them under the star
     def ridge(x):
-        return 41.5 + 1.6 * math.sin(x * 0.09 + 0.6) + 0.7 * math.sin(x * 0.31) + \
-            max(0.0, (x - 44) * 0.12)
-    a.fill_px(lambda x, y: y > ridge(x) or (x < 48 and y > 41), BLACK, (0, 34, 79, 49))
-    a.sprite(0, 24, BETHLEHEM, TOWN_KEY)
+        return 38.5 + 1.4 * math.sin(x * 0.11 + 0.6) + 0.6 * math.sin(x * 0.33) \
+            - max(0.0, (x - 40) * 0.08)
+    a.fill_px(lambda x, y: y > ridge(x), BLACK, (0, 30, 79, 49))
+    pixmap(a, 43, 26, BETHLEHEM, TOWN_KEY)
 
+    # the shepherds' field in front
     def field(x):
-        return 44.5 + 1.4 * math.sin(x * 0.07 + 2.4) - max(0.0, (x - 48) * 0.06)
+        return 43.6 + 0.9 * math.sin(x * 0.07 + 2.4) + 0.4 * math.sin(x * 0.23)
     a.fill_px(lambda x, y: y > field(x), GREEN, (0, 38, 79, 49))
-    # the grass catches the angel's light on the crest near her, and in tufts
     for x in range(80):
         top = math.ceil(field(x))
-        if abs(x - cx) < 24 or (x * 5) % 3 == 0:
+        if abs(x - cx) < 20 or (x * 5) % 3 == 0:
             a.px(x, top, LGREEN)
-        if (x * 7) % 5 == 0:
+        if (x * 7) % 5 == 0 and x < 36:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
-    sheep(a, 45, 42, 1, grazing=True)
-    sheep(a, 67, 42, -1)
-    sheep(a, 57, 44, -1, lamb=True)
-    wing(a, cx - 3, 19, 7, 4, 14, 29, -1)
-    wing(a, cx + 8, 22, 51, 3, 49, 31, 1)
+    sheep(a, 2, 43, 1, grazing=True)
+    sheep(a, 17, 44, -1, lamb=True)
+    # her wings spread behind her back, the far one higher, the near one over it
+    wing(a, cx - 6, 26, 5, 1, 8, 30, -1)
+    wing(a, cx - 4, 29, 1, 12, 11, 40, -1)
+
     # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
     # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
     # light in grey
     def robe_half(y):
-        if y < 25:
-            return 4.2 + (25 - y) * 0.15
-        return 4.2 + (y - 25) ** 1.15 * 0.35
+        if y < 33:
+            return 4.4 + (33 - y) * 0.1
+        return 4.4 + (y - 33) ** 1.1 * 0.45
 
     def hem(x):
         return 42.0 + 0.6 * math.cos((x - cx) / 14 * math.pi / 2) \
             + 0.9 * math.sin((x - cx) * 0.75)
 
     def in_robe(x, y):
-        return 17.5 <= y <= hem(x) and abs(x - cx) <= robe_half(y)
+        return 28 <= y <= hem(x) and abs(x - cx) <= robe_half(y)
 
     def robe_colour(x, y):
         d = (x - cx) / robe_half(y)
@@ -976,49 +970,55 @@ def angel_scene(name, effect):
             return YELLOW
         if d < -0.72:
             return GREY
-        if y > 26:
+        if y > 34:
             for f in (-0.42, 0.0, 0.42):
-                if 0 < d - f - 0.1 * math.sin((y - 26) / 5) < 0.13 + (y - 26) * 0.006:
+                if 0 < d - f - 0.1 * math.sin((y - 34) / 3) < 0.13 + (y - 34) * 0.01:
                     return GREY
         return WHITE
-    a.fill_px(in_robe, robe_colour, (cx - 18, 17, cx + 18, 49))
-    # the far arm in its wide sleeve, hanging at her side, grey where it turns from the light
-    a.polygon([(cx - 4, 18), (cx - 7, 22), (cx - 10, 31), (cx - 5, 32), (cx - 3, 24)], WHITE)
-    a.line(cx - 7, 23, cx - 10, 31, GREY)
-    a.line(cx - 9, 32, cx - 5, 32, GREY)
-    a.rect_px(cx - 4, 25, cx + 4, 25, YELLOW)
-    a.px(cx - 1, 26, YELLOW)
-    a.px(cx - 1, 27, YELLOW)
+    a.fill_px(in_robe, robe_colour, (cx - 18, 26, cx + 18, 49))
+    a.rect_px(cx - 4, 33, cx + 4, 33, YELLOW)
+    a.px(cx + 1, 34, YELLOW)
+    a.px(cx + 1, 35, YELLOW)
     # the halo: a thin gold hoop above the head, seen a little from below
-    for x in range(cx - 4, cx + 3):
+    hx, hy = cx - 15, 4
+    for x in range(hx + 6, hx + 14):
         a.px(x, 0, YELLOW)
         a.px(x, 2, YELLOW)
-    for x in (cx - 6, cx - 5, cx + 3, cx + 4):
+    for x in (hx + 4, hx + 5, hx + 14, hx + 15):
         a.px(x, 1, YELLOW)
-    # her breast and near shoulder, under her chin and the sleeve
-    a.polygon([(cx + 2, 24), (cx + 11, 22), (cx + 12, 30), (cx + 3, 32)], WHITE)
-    a.line(cx + 4, 31, cx + 11, 29, GREY)
-    a.sprite(cx - 12, 4, ANGEL_HEAD, HEAD_KEY)
-    # a blush of rose on her cheek
-    a.cell(10, cx + 5, "█", LRED, BLACK)
-    # the long herald's trumpet from her lips toward the star: a gold tube edged in brown (so
-    # that its gold never shares a cell with the white of the wing behind), her hand round it,
-    # and the flared bell, lit above and in shade below, its rim catching the light
-    a.sprite(cx + 9, 15, ANGEL_ARM, {"W": WHITE, "g": GREY, "Y": YELLOW})
-    tube = (cx + 9, 20, cx + 21, 15)
-    for x in range(tube[0], tube[2] + 1):
-        y = round(tube[1] + (tube[3] - tube[1]) * (x - tube[0]) / (tube[2] - tube[0]))
+    pixmap(a, hx, hy, ANGEL_HEAD, HEAD_KEY)
+    # her cheek rounds away into the shade toward her hair in two steps
+    for r in range((hy + 8) // 2 + 1, (hy + 21) // 2 + 1):
+        for c, ch in ((hx + 13, "░"), (hx + 14, "▒")):
+            if a.getpx(c, 2 * r - 2) in (LRED, RED) and a.getpx(c, 2 * r - 1) in (LRED, RED):
+                a.cell(r, c + 1, ch, LRED, RED)
+
+    # the long herald's trumpet from her lips toward the star: a gold tube edged in brown,
+    # her hand round it, and the flared bell, lit above and in shade below
+    x0, y0, x1, y1 = hx + 21, hy + 17, hx + 33, hy + 11
+
+    def tube(x):
+        return y0 - (x - x0) // 2
+    # the near arm raised to it in a wide sleeve from the shoulder, a gold cuff at the wrist
+    wx, wy = x0 + 5, tube(x0 + 5) + 4
+    a.polygon([(cx + 1, 31), (cx + 5, 29), (wx, wy - 3), (wx + 3, wy + 1),
+               (cx + 8, 34), (cx + 2, 35)], WHITE)
+    a.line(cx + 3, 34, wx + 2, wy + 1, GREY)
+    a.line(cx + 2, 31, wx - 1, wy - 1, GREY)
+    for x in range(x0, x1 + 1):
+        y = tube(x)
         a.px(x, y - 1, BROWN)
         a.px(x, y, YELLOW)
         a.px(x, y + 1, BROWN)
-    a.sprite(tube[2] + 1, tube[3] - 6, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
-    m.sky_stars(a, 55, 1, 8, seed=17, on=BLACK, avoid=[(1, 22, 13, 40)])
-    m.sky_stars(a, 10, 10, 19, seed=18, on=BLUE, avoid=[(17, 46, 23, 80)])
-    m.sky_stars(a, 12, 4, 16, seed=19, on=BLUE, c0=52, c1=79)
-    # a sparkle over the angel's shoulder; the star will rise at the right
-    m.twinkle(a, 2, 46, WHITE, big=True)
-    a.center(19, "Hark! the herald angels sing", YELLOW, BLUE, left=49, right=79)
-    a.center(21, "Glory to the newborn King!", LCYAN, BLUE, left=49, right=79)
+    a.line(wx - 1, wy - 2, wx + 2, wy, YELLOW)
+    pixmap(a, wx - 1, tube(wx) - 4, ANGEL_HAND, {"s": LRED, "o": RED})
+    pixmap(a, x1 + 1, y1 - 5, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
+    m.sky_stars(a, 40, 1, 8, seed=17, on=BLACK, avoid=[(1, 1, 16, 34)])
+    m.sky_stars(a, 10, 9, 13, seed=18, on=BLUE, c0=36, c1=80)
+    # a sparkle over her wing; the star will rise at the right
+    m.twinkle(a, 3, 44, WHITE, big=True)
+    a.center(23, "Hark! the herald angels sing", YELLOW, GREEN, left=38, right=80)
+    a.center(25, "Glory to the newborn King!", WHITE, GREEN, left=38, right=80)
     return a
 
 
@@ -1032,41 +1032,36 @@ def estar2():
     """The star, drawn over the angel's sky at the top right: only its own rectangle."""
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
-    cx, cy = 70, 10
-    # its light in whole pixels, no shade glyphs: a round halo of solid rings, pale blue, then
-    # cyan, then light cyan round a white-hot heart; the sky's stars stay outside it
+    cx, cy = 68, 9
+    # its light: the sky round it opens into blue, then a ring of cyan about the white heart;
+    # at its rim the light thins into the night in a step of light shade, clear of her trumpet
     for r in range(1, 14):
         for c in range(52, 81):
-            if a.ch[r - 1][c - 1] not in (0x20, 0xDF, 0xDC, 0xDB):
-                if math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy) < 9.5:
-                    a.cell(r, c, " ", a.bg[r - 1][c - 1], a.bg[r - 1][c - 1])
+            d = math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy)
+            if d < 8.4:
+                a.cell(r, c, " ", BLUE, BLUE)
+            elif d < 11.2 and a.ground(r, c) == BLACK and a.ch[r - 1][c - 1] in (0x20, 0xDC, 0xDF):
+                a.cell(r, c, "▒" if d < 9.8 else "░", BLUE, BLACK)
     for y in range(0, 26):
         for x in range(51, 80):
             d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
-            # each ring meets the next in a border of alternate pixels, so that the light
-            # fades rather than steps
             odd = (x + y) % 2
-            if d < 1.6:
-                a.px(x, y, WHITE)
-            elif d < 3.6:
+            if d < 3.2 or (d < 4.0 and odd):
                 a.px(x, y, LCYAN)
-            elif d < 4.4:
-                a.px(x, y, LCYAN if odd else CYAN)
-            elif d < 5.8:
+            elif d < 5.6 or (d < 6.6 and odd):
                 a.px(x, y, CYAN)
-            elif d < 6.6:
-                a.px(x, y, CYAN if odd else LBLUE)
-            elif d < 8.4:
-                a.px(x, y, LBLUE)
-            elif d < 9.6 and odd:
-                a.px(x, y, LBLUE)
-    # the star: four long points, the lowest the longest, lit gold with a white core
-    a.polygon([(cx + 0.5, cy - 10), (cx + 2.2, cy - 2), (cx + 8, cy + 0.5),
-               (cx + 2.2, cy + 3), (cx + 0.5, cy + 15), (cx - 1.2, cy + 3),
-               (cx - 8, cy + 0.5), (cx - 1.2, cy - 2)], YELLOW)
-    a.rect_px(cx, cy - 4, cx, cy + 6, WHITE)
-    a.rect_px(cx - 3, cy, cx + 4, cy + 1, WHITE)
-    a.rect_px(cx - 1, cy - 1, cx + 1, cy + 2, WHITE)
+    # the star: four long points tapering to a pixel, the lowest a little the longest, and
+    # four short ones between them; gold, with a white-hot heart
+    pts = []
+    for i in range(16):
+        ang = -math.pi / 2 + i * math.pi / 8
+        r = (8.5 if i in (0, 4, 12) else 10.5 if i == 8 else 4.5 if i % 4 == 2 else 1.6)
+        pts.append((cx + 0.5 + r * math.cos(ang) / ASPECT, cy + 0.5 + r * math.sin(ang)))
+    a.polygon(pts, YELLOW)
+    a.rect_px(cx, cy - 3, cx, cy + 3, WHITE)
+    a.rect_px(cx - 2, cy, cx + 2, cy, WHITE)
+    a.px(cx, cy - 6, WHITE)
+    a.px(cx, cy + 7, WHITE)
     return a
 
 

@@ -264,8 +264,8 @@ class Scenes(unittest.TestCase):
         key = {"Y": YELLOW, "b": BROWN, "W": WHITE, "g": GREY, "K": BLACK, "r": RED,
                "p": LRED, "L": LCYAN, "C": CYAN, "k": BLUE, "R": LRED, "G": GREEN}
         cases = [("head", scenes.ANGEL_HEAD, scenes.HEAD_KEY, 4),
-                 ("arm", scenes.ANGEL_ARM, key, 12),
-                 ("town", scenes.BETHLEHEM, scenes.TOWN_KEY, 24),
+                 ("hand", scenes.ANGEL_HAND, {"s": LRED, "o": RED}, 15),
+                 ("town", scenes.BETHLEHEM, scenes.TOWN_KEY, 26),
                  ("sheep", scenes.SHEEP, scenes.SHEEP_KEY, 42),
                  ("grazing", scenes.SHEEP_GRAZING, scenes.SHEEP_KEY, 42),
                  ("lamb", scenes.LAMB, scenes.SHEEP_KEY, 44),
