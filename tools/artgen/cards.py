@@ -1392,37 +1392,39 @@ def gilt_ring(a, cx, cy, rx, ry):
               (cx - rx - 4, cy - ry - 4, cx + rx + 4, cy + ry + 4))
 
 
-# A tall red candle in a brass holder, drawn by hand: W its lit side, L the wax, R its shade,
-# drips of wax running down from the rim; Y and B the flame's gold and the brass, F the flame's
-# white heart, K the wick.
+# A tall red candle in a brass holder, drawn by hand: a round body of wax lit from the
+# flame's side, L the wax, W its gleam, R its turn into shade, k the outline; its top a rim
+# round a dark pool of molten wax, drips running over the rim and down the body; the flame
+# gold round a white heart on a blue foot (b), the wick charred (K). The tops of bright
+# pairs fall on even rows.
 CANDLE = [
     "......Y.......",
     "......Y.......",
-    ".....YFY......",
-    ".....YFY......",
-    "....YFFFY.....",
-    "....YFFFY.....",
-    "....YFFFY.....",
-    ".....YFY......",
-    "......K.......",
-    "...LLLLLLLR...",
-    "..LWRRRRRRRR..",
-    "..LWLLLLLLRR..",
-    "..LWWLLLLLRR..",
-    "..LWWLLLLLRR..",
-    "..LWWLLLLLRR..",
-    "..LWWLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
-    "..LWLLLLLLRR..",
+    ".....YY.......",
+    ".....YYY......",
+    ".....YWY......",
+    "....YYWYY.....",
+    "....YWWWY.....",
+    "....YWWWY.....",
+    ".....YWY......",
+    ".....bKb......",
+    "....kkKkkk....",
+    "...kLLKLLLk...",
+    "..kLRRRRRRLk..",
+    "..kLLRRRRLLLk.",
+    ".LLLWLLLLLLLk.",
+    ".LLLWLLLLLLLk.",
+    "..LLWLLLLLLRk.",
+    "..LLWLLLLLLRk.",
+    "..kLWWLLLLLRk.",
+    "..kLWWLLLRLRk.",
+    "..kLWWLLLRLRk.",
+    "..kLWWLLLRLRk.",
+    "..kLWLLLLRRRk.",
+    "..kLWLLLLRRRk.",
+    "..kLWLLLLRRRk.",
+    "..kLWLLLLRRRk.",
+    "..kLLLLLLRRRk.",
 ]
 # The brass chamberstick the candle stands in: a socket round its foot, a wide dish lit on its
 # left with a rolled lip, its underside in shade, and a finger ring at its right.
@@ -1433,7 +1435,8 @@ HOLDER = [
     ".YYYYYYYYYYYYYYYBBBB.",
     "..BBBBBBBBBBBBBBB....",
 ]
-CANDLE_KEY = {"W": WHITE, "L": LRED, "R": RED, "Y": YELLOW, "B": BROWN, "F": WHITE, "K": BROWN}
+CANDLE_KEY = {"W": WHITE, "L": LRED, "R": RED, "Y": YELLOW, "B": BROWN, "K": BROWN, "k": BLACK,
+              "b": BLUE}
 
 
 # A spray of holly drawn by hand to lie along a line: a leaf out either way from three berries;
@@ -1473,7 +1476,10 @@ def xcard2b():
         a.frame(top + 2, c0 + 1, bottom - 2, c1 - 1, YELLOW, GREY, "single")
     # left page: the candle in its holder in the middle of the page, alone with its light
     lc = (left + mid) // 2
-    a.sprite(lc - 7, 7, CANDLE, CANDLE_KEY)
+    a.sprite(lc - 7, 6, CANDLE, CANDLE_KEY)
+    # the wax turns from its lit face into shade through a column of half tones
+    for r in range(12, 17):
+        a.cell(r, lc + 2, "▒", LRED, RED)
     a.sprite(lc - 8, 33, HOLDER, CANDLE_KEY)
     a.center(20, "Christmas 1992", RED, left=left + 2, right=mid - 2)
     # the flame's light on the page: rays out from it, gold near it, paler beyond
@@ -1503,8 +1509,8 @@ def xcard2b():
     for i, (line, fg) in enumerate(verse):
         a.center(5 + i, line, fg, left=mid + 3, right=right - 2)
     # a spray of holly under the verse
-    pc = (mid + 3 + right - 2) // 2 - 1
-    a.sprite(pc - len(HOLLY_SPRAY[0]) // 2, 34, HOLLY_SPRAY, m.HOLLY_KEY)
+    pc = (mid + 3 + right - 2) // 2
+    a.sprite(pc - len(HOLLY_SPRAY[0]) // 2, 32, HOLLY_SPRAY, m.HOLLY_KEY)
     # a ribbon marker laid in the fold down to the foot of the pages, its end cut aslant
     for y in range(0, 48):
         a.px(mid - 1, y, LRED)
