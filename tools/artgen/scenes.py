@@ -1665,55 +1665,72 @@ TREE_STAR = [
 ]
 
 
-def parlour_tree(a, cx, tiers, trunk_to):
-    """A fir of tiers (top, bottom, half width at the bottom), its axis between pixel columns
-    cx - 1 and cx, its trunk down to trunk_to: each tier a cone whose foot dips in soft scallops,
-    lit along its left flank and the tips of its left half, the rest in the darker green, the
-    tier above casting a line of shadow on the right of the one below. Returns the foot of each
-    tier as a function of x."""
-    feet = []
+# The parlour fir, drawn by hand: four tiers, each a cone whose boughs droop to their tips, lit
+# from the window on the left (L) and dark green on the right (G), outlined (K) against the
+# wallpaper and along each tier's foot, which casts its line of shadow on the tier below; the
+# brown trunk (T, t its shaded side) going down into the pot.
+PARLOUR_TREE = [
+    "............................................",
+    "............................................",
+    "............................................",
+    "............................................",
+    "............................................",
+    "............................................",
+    "............................................",
+    ".....................KK.....................",
+    ".....................KK.....................",
+    "....................KGGK....................",
+    "...................KLLLGK...................",
+    "..................KLKKKKGK..................",
+    "..................KKLGGGKK..................",
+    ".................KLLGGGGGGK.................",
+    "................KLLLGGGGGGGK................",
+    "................KLLLGGGGGGGK................",
+    "...............KLLLLGGGGGGGGK...............",
+    "..............KLLLLLLLLLGGGGGK..............",
+    "..............KLLLKKKKKKKKGGGK..............",
+    ".............KLKKKLLGGGGGGKKKGK.............",
+    "............KKKLLLLGGGGGGGGGGKKK............",
+    "...........KKLLLLLLGGGGGGGGGGGGKK...........",
+    "............KLLLLLLGGGGGGGGGGGGK............",
+    "...........KLLLLLLLGGGGGGGGGGGGGK...........",
+    "..........KLLLLLLLLGGGGGGGGGGGGGGK..........",
+    "..........KLLLLLLLLLLLLLLGGGGGGGGK..........",
+    ".........KLLLLLLKKKKKKKKKKKKGGGGGGK.........",
+    "........KLLLKKKKLLGGGGGGGGGGKKKKGGGK........",
+    "........KKKKLLLLLLGGGGGGGGGGGGGGKKKK........",
+    ".......KKLLLLLLLLLGGGGGGGGGGGGGGGGGKK.......",
+    "........KLLLLLLLLLGGGGGGGGGGGGGGGGGK........",
+    ".......KLLLLLLLLLGGGGGGGGGGGGGGGGGGGK.......",
+    "......KLLLLLLLLLLLLLLLLLLLGGGGGGGGGGGK......",
+    ".....KLLLLLLLLKKKKKKKKKKKKKKKKGGGGGGGGK.....",
+    "....KLLLLKKKKK.....KTTTtK.....KKKKKGGGGK....",
+    "...KKKKKK..........KTTTtK..........KKKKKK...",
+    "..KK...............KTTTtK...............KK..",
+    "...................KTTTtK...................",
+    "...................KTTTtK...................",
+    "...................KTTTtK...................",
+]
+PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": DGREY}
 
-    def foot(i):
-        top, bottom, half = tiers[i]
-
-        def f(x):
-            d = abs(x + 0.5 - cx)
-            return bottom - (1 if (d + 0.5) % 5.0 >= 3.0 else 0) - (1 if d > half - 1.5 else 0)
-        return f
-    for i in range(len(tiers)):
-        feet.append(foot(i))
-    a.rect_px(cx - 2, tiers[-1][1] - 3, cx + 1, trunk_to, BROWN)
-    a.rect_px(cx + 1, tiers[-1][1] - 3, cx + 1, trunk_to, RED)
-    a.rect_px(cx - 2, tiers[-1][1] + 1, cx + 1, tiers[-1][1] + 1, RED)
-    for i in reversed(range(len(tiers))):
-        top, bottom, half = tiers[i]
-        head = 0.5 if i == 0 else half * 0.25
-        for y in range(int(top), int(bottom) + 1):
-            t = (y - top) / (bottom - top)
-            w = head + (half - head) * t ** (1.0 if i == 0 else 1.5)
-            for x in range(int(cx - half - 2), int(cx + half + 2)):
-                d = x + 0.5 - cx
-                if abs(d) > w or y > feet[i](x):
-                    continue
-                lit = d < -w * 0.55 or (d < -w * 0.15 and y >= feet[i](x) - 1)
-                a.px(x, y, LGREEN if lit else GREEN)
-        if i < len(tiers) - 1:
-            # the shadow this tier casts on the one below, on its right
-            for x in range(int(cx), int(cx + half + 2)):
-                y = int(feet[i](x)) + 1
-                if a.getpx(x, y) == GREEN and x + 0.5 - cx > -1:
-                    a.px(x, y, BLACK)
-    return feet
-
-
-def tinsel(a, cx, top, bottom, half, feet):
-    """A swag of gold tinsel across a tier, sagging in its middle, over the darker green
-    only, so that it never crowds the light."""
-    for x in range(int(cx - half), int(cx + half) + 1):
-        u = (x + 0.5 - cx + half) / (2 * half)
-        y = round(top + (bottom - top) * 0.45 + 2.5 * math.sin(math.pi * u))
-        if a.getpx(x, y) == GREEN and y < feet(x):
-            a.px(x, y, YELLOW)
+# The pot it stands in: a rolled rim of white china over a line of shadow, a belly with a blue
+# pattern and a blue band, tapering to its foot, its right side in grey; the earth (o) in it
+# round the trunk, a shadow on the carpet (K).
+PARLOUR_POT = [
+    "..KoooooooooooK..",
+    ".WWWWWWWWWWWWWWg.",
+    "WWWWWWWWWWWWWWWgg",
+    ".ggggggggggggggg.",
+    ".WWbWWWbWWWbWWWg.",
+    ".WbbbWbbbWbbbWgg.",
+    "..WbWWWbWWWbWWg..",
+    "..WWWWWWWWWWWWg..",
+    "..bbbbbbbbbbbbb..",
+    "...WWWWWWWWWWg...",
+    "....gggggggggK...",
+    "..KKKKKKKKKKKKKK.",
+]
+PARLOUR_POT_KEY = {"W": WHITE, "g": GREY, "b": BLUE, "K": BLACK, "o": BROWN}
 
 
 def bauble(a, x, y, colour):
@@ -1828,33 +1845,22 @@ def xmas10():
                      "YbbbbbbbYb",
                      "bbbbbbbbbb"],
              {"Y": YELLOW, "b": BROWN, "K": BLACK, "W": WHITE, "G": GREEN, "B": BROWN})
-    # the tree, its trunk clear between the lowest boughs and the tub
+    # the tree in its pot, baubles hanging from the tips of its boughs, lights among them
     cx = 35
-    tiers = ((5, 12, 6), (10, 20, 10), (18, 28, 14.5), (26, 36, 19))
-    feet = parlour_tree(a, cx, tiers, 40)
-    for (top, bottom, half), f in zip(tiers[1:], feet[1:]):
-        tinsel(a, cx, top, bottom, half * 0.9, f)
-    for x, y, c in ((31, 11, LRED), (38, 13, LCYAN), (27, 17, LMAGENTA), (41, 18, YELLOW),
-                    (34, 20, LRED), (24, 25, LCYAN), (45, 24, LRED), (31, 27, YELLOW),
-                    (39, 28, LMAGENTA), (20, 32, LRED), (50, 32, LCYAN), (28, 33, LMAGENTA),
-                    (43, 33, YELLOW)):
+    a.sprite(cx - 22, 0, PARLOUR_TREE, PARLOUR_TREE_KEY)
+    for x, y, c in ((37, 11, LCYAN),
+                    (29, 16, LMAGENTA), (40, 16, LRED),
+                    (24, 23, YELLOW), (33, 23, LCYAN), (45, 23, LMAGENTA),
+                    (20, 30, LCYAN), (29, 30, LRED), (40, 30, YELLOW), (50, 30, LRED)):
         bauble(a, x, y, c)
-    # small lights among the needles
-    for x, y, c in ((35, 9, YELLOW), (29, 15, LRED), (44, 21, YELLOW), (22, 29, YELLOW),
-                    (36, 24, LCYAN), (48, 29, LMAGENTA), (33, 31, YELLOW)):
-        if a.getpx(x, y) == GREEN:
-            put(a, x, y, c)
+    for k, (top, bottom, half) in enumerate(((10, 21, 10.5), (14, 29, 15), (20, 36, 19.5))):
+        for x in range(round(cx - half * 0.7), round(cx + half * 0.7) + 1, 3):
+            u = (x + 0.5 - cx) / (half * 0.7)
+            y = round(top + (bottom - top) * 0.42 + 2.5 * (1 - u * u))
+            if a.getpx(x, y) in (GREEN, LGREEN) and a.getpx(x, y + 1) in (GREEN, LGREEN):
+                put(a, x, y, (YELLOW, LRED, LCYAN, YELLOW, WHITE)[(x // 3 + k) % 5])
     a.sprite(cx - 6, 0, TREE_STAR, {"Y": YELLOW, "b": BROWN, "W": WHITE})
-    # the china tub: a rolled rim, a round belly, a blue band, its right side in grey
-    tub = [".WWWWWWWWWWWWWgg.",
-           "WWWWWWWWWWWWWWWgG",
-           ".bbbbbbbbbbbbbbb.",
-           ".WbWWWbWWWbWWWbg.",
-           ".bWbWbWbWbWbWbWb.",
-           "..WWWWWWWWWWWgg..",
-           "...GGGGGGGGGGG...",
-           "....KKKKKKKKK...."]
-    a.sprite(cx - 9, 40, tub, {"W": WHITE, "g": GREY, "G": DGREY, "b": BLUE, "K": BLACK})
+    a.sprite(cx - 9, 38, PARLOUR_POT, PARLOUR_POT_KEY)
     # parcels under the boughs
     gift(a, 5, 36, 12, 12, LMAGENTA, MAGENTA, WHITE, GREY)
     gift(a, 17, 40, 8, 8, YELLOW, BROWN, LRED, RED)
@@ -1866,14 +1872,6 @@ def xmas10():
     a.center(5, "how lovely are", LCYAN, left=2, right=22)
     a.center(6, "thy branches!", LCYAN, left=2, right=22)
     return a
-
-
-def flake(a, x, y, color=WHITE, arm=LCYAN):
-    """A big snowflake, five pixels across."""
-    for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)):
-        a.px(x + dx, y + dy, color)
-    for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2), (-1, -1), (1, 1), (-1, 1), (1, -1)):
-        a.px(x + dx, y + dy, arm)
 
 
 def log_cabin(a, x0, base, w=22, wall=8, gable=8):
