@@ -343,10 +343,25 @@ def cottage(a, cx, base):
     a.rect_px(cx - 1, top + 13, cx + 1, base, RED)
     a.rect_px(cx - 1, top + 13, cx - 1, base, LRED)
     a.px(cx + 1, top + 16, YELLOW)
-    # smoke curling up from the chimney, the wind taking it to the left
-    for i, (x, y) in enumerate(((6, -2), (5, -3), (5, -4), (4, -5), (3, -6), (3, -7),
-                                (2, -8))):
-        a.px(cx + x, top + y, GREY if i < 4 else DGREY)
+    # smoke curling up from the chimney in soft puffs, grey at their hearts, spreading into
+    # the night as the wind takes them to the right, under the moon
+    settle(a, {(cx + 4 + dx, top - len(SMOKE) + dy): SMOKE_KEY[k]
+               for dy, row in enumerate(SMOKE) for dx, k in enumerate(row) if k != "."})
+
+
+# The chimney's smoke, its foot over the chimney at the lower left: puffs growing and spreading
+# as they drift up and right, grey (g) at the heart, dark grey (d) at the rim.
+SMOKE = [".....ddddd.",
+         "...dddgggdd",
+         "..dggdddd..",
+         ".dggd......",
+         ".dgd.......",
+         "..g........"]
+SMOKE_KEY = {"g": GREY, "d": DGREY}
+
+
+# GOODBYE's exclamation mark a single stroke, so that the word fits beside the moon
+GOODBYE_GLYPHS = {"!": ["##", "##", "##", "##", "##", "..", "##"]}
 
 
 @screen("lastone")
@@ -357,7 +372,7 @@ def lastone():
     # that the word and its counters stand on one plain colour
     dither_px(a, lambda x, y: y < 8, lambda x, y: (y - 2.6 + 1.3 * m_ragged(x)) / 2,
               [BLACK, BLUE], (0, 0, 79, 7), soft=0.05)
-    m.moon(a, 71, 13, 7.5, color=WHITE, shade=GREY)
+    m.moon(a, 73, 12, 6.5, color=WHITE, shade=GREY)
     h = m.snow_ground(a, 41, amp=2.0)
     # the moon throws the shadows of what stands in the snow down to the left, and the lee of
     # each drift is in shade
@@ -374,10 +389,10 @@ def lastone():
     fir_map(a, 13, 42, FIR_SMALL, FIR_FAR)
     fir_map(a, 63, 42, FIR_SMALL, FIR_FAR)
     # the cottage on the rise right of the words, a path trodden from its door down the hill
-    cottage(a, 56, 44)
+    cottage(a, 59, 44)
     for y in range(45, 50):
         t = (y - 45) / 4
-        x = 56 - 9 * t * t
+        x = 59 - 9 * t * t
         for dx in range(-1 - round(2 * t), 2 + round(2 * t)):
             a.px(round(x + dx), y, GREY if abs(dx) < 1 + 2 * t - 0.5 else WHITE)
     # a fence of posts and rails along the foot of the field, snow on its posts
@@ -393,13 +408,16 @@ def lastone():
     fir_map(a, -2, 46, FIR_BIG, FIR_NEAR)
     fir_map(a, 67, 46, FIR_TALL, FIR_NEAR)
     # the word clear of the screen's edge and of the moon
-    m.centred_banner(a, 5, "GOODBYE!", capped_gold, (1, 2), bold=True, shadow=BLACK, x0=2, x1=62)
-    m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 64)])
-    m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 64), (12, 3, 18, 48)])
-    a.center(13, "Thank you for stopping by.", WHITE, BLUE, left=3, right=63)
-    a.center(15, "Merry Christmas, and a Happy", LCYAN, BLUE, left=3, right=63)
-    a.center(16, "New Year from Quillmere!", LCYAN, BLUE, left=3, right=63)
-    a.center(18, "Returning you to DOS ...", GREY, BLUE, left=3, right=63)
+    # two pixels between letters, so that the O's stand apart with their shadows
+    card_banner(a, 5, "GOODBYE!", capped_gold, (1, 2), shadow=BLACK, x0=1, x1=64, gap=2,
+                glyphs=GOODBYE_GLYPHS)
+    m.sky_stars(a, 40, 1, 12, seed=8, on=BLACK, avoid=[(3, 1, 10, 66)])
+    m.sky_stars(a, 20, 9, 19, seed=9, on=BLUE, avoid=[(3, 1, 10, 66), (11, 14, 18, 48)])
+    # the words up under the title, clear of the cottage on their right
+    a.center(12, "Thank you for stopping by.", WHITE, BLUE, left=5, right=57)
+    a.center(14, "Merry Christmas, and a Happy", LCYAN, BLUE, left=5, right=57)
+    a.center(15, "New Year from Quillmere!", LCYAN, BLUE, left=5, right=57)
+    a.center(17, "Returning you to DOS ...", GREY, BLUE, left=5, right=57)
     # snow falling over the valley, clear of the words
     m.snowflakes(a, 14, 12, 20, 2, 12, seed=81, only_on=(BLUE,))
     m.snowflakes(a, 14, 11, 19, 64, 79, seed=82, only_on=(BLUE,))
