@@ -181,8 +181,10 @@ def curtains(a, tie_y=31, tie_x=8, opening=21, folds=3):
                    for dx, k in enumerate(row) if k != "."}, strong=(WHITE, YELLOW))
     # the valance: a pleated pelmet under a gold braid, three swags hung from it, each lit
     # where it bellies out, with a gold fringe along its edge and a tassel where two meet
-    dither_px(a, lambda x, y: y < 4, lambda x, y: 0.1 + 0.75 * (0.5 - 0.5 * math.cos(
-        2 * math.pi * (x + 1) / 6)), CLOTH, (0, 0, 79, 3), soft=0.12)
+    for row in range(2):
+        for col in range(80):
+            b = 0.5 + 0.5 * math.cos(2 * math.pi * (col + 1) / 6)
+            a.ch[row][col], a.fg[row][col], a.bg[row][col] = velvet(b * (len(VELVET) - 1))
 
     def swag(x):
         u = (x + 0.5) / 80 * 3 % 1
@@ -256,13 +258,13 @@ TIEBACK = ["ybybybybbyyb.",
            "........byyyb",
            "........bbyb.",
            "..........b..",
-           ".........byb.",
-           "........byyyb",
-           "........ybyby",
-           "........ybyby",
-           "........ybyby",
-           "........ybybb",
-           "........y.y.."]
+           ".........yyb.",
+           "........yyyyb",
+           "........bbbbb",
+           ".......yyybbb",
+           ".......yybybb",
+           "......yyybybb",
+           "......y.y.b.b"]
 
 
 @screen("qmrend2")
