@@ -305,9 +305,9 @@ def pixmap(a, x, y, rows, keys, weak=""):
 
 
 # The menu's fir, drawn pixel by pixel: three tiers hung with drooping tips, lit from the
-# upper left (L), green (G) toward their right and under the tier above; glass baubles, each
-# with a white shine (w), lit on top and dark below; gold lights (o); the star on its tip,
-# shaded at its right (y); the trunk (B, dark side b)
+# upper left (L), green (G) toward their right and all across in the shade under the tier
+# above; glass baubles, each with a white shine (w), lit on top and dark below; gold lights
+# (o); the star on its tip, shaded at its right (y); the trunk (B, dark side b)
 MENU_TREE = [
     "..........Y..........",
     ".........YYY.........",
@@ -321,55 +321,56 @@ MENU_TREE = [
     ".......LLLCCGG.......",
     "......wrLLGGGGG......",
     ".....LRRGGGGoGGG.....",
-    "....LLGGGGGGGGGGG....",
-    "....L.LLLLLLGG..G....",
-    ".....LLLLLGGwmG......",
-    "....LLLoLGGGMMGG.....",
-    "...LwoLLGGGGGGGGG....",
-    "..LLOOGGGGGGGGoGGG...",
-    ".LLGGGGGGwoGGGGGGGG..",
-    ".L..LoLLLOOLLGGG..G..",
-    "...LwcLLLLLGGwrGG....",
-    "..LLCCLLLGoGGRRGGG...",
-    ".LLLLLLGGGGGGGGGGGG..",
-    "LLLLGGGGGGGGoGGGGGGG.",
-    "LLGGGGGGGGGGGGGGGGGGG",
+    "....LLLGGGGGGGGGG....",
+    "....L.LL.LLGGG.GG....",
+    ".....GGGGGGGGGGG.....",
+    "....LLLoLGGGwmGG.....",
+    "...LwoLLLGGGMMGGG....",
+    "..LLOOLLGGGGGGoGGG...",
+    ".LLLLLLGGGwoGGGGGGG..",
+    ".L..LoLLL.OOGGGG..G..",
+    "...GGGGGGGGGGGGGG....",
+    "..LLwrLLLGoGGwcGGG...",
+    ".LLLRRLLLLGGGCCGGGG..",
+    "LLLLLLLGGGGGoGGGGGGG.",
+    "L.LL.LLLL.GGGG.GG.GGG",
     ".........BBb.........",
     ".........BBb.........",
 ]
 MENU_TREE_KEYS = {"Y": YELLOW, "y": BROWN, "L": LGREEN, "G": GREEN, "w": WHITE,
                   "r": LRED, "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA,
                   "o": YELLOW, "O": BROWN, "B": BROWN, "b": BLACK}
-# the snowman: a black top hat lit at its left (D) with a red band, coal eyes and smile, a
-# carrot nose turned toward the menu, a red scarf (its lower fold dark) with an end hanging,
-# twig arms raised, three coal buttons, lit from the left and grey down his right
+# the snowman: a black top hat lit at its left (D) with a red band over a broad brim, coal
+# eyes and smile, a carrot nose turned toward the menu, a red scarf (its lower fold dark) with
+# an end hanging, forked twig arms raised, three coal buttons, lit from the left and grey down
+# his right
 MENU_SNOWMAN = [
-    "......KKKK......",
-    "......KDKK......",
-    "......KDKK......",
-    "......RRRR......",
-    "....KKKKKKKK....",
-    ".....WWWWWWg....",
-    "....WWKWWKWWg...",
-    "..OOOWWWWWWWg...",
-    "....WWKWWKWWg...",
-    ".....WWKKWWg....",
-    "....rrrrrrrrR...",
-    "B...RRRRRRRRR..B",
-    ".B..WWrrWWWWg.B.",
-    "..BWWWrrWWWWWB..",
-    "..WWWWRRWKWWWWg.",
-    "...WWWWWWWWWWg..",
-    "..WWWWWWWKWWWWg.",
-    "...WWWWWWWWWWg..",
-    "....WWWWWWWWg...",
-    "...WWWWWWWWWWg..",
-    "..WWWWWWWWWWWWg.",
-    ".WWWWWWWWKWWWWgg",
-    ".WWWWWWWWWWWWWgg",
-    ".WWWWWWWWWWWWWgg",
-    "..WWWWWWWWWWWgg.",
-    "...gWWWWWWWWgg..",
+    "......KKKK.....",
+    "......KDKK.....",
+    "......KDKK.....",
+    "......RRRR.....",
+    "....DKKKKKKK...",
+    ".....WWWWWg....",
+    "....WWKWWKWg...",
+    "..OOOWWWWWWg...",
+    "....WKWWWKWg...",
+    ".....WKKKWg....",
+    "....rrrrrrrR...",
+    "B.B.RRRRRRRRB.B",
+    ".BB.WWrrWWWgBB.",
+    "..BBWWrrWWWWB..",
+    "...WWWRRWKWWWg.",
+    "...WWWWWWWWWWg.",
+    "...WWWWWWKWWWg.",
+    "....WWWWWWWWg..",
+    ".....WWWWWWg...",
+    "...WWWWWWWWWg..",
+    "..WWWWWWWKWWWg.",
+    ".WWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWgg",
+    ".WWWWWWWKWWWWgg",
+    "..WWWWWWWWWWgg.",
+    "...gWWWWWWWgg..",
 ]
 MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
                      "O": BROWN, "B": BROWN}
@@ -391,15 +392,17 @@ MENU_GIFT_KEYS = {"Y": YELLOW, "b": BROWN, "L": LRED, "R": RED, "l": LCYAN, "C":
 MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
 
 
-# a red sledge left in the snow: its seat lit on top (L) over a dark front (R), black struts,
-# iron runners (k) curled up and back at the front, its shadow on the snow (g)
+# a red sledge left in the snow, seen from a little above: its seat of slats lit on top (L),
+# its side board dark (R) cut in arches over black struts, iron runners (k) curled up and
+# over at the front, its tow rope (b) trailing, its shadow on the snow (g)
 MENU_SLED = [
-    ".................kk.",
-    "..LLLLLLLLLLLLLLk..k",
-    "..RRRRRRRRRRRRRR...k",
-    "...k....k....k....k.",
-    ".kkkkkkkkkkkkkkkkk..",
-    "...gggggggggggggggg.",
+    "...LLRLLLRLLLRLLLR.kk.",
+    "..LLLLLLLLLLLLLLLLk..k",
+    "..RRRRRRRRRRRRRRRR...k",
+    "..RR..RR..RR..RR...k..",
+    "..k...k...k...k...k...",
+    ".kkkkkkkkkkkkkkkkkkb..",
+    "..gggggggggggggggg.bb.",
 ]
 
 
@@ -451,14 +454,15 @@ def menu_backdrop():
     a = Art("Menu", 1, ground=BLUE)
     m.snow_ground(a, 43, amp=1.0, shade=GREY)
     # the props' shadows on the snow, cast to the right
-    for x0, x1, y in ((2, 21, 48), (64, 78, 46)):
+    for x0, x1, y in ((2, 21, 48), (65, 79, 46)):
         for x in range(x0, x1 + 1):
             if a.getpx(x, y) == WHITE:
                 a.px(x, y, GREY)
     pixmap(a, 1, 20, MENU_TREE, MENU_TREE_KEYS, weak="LG")
     pixmap(a, 1, 42, MENU_GIFTS, MENU_GIFT_KEYS, weak="L")
-    pixmap(a, 62, 20, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 30, 42, MENU_SLED, {"L": LRED, "R": RED, "D": DGREY, "k": BLACK, "g": GREY})
+    pixmap(a, 64, 20, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
+    pixmap(a, 29, 42, MENU_SLED, {"L": LRED, "R": RED, "Y": YELLOW, "k": BLACK, "g": GREY,
+                                  "b": BROWN})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K").replace("+", "K") for row in TITLE_Q]
