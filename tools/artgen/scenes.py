@@ -405,21 +405,25 @@ def flower():
 
 
 def pillar(a, x, top, bottom, w=6, drip=3):
-    """A church candle of white wax, round: lit left of its middle, grey toward the right, a
-    hollow of melted wax at its top, drips run down its side, a brass dish under it and the
-    flame above."""
-    shade = [WHITE, WHITE, WHITE, WHITE, GREY, GREY][-w:] if w < 6 else [WHITE] * (w - 2) + [GREY] * 2
-    shade[0] = WHITE
+    """A church candle of white wax, round: lit at the left of its middle, turning grey toward
+    the right through a step of shade (a column of cells) and dark at its right edge, a hollow
+    of melted wax at its top, drips run down over the lip, a brass dish under it, and the flame
+    above in its glow. top is an even pixel row."""
     for y in range(top, bottom + 1):
         for i in range(w):
-            a.px(x + i, y, shade[i])
+            a.px(x + i, y, GREY if i >= w - 2 or i == 0 and w > 4 else WHITE)
+    # the turn of the wax into its shade, in shade glyphs a cell wide, from the first whole cell
+    for r in range(top // 2 + 1, bottom // 2 + 1):
+        a.cell(r, x + w - 1, "▓", WHITE, GREY)
+        a.cell(r, x + w, "▒", DGREY, GREY) if w > 4 else None
     # the hollow at its top, inside its lip
-    for i in range(1, w - 2):
+    for i in range(1, w - 1):
         a.px(x + i, top, GREY)
-    # a drip of wax runs over the lip and down the shaded side, ending in a bead
-    a.rect_px(x + w - 1, top, x + w - 1, top + drip, WHITE)
+    # drips of wax run over the lip and down the side, each ending in a bead
+    for i, length in ((w - 1, drip), (1, max(1, drip - 2)), (w // 2, max(1, drip // 2 + 1))):
+        a.rect_px(x + i, top, x + i, top + length, WHITE)
+        a.px(x + i, top + length + 1, WHITE)
     a.rect_px(x + w - 1, top + drip + 1, x + w, top + drip + 1, WHITE)
-    a.px(x + w, top + drip, GREY)
     # the brass dish
     a.rect_px(x - 2, bottom + 1, x + w + 1, bottom + 1, YELLOW)
     a.rect_px(x - 1, bottom + 2, x + w, bottom + 2, BROWN)
@@ -427,6 +431,13 @@ def pillar(a, x, top, bottom, w=6, drip=3):
     # from cell to cell, so that no two bright ones share one
     fx = x + w // 2 - 1
     y0 = top - 7 - (top - 7) % 2
+    # its glow on the wall: a touch of light shade beside the flame and over its tip
+    fr = y0 // 2 + 1
+    for r, c in ((fr, fx), (fr, fx + 2), (fr + 1, fx - 1), (fr + 1, fx + 3), (fr + 2, fx - 1),
+                 (fr + 2, fx + 3), (fr - 1, fx + 1), (fr + 1, fx), (fr + 1, fx + 2),
+                 (fr + 2, fx), (fr + 2, fx + 2)):
+        if a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
+            a.cell(r, c, "░", YELLOW, BLUE)
     a.sprite(fx - 1, y0, [".Y.", ".Y.", "YYY", "YYY", "YWY", "YWY"], {"Y": YELLOW, "W": WHITE})
     a.rect_px(fx, y0 + 6, fx, top - 1, BROWN)
 
@@ -459,17 +470,17 @@ def gold_pot(a, cx, top, bottom):
     a.px(int(cx - 10.5), top + 1, YELLOW)
 
 
-CANDLES2 = ((35, 22, 4, 6), (45, 28, 6, 6), (55, 30, 2, 4))
-# A sprig of holly lying on the cloth: two spiny leaves, G, lit along their spines and veins
-# in L, and three berries, R with r their shade; its rows pair into cells from the top.
+CANDLES2 = ((35, 22, 4, 6, 38), (45, 28, 6, 6, 40), (55, 30, 2, 4, 39))
+# A sprig of holly lying on the cloth: two spiny leaves outlined in K, lit along their upper
+# halves (L) and dark below (G), and the berries between them, R with r their shade; its rows
+# pair into cells from the top.
 HOLLY_SPRIG = [
-    "G.G..........G.G",
-    "GLLG.G....G.GLLG",
-    ".GLLLLG..GLLLLG.",
-    "GGLLLLLGGLLLLLGG",
-    ".GGGLLLRRLLLGGG.",
-    "..GGGGRRrRGGGG..",
-    "....G.GrrG.G....",
+    "..K..K.......K..K...",
+    ".KLKKLKK...KKLKKLK..",
+    "KLLLLLLLKRRKLLLLLLLK",
+    "KGGGGGGKRrrRKGGGGGGK",
+    ".KGKKGKKRrrRKKGKKGK.",
+    "..K..K..KRRK..K..K..",
 ]
 # The small present at the table's end, seen a little from above: L its lid, C its front, K
 # the side in shadow, R the red ribbon and bow, r the ribbon in shadow. Its rows pair into cells
@@ -511,22 +522,26 @@ def xmas2():
             fold = (x + 2 * math.sin(y * 0.3)) % 7
             a.px(x, y, LRED if fold < 1.5 else RED)
     # the plant, then the pot in gold foil over its stems, gathered in creases, a red band
-    poinsettia(a, 21, 17, 17, turn=-0.3, seed=4, outer=5, middle=5, inner=0, leaves=5,
-               leaf=(1.0, 1.1), width=0.3, veins=(0.55,), share=0.4)
+    poinsettia(a, 21, 19, 18, turn=-1.45, seed=4, outer=5, middle=0, inner=0, leaves=5,
+               leaf=(1.0, 1.1), width=0.34, veins=(0.5,), share=0.0)
     gold_pot(a, 21.5, 28, 41)
-    for x, top, drip, w in CANDLES2:
-        pillar(a, x, top, 39, w, drip)
+    for x, top, drip, w, foot in CANDLES2:
+        pillar(a, x, top, foot, w, drip)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
     a.sprite(63, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
                                 "r": RED})
-    for x in (27, 47):
-        a.sprite(x, 33, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED})
+    for x, y in ((27, 36), (46, 38)):
+        a.sprite(x, y, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED, "K": BLACK})
     # the cloth's gold-fringed edge
     for x in range(80):
         a.px(x, 44, YELLOW if x % 2 else BROWN)
     a.frame(2, 44, 10, 76, YELLOW, BLUE, "double", fill=BLUE)
-    a.shadow(2, 44, 10, 76, cols=1)
+    # its shadow, soft on the paper
+    for r in range(3, 12):
+        for c in range(45, 78):
+            if r == 11 or c == 77:
+                a.cell(r, c, "▒", BLACK, BLUE)
     a.center(3, "Christmas Blessings", YELLOW, left=44, right=76)
     a.center(4, "─" * 20, BROWN, left=44, right=76)
     for i, line in enumerate(["May the joy and peace", "of Christmas be with", "you today and all",

@@ -270,7 +270,7 @@ class Scenes(unittest.TestCase):
                  ("grazing", scenes.SHEEP_GRAZING, scenes.SHEEP_KEY, 42),
                  ("lamb", scenes.LAMB, scenes.SHEEP_KEY, 44),
                  ("bell", scenes.TRUMPET_BELL, key, 7), ("present", scenes.PRESENT2, key, 28),
-                 ("holly", scenes.HOLLY_SPRIG, dict(key, L=LGREEN), 33)]
+                 ("holly", scenes.HOLLY_SPRIG, dict(key, L=LGREEN), 36)]
         for what, rows, keys, y in cases:
             with self.subTest(what):
                 a = Art("T", 0, ground=BLACK)
