@@ -1191,7 +1191,8 @@ def card_corner_holly(a, x, y, right=False):
 
 
 # The cards' title letters: strokes two dots wide, counters of two, an M whose V meets at its
-# middle, a Y on a stem, an A to a point, a G whose bar turns in from the right.
+# middle, a Y on a stem, an A to a point, a G whose bar turns in from the right, clear of
+# its back.
 TITLE_GLYPHS = {
     "M": WIDE_M["M"],
     "E": ["#####", "##...", "##...", "####.", "##...", "##...", "#####"],
@@ -1203,7 +1204,7 @@ TITLE_GLYPHS = {
     "S": [".####", "##...", "##...", ".###.", "...##", "...##", "####."],
     "T": ["######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
     "A": ["..##..", ".####.", "##..##", "##..##", "######", "##..##", "##..##"],
-    "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".#####"],
+    "G": [".#####.", "##...##", "##.....", "##..###", "##...##", "##...##", ".#####."],
     "N": ["##..##", "###.##", "###.##", "######", "##.###", "##.###", "##..##"],
 }
 # Seven rows of a letter drawn as twelve: the top, the foot and the three middle rows twice.
@@ -1227,22 +1228,25 @@ TEN = (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)
 
 
 def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
-               snow=WHITE, widths=None, shadow=None):
+               snow=WHITE, widths=None, shadow=None, gloss=None):
     """A word of solid letters centred between the pixel columns x0 and x1, its top on the
     even pixel row y: each letter one colour, standing out from the paper by a pixel of its
     side colour below and to the right of every stroke (kept out of the one-pixel gaps between
     two) and, with shadow, a shadow a pixel further, snow lying on its tops, hanging a pixel over their ends and heaped on the wide ones.
-    widths gives a gap of its own after each letter. Returns the left column and the width."""
+    widths gives a gap of its own after each letter; gloss, a colour, lights the left edge of
+    each letter's first stroke a little below its top. Returns the left column and the width."""
     gaps = widths or [gap] * len(text)
     w = sum(len(glyphs[ch][0]) + gaps[i] for i, ch in enumerate(text)) - gaps[-1]
     x = x0 + (x1 - x0 + 1 - w) // 2
-    body, cx = set(), x
+    body, cx, lead = set(), x, {}
     for i, ch in enumerate(text):
         g = [glyphs[ch][k] for k in rows]
         for gy, row in enumerate(g):
             for gx, dot in enumerate(row):
                 if dot == "#":
                     body.add((cx + gx, y + gy))
+        if gloss is not None:
+            lead[cx] = ch
         cx += len(g[0]) + gaps[i]
     pix = {}
     for px, py in body:
@@ -1254,12 +1258,17 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
     if shadow is not None:
         for px, py in body:
             d = (px + 2, py + 2)
-            if d not in body and d not in pix \
+            # none in a cell the face shares, where it would be dimmed to a black speck
+            if d not in body and d not in pix and (d[0], d[1] ^ 1) not in body \
                     and not {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
                     and not {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
                 pix[d] = shadow
     for p in body:
         pix[p] = face
+    for lx in lead:
+        for py in range(y + 2, y + 6):
+            if (lx, py) in body:
+                pix[lx, py] = gloss
     if snow is not None:
         tops = sorted(px for px, py in body if py == y)
         runs = []
@@ -1303,8 +1312,8 @@ def xmas():
     # a sprig of holly laid over the upper left corner; MERRY beside it and CHRISTMAS under
     # both, in solid letters that stand off the paper
     m.holly_sprig(a, 1, 2, small=True)
-    solid_word(a, 8, "MERRY", LRED, RED, 30, 73, shadow=DGREY)
-    solid_word(a, 26, "CHRISTMAS", LRED, RED, 5, 73, gap=2, shadow=DGREY)
+    solid_word(a, 8, "MERRY", LRED, RED, 30, 73, shadow=DGREY, gloss=WHITE)
+    solid_word(a, 26, "CHRISTMAS", LRED, RED, 5, 73, gap=2, shadow=DGREY, gloss=WHITE)
     a.center(bottom - 1, " and every happiness in the coming year ", RED, GREY, left=left,
              right=right)
     # the paper's grain: a faint print of dots, staggered, on the plain paper only
@@ -1369,19 +1378,17 @@ def xcard2a():
                 and hold.getpx(int(px), int(py)) != GREY)
     a.fill_px(vignette, BLUE, (cx - rx, cy - ry, cx + rx, cy + ry))
     sub = Art("cottage", 0, ground=BLUE)
-    m.moon(sub, 50.5, 10.5, 2.3, color=YELLOW, shade=BROWN, crescent=True, sky=BLUE)
     m.snow_ground(sub, 21, amp=0.8)
     m.fir(sub, 26, 10, 13, 9, snow=WHITE, tiers=3)
     m.fir(sub, 54, 9, 14, 10, snow=WHITE, tiers=3)
     m.snow_ground(sub, 20.6, amp=0.3, x0=47, x1=60)      # a drift under the right-hand fir
     sub.sprite(40 - len(COTTAGE[0]) // 2, 8, COTTAGE, COTTAGE_KEY)
-    for x, y in ((45, 7), (46, 6), (46, 5), (47, 4)):
-        sub.px(x, y, GREY)                                 # smoke from the stack
     copy_px(sub, a, vignette)
     gilt_ring(a, cx, cy, rx, ry)
     m.sky_stars(a, 8, 5, 9, seed=5, on=BLUE, c0=24, c1=56)
     # the word under the oval in the cards' solid letters, clear of the frame at both ends
-    solid_word(a, 30, "GREETINGS", LRED, RED, left + 2, right - 2, gap=2, shadow=DGREY)
+    solid_word(a, 30, "GREETINGS", LRED, RED, left + 2, right - 2, gap=2, shadow=DGREY,
+               gloss=WHITE)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
