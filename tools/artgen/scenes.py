@@ -2359,9 +2359,9 @@ def village_house(a, x0, base, fw, ew, wh, rh, front, front_dark, end, end_dark,
             px[u, y0 + h] = WHITE
             px[u, y0 + h + 1] = front_dark if u < fw else end_dark
     dx = fw // 2 - 1 if door else None
-    spots = [fw // 4 - 1, fw - fw // 4 - 2] if windows == 2 else [fw // 2 - 1]
+    spots = [1, fw - 4] if windows == 2 else [fw // 2 - 1]
     for u0 in spots:
-        if dx is None or u0 + 3 < dx or u0 > dx + 3:
+        if dx is None or u0 + 3 < dx - 1 or u0 - 1 > dx + 3:
             window(u0, yt + 2)
     if ew >= 6:
         window(fw + (ew - 3) // 2, yt + 2)
@@ -2420,13 +2420,16 @@ def humps(peaks, foot):
 def soften(a, r0, r1, pairs):
     """Where a plain cell of one colour of a pair meets one of the other across, the lighter
     one's side takes a step of ▒ in the two, so the light turns along the edge."""
+    def plain(r, c):
+        ch, fg, bg = a.ch[r - 1][c - 1], a.fg[r - 1][c - 1], a.bg[r - 1][c - 1]
+        return bg if ch == 0x20 else fg if ch == 0xDB else None
     for r in range(r0, r1 + 1):
         for c in range(1, 80):
-            here, right = (a.ch[r - 1][c - 1], a.bg[r - 1][c - 1]), (a.ch[r - 1][c], a.bg[r - 1][c])
+            here, right = plain(r, c), plain(r, c + 1)
             for light, dark in pairs:
-                if here == (0x20, light) and right == (0x20, dark):
+                if here == light and right == dark:
                     a.cell(r, c + 1, "░", light, dark)
-                elif here == (0x20, dark) and right == (0x20, light):
+                elif here == dark and right == light:
                     a.cell(r, c, "░", light, dark)
 
 
@@ -2491,18 +2494,18 @@ def xmas0013():
                 a.px(x, y, GREY)
     for x, top, h, w, seed in ((3, 15, 14, 6, 21), (45, 21, 10, 6, 22)):
         spruce(a, x, top, h, w, seed=seed)
-    smokes = [village_house(a, 2, 47, 13, 8, 9, 7, LRED, RED, RED, BROWN),
-              village_house(a, 60, 47, 11, 8, 9, 7, DGREY, DGREY, GREY, DGREY, mirror=True,
+    smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN),
+              village_house(a, 58, 47, 15, 6, 10, 6, DGREY, DGREY, GREY, DGREY, mirror=True,
                             chimney=0.6)]
     # the houses' shadows on the snow, thrown to the right
-    for x0, x1, y in ((25, 30, 47), (79, 79, 47)):
+    for x0, x1, y in ((24, 29, 47),):
         for x in range(x0, x1 + 1):
             if a.getpx(x, y) == WHITE:
                 a.px(x, y, GREY)
     for sx, sy in smokes:
         smoke_curl(a, sx, sy, 1, length=7)
     # the lee of the drifts in the fields: long grey arcs
-    for x0, x1, y0 in ((30, 44, 48), (62, 79, 38)):
+    for x0, x1, y0 in ((30, 44, 48), (44, 58, 42), (20, 33, 37), (48, 60, 35)):
         for x in range(x0, x1 + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.75:
@@ -2530,7 +2533,7 @@ def xmas0013():
     a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
-    soften(a, 7, 24, ((GREY, BLUE), (WHITE, GREY)))
+    soften(a, 7, 25, ((GREY, BLUE),))
     m.sky_stars(a, 45, 1, 9, seed=61, avoid=[(1, 33, 6, 74), (1, 22, 5, 33), (1, 13, 4, 22),
                                               (1, 1, 7, 12)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=36, right=64)
