@@ -928,17 +928,17 @@ PINE_DOWN = [["....B....",
               ".L.G....."]]
 
 
-# A pine cone, drawn by hand: its stalk, then rows of scales lit (Y) on the left, brown (b)
-# and dark (k) on the right, narrowing to its tip.
+# A pine cone, drawn by hand: its stalk, then rows of brown (b) scales, each row's lips lit
+# (Y) over the dark (k) gap under them, dark down its right side, narrowing to its tip.
 PINE_CONE = ["..b...",
              "..b...",
              ".bbbk.",
-             "YbYbbk",
-             "bYbYbk",
-             "YbYbbk",
-             "bYbYbk",
-             ".YbYk.",
-             ".bYbk.",
+             "bbbbbk",
+             "YkYbkk",
+             "bbbbbk",
+             "kYbYkk",
+             ".bbbk.",
+             ".YkYk.",
              "..bk.."]
 
 
