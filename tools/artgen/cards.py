@@ -722,7 +722,7 @@ def bauble(a, cx, cy, r):
         dx, dy = at(x, y)
         gx, gy = dx - lx, dy - ly
         d = math.hypot(gx, gy) / 1.62
-        s = 2 + 4 * min(1.0, max(0.0, (d - 0.35) / 0.13)) \
+        s = 2 + 4 * min(1.0, max(0.0, (d - 0.29) / 0.13)) \
             + 4 * min(1.0, max(0.0, (d - 0.74) / 0.16))
         return min(10.0, max(2.0, s))
 
