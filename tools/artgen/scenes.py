@@ -358,7 +358,8 @@ CYATHIA_SMALL = [
 
 
 def poinsettia(a, cx, cy, size, turn=0.0, seed=1, outer=8, middle=6, inner=5, leaves=5,
-               veins=(0.3, 0.5, 0.68), leaf=(1.08, 1.25), width=0.2, edge=BLACK, share=0.0):
+               veins=(0.3, 0.5, 0.68), leaf=(1.08, 1.25), width=0.2, edge=BLACK, share=0.0,
+               taper=0.75, leaf_width=0.28):
     """A poinsettia seen from above: green leaves behind, then rings of bracts, long, middle
     and short, each ring turned between the last and every bract a little different in its
     length and angle, narrow and pointed, veined on its lit half; the little cups of its true
@@ -366,7 +367,7 @@ def poinsettia(a, cx, cy, size, turn=0.0, seed=1, outer=8, middle=6, inner=5, le
     rng = random.Random(seed)
     for i in range(leaves):
         ang = turn + math.pi / leaves + i * 2 * math.pi / leaves + rng.uniform(-0.2, 0.2)
-        bract(a, cx, cy, size * rng.uniform(*leaf), ang, 0.28, LGREEN, GREEN, GREEN,
+        bract(a, cx, cy, size * rng.uniform(*leaf), ang, leaf_width, LGREEN, GREEN, GREEN,
               base=0.8, veins=veins)
     for n, k, w, off, rim in ((outer, 1.0, width, 0.0, edge), (middle, 0.66, 0.25, 0.5, edge),
                               (inner, 0.4, 0.3, 0.25, RED)):
@@ -375,11 +376,38 @@ def poinsettia(a, cx, cy, size, turn=0.0, seed=1, outer=8, middle=6, inner=5, le
         for i in range(n):
             ang = turn + (i + off) * 2 * math.pi / n + rng.uniform(-0.13, 0.13)
             bract(a, cx, cy, size * k * rng.uniform(0.9, 1.06), ang, w, LRED, RED, RED,
-                  outline=rim, base=0.75, veins=veins if k > 0.5 else (0.5,), share=share)
+                  outline=rim, base=taper, veins=veins if k > 0.5 else (0.5,), share=share)
     heart = CYATHIA if size >= 17 else CYATHIA_SMALL
     a.disc(cx, cy, 3.2 if size >= 17 else 2.4, RED)
     x0, y0 = round(cx - len(heart[0]) // 2), round(cy - len(heart) // 2)
     a.sprite(x0, y0 - y0 % 2, heart, {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED})
+
+
+def bract_steps(a, pairs, box):
+    """Where a plain cell of a light colour meets, across, a plain cell of its shade, the
+    light one turns toward the shade in the dark shade glyph: a step one cell wide."""
+    r0, c0, r1, c1 = box
+
+    def plain(r, c):
+        if not a.inside(r - 1, c - 1):
+            return None
+        ch, fg, bg = a.ch[r - 1][c - 1], a.fg[r - 1][c - 1], a.bg[r - 1][c - 1]
+        if ch == 0xDB:
+            return fg
+        if ch == 0x20:
+            return bg
+        return None
+    steps = []
+    for r in range(r0, r1 + 1):
+        for c in range(c0, c1 + 1):
+            here = plain(r, c)
+            if here in pairs:
+                for side in (-1, 1):
+                    if plain(r, c + side) == pairs[here] and plain(r, c - side) != pairs[here]:
+                        steps.append((r, c, here))
+                        break
+    for r, c, light in steps:
+        a.cell(r, c, "▓", light, pairs[light])
 
 
 @screen("Flower")
@@ -391,11 +419,12 @@ def flower():
     # the great bloom low and left of the middle, a second turned away above it at the right,
     # a small one at the corner
     poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=5, middle=5, inner=0, leaves=4, share=0.4,
-               width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
+               width=0.26, veins=(0.55,), leaf=(1.0, 1.1), taper=0.6)
     poinsettia(a, 7, 44, 11, turn=0.4, seed=9, outer=5, middle=5, inner=0, leaves=3, share=0.4,
-               width=0.3, veins=(0.55,), leaf=(1.0, 1.1))
-    poinsettia(a, 31, 25, 22, turn=0.35, seed=11, outer=7, middle=7, inner=0, leaves=5, share=0.3,
-               width=0.22)
+               width=0.26, veins=(0.55,), leaf=(1.0, 1.1), taper=0.6)
+    poinsettia(a, 31, 25, 22, turn=-1.3, seed=11, outer=6, middle=6, inner=0, leaves=6, share=0.3,
+               width=0.24, taper=0.6, leaf_width=0.2, leaf=(1.0, 1.08))
+    bract_steps(a, {LRED: RED, LGREEN: GREEN}, (1, 1, 25, 80))
     m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
     a.frame(20, 49, 22, 78, YELLOW, RED, "double", fill=RED)
