@@ -58,73 +58,80 @@ def keycaps(a, row, col, caps):
         col += len(cap) + 3
 
 
-# a little fir lit from the left (L), green (G) to its right, its baubles each with a white
-# shine (w) over a dark half, gold lights (Y), its star on top, in a red tub lit at its left
+# a little fir lit from the left (L), green (G) to its right and under each tier, its baubles
+# each with a white shine (w) over a dark half, gold lights (Y), its star on top, in a red
+# tub lit at its left
 READ_TREE = [
-    "....Y....",
-    "..YYYYY..",
-    "...Y.Y...",
-    "....L....",
-    "...LLG...",
-    "..LwrGG..",
-    ".LLRRGGG.",
-    "..LLGYG..",
-    ".LLLGGGG.",
-    "LLYLGwmGG",
-    ".LLGGMMG.",
-    "LLLLGGGYG",
-    "LwcLGGGGG",
-    "LCCGGGGGG",
-    "...BBb...",
-    "..rrRRR..",
+    "...Y...",
+    "..YYY..",
+    "...Yy..",
+    "...L...",
+    "..LLG..",
+    "..wrG..",
+    ".LRRGG.",
+    "..GGGG.",
+    ".LLYGGG",
+    "LLLGwmG",
+    ".GGGMMG",
+    ".LwcGGG",
+    "LLCCGYG",
+    "GGGGGGG",
+    "...Bb..",
+    "..rrRR.",
 ]
 # a green parcel tied with red ribbon and a bow, its lid lit (L) over a dark front (G), its
-# right side in shade
+# right side and its foot in shade
 READ_PRESENT = [
-    ".rr.rr.",
-    "..RrR..",
+    ".rR.Rr.",
+    "..rRr..",
+    "LLLrLLL",
+    "GGGRGGG",
     "LLLrLLG",
-    "GGGrGGG",
     "LLLrLLG",
     "LLLrLLG",
     "LLLrLLG",
+    "LLLrLLG",
+    "GGGRGGG",
 ]
-# a candy cane, its hook turned to the left and cut square at its end, striped on the slant
-# the other way to the border's stripes: each stripe lit (W, r) toward the upper left and in
-# shade (g, R) down the right of the tube
+# a candy cane, its hook a round arc turned to the left and cut square at its end, striped
+# on the slant the other way to the border's stripes: each stripe lit (W, r) toward the upper
+# left and in shade (g, R) down the right of the tube
 READ_CANE = [
-    ".rrWW..",
-    "WrrWWRg",
-    "Wg..rRg",
-    "RR..rWg",
-    "rR..WWR",
-    "....WRR",
-    "....rRg",
-    "....rWg",
-    "....WWR",
-    "....WRR",
-    "....rRg",
-    "....rWg",
-    "....WWR",
-    "....WRR",
-    "....rRg",
-    "....rWg",
+    ".WWrr..",
+    "WggRRr.",
+    "Wg...rR",
+    "Wg...rR",
+    "rR...WR",
+    ".....Wg",
+    ".....rg",
+    ".....rR",
+    ".....WR",
+    ".....Wg",
+    ".....rg",
+    ".....rR",
+    ".....WR",
+    ".....Wg",
+    ".....rg",
+    ".....rR",
 ]
 # a gold bell on its loop (b), lit down its left with a shine (W), brown down its right (o),
-# flared to a brown lip (b) over its dark mouth (k), the clapper (Y) in it
+# rounded at its crown and flared to a brown lip (o) over its dark mouth (k), the clapper (Y)
+# swung out of it
 READ_BELL = [
     "...b...",
+    "..bYb..",
     "..WYo..",
-    "..YYo..",
+    "..WYo..",
     ".WYYYo.",
     ".WYYYo.",
-    "YWYYYYo",
-    "bbbbbbb",
+    "WYYYYYo",
+    "WYYYYYo",
+    "ooooooo",
     "..kYk..",
 ]
-READ_KEYS = {"W": WHITE, "w": WHITE, "g": GREY, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN, "r": LRED,
-             "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA, "b": BROWN, "o": BROWN,
-             "k": BLACK}
+READ_KEYS = {"W": WHITE, "w": WHITE, "g": GREY, "B": BROWN, "Y": YELLOW, "G": GREEN, "L": LGREEN,
+             "r": LRED, "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA, "b": BROWN,
+             "o": BROWN, "k": BLACK, "y": BROWN}
 
 
 @screen("Read")
@@ -135,13 +142,14 @@ def read():
     keycaps(a, 2, 58, ["↑", "↓", "Enter"])
     # a candy cane and a little tree beside the menu's keys, a bell and a present beside the
     # greeting's
-    pixmap(a, 2, 16, READ_CANE, READ_KEYS, weak="r")
-    pixmap(a, 69, 16, READ_TREE, READ_KEYS, weak="L")
-    pixmap(a, 2, 34, READ_BELL, READ_KEYS)
-    pixmap(a, 71, 34, READ_PRESENT, READ_KEYS)
-    body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."])
-    a.text(8, 7, "IN THE MENU", LCYAN)
-    a.fill(8, 19, 8, 77, "─", CYAN)
+    pixmap(a, 2, 14, READ_CANE, READ_KEYS, weak="r")
+    pixmap(a, 71, 14, READ_TREE, READ_KEYS, weak="L")
+    pixmap(a, 2, 32, READ_BELL, READ_KEYS)
+    pixmap(a, 71, 32, READ_PRESENT, READ_KEYS)
+    body(a, 6, ["Welcome to the [Quillmere Holiday Greeting for 1992], a card for your PC."],
+         col=5)
+    a.text(8, 11, "IN THE MENU", LCYAN)
+    a.fill(8, 23, 8, 70, "─", CYAN)
     keys(a, 9, [
         ("↑ ↓", "move the bar; from either end round to the other"),
         ("Home End", "the first entry, the last entry"),
@@ -151,15 +159,15 @@ def read():
         ("Enter", "choose the entry under the bar"),
         ("Esc", "leave the card and go back to DOS"),
     ], col=11, desc=22)
-    a.text(17, 7, "DURING THE GREETING", LCYAN)
-    a.fill(17, 27, 17, 77, "─", CYAN)
+    a.text(17, 11, "DURING THE GREETING", LCYAN)
+    a.fill(17, 31, 17, 70, "─", CYAN)
     keys(a, 18, [
         ("F10 F12", "return to the menu when the tune now playing ends"),
         ("Any key", "go on when the card asks you to"),
         ("Ctrl-C", "stop the card at once and go back to DOS"),
     ], col=11, desc=22)
     body(a, 22, ['Start with ["Run The Holiday Greeting For 1992"], and Merry Christmas!'],
-         fg=LCYAN, hi=WHITE)
+         col=6, fg=LCYAN, hi=WHITE)
     return a
 
 
