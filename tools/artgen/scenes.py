@@ -183,15 +183,18 @@ def bells_title(a, x, y, word, gap=1):
 
 # A bell's half width down its height from the crown: a narrow shoulder, a waist widening
 # slowly, then the flare out to the lip.
-BELL_PROFILE = [2.5, 4, 4.8, 5.2, 5.3, 5.3, 5.3, 5.4, 5.5, 5.7, 6.0, 6.4, 7.0, 7.9, 9.0, 10.2]
+BELL_PROFILE = [2.4, 3.8, 4.6, 5.0, 5.1, 5.2, 5.3, 5.5, 5.8, 6.3, 7.0, 7.9, 8.9]
 
 
 def flared_bell(a, cx, top, swing):
     """A gold bell hanging from its loop at (cx, top - 2), its foot swung a pixel or two to
-    the side swing (-1 left, 1 right): lit from the left with a white gleam down the body, the
-    right in brown, a lit lip over its rim's shade, the dark mouth and the clapper's ball. top
-    is even, so that each pair of the bell's rows shares a cell."""
+    the side swing (-1 left, 1 right), outlined in black: a round crown, lit from the left
+    with a white gleam down the body, the right in brown and its edge in red; the lip rolled
+    out beyond the flare, lit along its top and in shade beneath; the dark mouth under it and
+    the clapper's ball hanging in it. top is even, so that each pair of the bell's rows shares
+    a cell."""
     n = len(BELL_PROFILE)
+    body = {}
 
     def shift(v):
         return swing * round(2.0 * ((v & ~1) / (n + 2)) ** 2)
@@ -199,29 +202,49 @@ def flared_bell(a, cx, top, swing):
     for x, y, colour in ((cx - 1, top - 2, YELLOW), (cx, top - 2, YELLOW),
                          (cx + 1, top - 2, BROWN), (cx - 1, top - 1, YELLOW),
                          (cx + 1, top - 1, BROWN)):
-        a.px(x, y, colour)
+        body[(x, y)] = colour
     for v, hw in enumerate(BELL_PROFILE):
         c = cx + shift(v)
-        pair = BELL_PROFILE[v | 1]          # the gleam keeps to one column in each cell
-        gleam = round(c - 0.55 * pair)
-        wide = 2 if v >= 10 else 1
+        pair = BELL_PROFILE[min(n - 1, v | 1)]  # the gleam keeps to one column in each cell
+        gleam = round(c - 0.5 * pair)
+        wide = 2 if v >= 9 else 1
         for x in range(round(c - hw), round(c + hw) + 1):
             k = (x - c) / hw
             lit = gleam <= x < gleam + wide and v > 1
-            a.px(x, top + v, WHITE if lit else BROWN if k > 0.42 else YELLOW)
-    # the lip: lit along its top, its rim in shade beneath, the mouth under it
+            body[(x, top + v)] = (WHITE if lit else RED if k > 0.8 else BROWN if k > 0.35
+                                  else YELLOW)
+    # the lip rolled out beyond the flare, its front dipping in the middle as it curves round
+    # toward us: lit along its top, the rim's underside in shade
     c = cx + shift(n)
-    for x in range(c - 11, c + 12):
-        k = (x - c) / 11
-        a.px(x, top + n, WHITE if -0.8 <= k <= -0.5 else BROWN if k > 0.6 else YELLOW)
-        a.px(x, top + n + 1, BROWN if k > -0.7 else YELLOW)
-    c = cx + shift(n + 2)
-    for x in range(c - 6, c + 7):
-        a.px(x, top + n + 2, BLACK)
-    # the clapper's ball swinging in the mouth, lit on its left
-    for dx, (hi, lo) in zip((-1, 0, 1), ((WHITE, GREY), (WHITE, GREY), (GREY, DGREY))):
-        a.px(c + dx - swing, top + n + 2, hi)
-        a.px(c + dx - swing, top + n + 3, lo)
+    lip = round(BELL_PROFILE[-1]) + 1
+    for x in range(c - lip, c + lip + 1):
+        k = (x - c) / lip
+        dip = abs(k) < 0.6
+        if dip:
+            body[(x, top + n)] = RED if k > 0.5 else BROWN if k > 0.3 else YELLOW
+        body[(x, top + n + dip)] = (WHITE if -0.75 <= k <= -0.45 else BROWN if k > 0.55
+                                    else YELLOW)
+        body[(x, top + n + 1 + dip)] = YELLOW if k < -0.8 else RED if k > 0.75 else BROWN
+        # the mouth, seen from a little below: dark, narrowing to the back of the bell
+        if abs(k) < 0.85:
+            body[(x, top + n + 2 + dip)] = BLACK
+        if abs(k) < 0.5:
+            body[(x, top + n + 3 + dip)] = BLACK
+    # the black outline round it all
+    for (x, y) in list(body):
+        for q in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)):
+            if q not in body:
+                a.px(*q, BLACK)
+    for (x, y), colour in body.items():
+        a.px(x, y, colour)
+    # the clapper's ball swinging in the mouth, lit on its upper left
+    k = c - swing
+    for dx, dy, colour in ((-1, 3, WHITE), (0, 3, WHITE), (1, 3, GREY),
+                           (-1, 4, WHITE), (0, 4, GREY), (1, 4, GREY),
+                           (-1, 5, GREY), (0, 5, GREY), (1, 5, DGREY)):
+        a.px(k + dx, top + n + dy, colour)
+    for dx, dy in ((-2, 4), (2, 4), (-2, 5), (2, 5), (-1, 6), (0, 6), (1, 6)):
+        a.px(k + dx, top + n + dy, BLACK)
 
 
 @screen("XBells2")
@@ -234,14 +257,15 @@ def xbells2():
     fir_keys = {"L": LGREEN, "G": GREEN, "W": WHITE, "K": BLACK, "T": BROWN}
     pixmap(a, 1, round(far(7)) - 11, BELLS_FIR, fir_keys, weak="L")
     pixmap(a, 14, round(far(18)) - 7, BELLS_FIR_SMALL, fir_keys, weak="L")
-    # a cottage on the hill before the last fir, snow on its roof, its windows lit
-    base = round(far(68)) // 2 * 2 + 1
-    for x in range(58, 78):
-        for y in range(base, round(far(x)) + 3):
-            a.px(x, y, WHITE if y < base + 2 else GREY)
-    a.sprite(58, base - 13, HILL_COTTAGE, {"W": WHITE, "w": GREY, "D": DGREY, "B": BROWN,
-                                          "b": RED, "Y": YELLOW, "K": BLACK, "R": RED,
-                                          "g": GREY})
+    # a cottage on the hill at the right, seen from its corner: its snowy roof pitched, its
+    # chimney capped with snow, its windows lit
+    rows = roof_cottage(9, 8, 6, chimney=3, mirror=True)
+    base = round(far(70)) // 2 * 2 + 2
+    for x in range(60, 80):
+        for y in range(base - 1, round(far(x)) + 3):
+            a.px(x, y, WHITE if y < base + 1 else GREY)
+    pixmap(a, 61, base - len(rows) + 1, rows, dict(COTTAGE_KEYS["timber"], S=WHITE, g=GREY,
+                                                  Y=YELLOW), weak="gfkze")
     # a nearer slope in front of the firs' feet, its crest lit too, the far hill in shadow
     # behind it
     near = snow_hills(a, 32, 1.3, 0.11, 2.4, depth=2, shade=WHITE)
@@ -254,13 +278,13 @@ def xbells2():
     # the title on the snow under the bells, the words stepping down to the right
     bells_title(a, 1, 34, "JINGLE")
     bells_title(a, 44, 40, "BELLS")
-    flared_bell(a, 29, 14, -1)
-    flared_bell(a, 51, 14, 1)
+    flared_bell(a, 27, 14, -1)
+    flared_bell(a, 53, 14, 1)
     # the holly behind the bow: the hand-drawn sprig's two leaves either side of the knot, its
     # berries hanging between the bells
     sprig = m.HOLLY_SPRIG_SMALL
-    pixmap(a, 17, 4, [r[:12] for r in sprig[:12]], m.HOLLY_KEY)
-    pixmap(a, 51, 4, [r[16:] for r in sprig[:12]], m.HOLLY_KEY)
+    pixmap(a, 15, 2, [r[:12] for r in sprig[:12]], m.HOLLY_KEY)
+    pixmap(a, 53, 2, [r[16:] for r in sprig[:12]], m.HOLLY_KEY)
     pixmap(a, 34, 15, [r[6:21] for r in sprig[13:]], m.HOLLY_KEY)
     pixmap(a, 28, 2, BELLS_BOW, {"K": BLACK, "r": LRED, "R": RED, "W": WHITE})
     # the snow glittering under the moon, and the falling snow in the sky; notes and sparkles
@@ -673,33 +697,63 @@ def hearth_candle(a, x, top, bottom, wax=LRED, lit=WHITE, shade=RED, drips=()):
     a.sprite(x, top - 6, SLIM_FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
-# A run of the pine rope, four pixels across and four deep: L needles in the light along its
-# top, G in shade beneath, tufts standing out above and hanging below.
-PINE_ROPE = [
-    "L..L",
-    "LLGL",
-    "GLLG",
-    "GGLG",
-    ".G.G",
+# A holly leaf lying on the shelf drawn by hand, its tip raised to the left: L its upper half
+# lit from the candles above, G the lower half in shade, spines standing out of both edges.
+MANTEL_LEAF = [
+    ".L...L...",
+    "LLL.LLL.L",
+    ".GLLLLLLL",
+    "..GGGLLLL",
+    "...G.GGGG",
+    ".......G.",
+]
+
+
+# Three holly berries drawn by hand, one either side of a candle's foot and one before it: r lit, W its
+# glint, R in shade.
+MANTEL_BERRIES = [
+    ".rW.......rW.",
+    "rRRr.....rRRr",
+    ".RR..rWr..RR.",
+    ".....RRR.....",
+]
+
+
+# The bow tied at each of the rope's hooks: r the ribbon lit, R in shade, its tails hanging.
+HOOK_BOW = [
+    "rr.rr",
+    "rRrRr",
+    ".RrR.",
+    ".r.R.",
 ]
 
 
 def mantel_garland(a, y0, x0, x1, sag, period, bulbs):
-    """A pine rope looped along the wall between hooks every period pixels, its needles drawn
-    in a repeating run lit from above, and a bulb hanging from the low point of each loop."""
+    """A pine rope looped along the wall between hooks every period pixels: its needles in
+    twisted bands, lit along its top and in shade beneath, tufts standing out above and
+    hanging below, its shadow on the wall under it; a red bow at each hook and a bulb hanging
+    from the low point of each loop."""
     for x in range(x0, x1 + 1):
         t = ((x - x0) % period) / period
         y = round(y0 + sag * math.sin(math.pi * t))
-        for dy, row in enumerate(PINE_ROPE):
-            k = row[x % 4]
-            if k != ".":
-                a.px(x, y + dy - 1 + (dy == 0 and x % 8 == 3), LGREEN if k == "L" else GREEN)
+        for dy in range(4):
+            band = (x + 2 * dy) % 6
+            a.px(x, y + dy, LGREEN if (dy == 0 or band < 2) and dy < 3 else GREEN)
+        if x % 3 == 0:
+            a.px(x, y - 1, LGREEN)
+        if x % 3 == 1:
+            a.px(x, y + 4, GREEN)
+        elif a.getpx(x, y + 4) == BLUE:
+            a.px(x, y + 4, BLACK)
+    for x in range(x0, x1 + 1, period):
+        a.sprite(x - 2, y0 - 1, HOOK_BOW, {"r": LRED, "R": RED})
     for i, x in enumerate(range(x0 + period // 2, x1 + 1, period)):
-        y = round(y0 + sag) + 3
+        y = round(y0 + sag) + 4
         c = bulbs[i % len(bulbs)]
         a.px(x, y, GREY)
         a.rect_px(x - 1, y + 1, x + 1, y + 2, c)
         a.px(x, y + 3, c)
+        a.px(x - 1, y + 1, WHITE)
 
 
 @screen("XMAS0016")
@@ -773,9 +827,9 @@ def xmas0016():
     stocking(a, 3, 28, color=LGREEN, stripe=GREEN)
     stocking(a, 63, 28, color=LRED, stripe=WHITE, toe=-1)
     # candles on the shelf, each in the warm light it throws on the paper
-    candles = ((18, 14, LRED, WHITE, RED, ((2, 2),)),
-               (39, 12, WHITE, WHITE, GREY, ((2, 3),)),
-               (60, 16, LRED, WHITE, RED, ((1, 1), (2, 3))))
+    candles = ((18, 16, LRED, WHITE, RED, ((2, 2),)),
+               (39, 14, WHITE, WHITE, GREY, ((2, 3),)),
+               (60, 18, LRED, WHITE, RED, ((1, 1), (2, 3))))
     for x, top, *_ in candles:
         cx, cy = x + 1.5, top - 3
         for r in range(1, 13):
@@ -784,16 +838,13 @@ def xmas0016():
                 ch = a.ch[r - 1][c - 1]
                 if d <= 1 and a.bg[r - 1][c - 1] == BLUE and ch in (0x04, 0xFA):
                     a.cell(r, c, ch, YELLOW if d < 0.55 else BROWN)
-    # holly either side of each candle's foot: the sprig's two outer leaves, spread
-    for x, *_ in candles:
-        sprig = m.HOLLY_SPRIG_SMALL[1:12]
-        pixmap(a, x - 12, 13, [r[:11] for r in sprig[:10]], m.HOLLY_KEY)
-        pixmap(a, x + 5, 13, [r[17:] for r in sprig[:10]], m.HOLLY_KEY)
-        # berries at its foot, each a cell: lit, a glint, its shade below
-        for bx, by in ((x - 4, 18), (x - 2, 20), (x + 3, 20)):
-            a.sprite(bx, by, ["rW", "RR"], {"r": LRED, "W": WHITE, "R": RED})
     for x, top, wax, lit, shade, drips in candles:
         hearth_candle(a, x, top, 22, wax, lit, shade, drips)
+        # a sprig of holly laid round its foot: a leaf either way, rising to its tip, and the
+        # berries where they meet
+        pixmap(a, x - 10, 17, MANTEL_LEAF, {"L": LGREEN, "G": GREEN})
+        pixmap(a, x + 3, 17, [r[::-1] for r in MANTEL_LEAF], {"L": LGREEN, "G": GREEN})
+        pixmap(a, x - 5, 19, MANTEL_BERRIES, {"r": LRED, "R": RED, "W": WHITE})
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
     return a
@@ -1311,6 +1362,9 @@ def santa1():
                             mirror=mirror)
         pixmap(a, x, base - len(rows) + 1, rows, dict(COTTAGE_KEYS[pal], S=WHITE, g=GREY,
                                                       Y=YELLOW), weak="gfkze")
+        if chim is not None:
+            stack = rows[1].index("c") if "c" in rows[1] else rows[1].index("k")
+            smoke_curl(a, x + stack, base - len(rows), 1, length=5)
     # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
     # up clear of the moon, his nose aglow; each clear of the next, so that every set of antlers
     # is on its own head
