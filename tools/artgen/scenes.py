@@ -469,14 +469,18 @@ def pillar(a, x, top, bottom, w=6, drip=3):
     for r in range(top // 2 + 1, bottom // 2 + 1):
         a.cell(r, x + w - 1, "▓", WHITE, GREY)
         a.cell(r, x + w, "▒", DGREY, GREY) if w > 4 else None
-    # the hollow at its top, inside its lip
+    # the hollow at its top, inside a lip of melted wax standing up at its edges
     for i in range(1, w - 1):
         a.px(x + i, top, GREY)
-    # drips of wax run over the lip and down the side, each ending in a bead
-    for i, length in ((w - 1, drip), (1, max(1, drip - 2)), (w // 2, max(1, drip // 2 + 1))):
-        a.rect_px(x + i, top, x + i, top + length, WHITE)
-        a.px(x + i, top + length + 1, WHITE)
-    a.rect_px(x + w - 1, top + drip + 1, x + w, top + drip + 1, WHITE)
+    a.px(x, top - 1, WHITE)
+    a.px(x + w - 1, top - 1, WHITE)
+    # drips of wax: one down the middle, a line of shade beside it so that it stands out of
+    # the white, and one down over each shaded edge
+    mid = w // 2
+    a.rect_px(x + mid, top, x + mid, top + max(1, drip // 2), WHITE)
+    a.rect_px(x + mid + 1, top + 1, x + mid + 1, top + max(1, drip // 2) + 1, GREY)
+    for edge, length in ((0, max(2, drip - 2)), (w - 1, drip)):
+        a.rect_px(x + edge, top, x + edge, top + length, WHITE)
     # the brass dish
     a.rect_px(x - 2, bottom + 1, x + w + 1, bottom + 1, YELLOW)
     a.rect_px(x - 1, bottom + 2, x + w, bottom + 2, BROWN)
@@ -867,9 +871,9 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 
 
 # The angel's head in profile, turned up toward her trumpet: Y her gold hair, b its strands
-# and shadowed locks, w the sheen on them, s her skin, o its shade, the line of her brow and
-# her lips, k her closed eye's lashes, g the neckline of her robe. Her brow, nose, lips and
-# chin stand out against the night behind her.
+# and shadowed locks, w the sheen on them and the white of her eye, s her skin, o its shade,
+# the lines of her brow, eyelid and lips, k the eye's dark, g the neckline of her robe. Her
+# brow, nose, lips and chin stand out against the night behind her.
 ANGEL_HEAD = [
     "......bbbbbbbb",
     "....bbYYYwwYYYbb",
@@ -879,10 +883,10 @@ ANGEL_HEAD = [
     ".bYYwYbYYYbYYYYbbbYYb",
     ".bYwYYbYYbYYYYbbsssbbb",
     "bYYwYbYYbYYYbbosssssssb",
-    "bYwYYbYYbYYbossssssss",
-    "bYwYbYYbYYYbosssoooos",
-    "bYwYbYYbYYYbossssssss",
-    "bYwYbYYbYYbYosssookkso",
+    "bYwYYbYYbYYbosoooossss",
+    "bYwYbYYbYYYbossssooss",
+    "bYwYbYYbYYYbosssswksss",
+    "bYwYbYYbYYbYosssswkso",
     "bYYbYYYbYYbYosssssssss",
     "bYYbYYbYYYbYossssssssss",
     "bYYbYYbYYYbYosssssssssss",
