@@ -396,10 +396,6 @@ MENU_GIFT_KEYS = {"Y": YELLOW, "b": BROWN, "L": LRED, "R": RED, "l": LCYAN, "C":
                   "W": WHITE}
 
 
-# a red bow: two loops lit on top, a gold knot, its tails hanging
-MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
-
-
 # a red sledge left in the snow, seen from a little above: its seat of slats lit on top (L),
 # its side board dark (R) cut in arches over black struts, iron runners (k) curled up and
 # over at the front, its tow rope (b) trailing, its shadow on the snow (g)
@@ -414,33 +410,25 @@ MENU_SLED = [
 ]
 
 
+# The garland's repeat, drawn pixel by pixel: a red bow (loops lit on top, r, dark inside, R)
+# knotted in gold (Y) with its tails hanging, and the fir rope (lit along its top, L, dark
+# under it, G) swagged from it to the next bow, a light (o) wound in at the foot of each swag.
+# Rows pair into cells from the top.
+MENU_GARLAND = [
+    "....L.rr.rr.L...",
+    "..LLGrRRYRRrGLL.",
+    "GLGG..rRYRr..GGL",
+    "oG.....R.R.....G",
+]
+
+
 def menu_garland(a, period=16):
     """Fir rope swagged along the top between red bows, its needles twisted light and dark,
-    small lights wound along it, a bulb hanging from each swag where a letter leaves room."""
-    for x in range(80):
-        t = (x % period) / period
-        low = 0.5 + 2.3 * math.sin(math.pi * t)
-        for y in range(0, round(low) + 1):
-            if y < low - 1.2 and y > 0:
-                continue
-            a.px(x, y, LGREEN if (x - 2 * y) % 5 < 2 else GREEN)
-    lights = (YELLOW, LRED, LCYAN, LMAGENTA, LGREEN)
-    for i, x in enumerate(range(2, 80, 3)):
-        t = (x % period) / period
-        if not 0.25 < t < 0.8:
-            continue
-        y = round(0.5 + 2.3 * math.sin(math.pi * t))
-        if a.getpx(x, y ^ 1) == LGREEN:
-            a.px(x, y ^ 1, GREEN)
-        a.px(x, y, lights[i % 5] if a.getpx(x, y ^ 1) < 8 else YELLOW)
-    for i, x in enumerate(range(period // 2, 80, period)):
-        for bx in (x, x - 1, x + 1, x - 2, x + 2):
-            if a.getpx(bx, 5) == BLUE and a.getpx(bx, 6) == BLUE:
-                a.px(bx, 3, GREY)
-                a.px(bx, 4, (LRED, YELLOW, LCYAN, LMAGENTA, LRED)[i])
-                break
-    for x in range(0, 81, period):
-        a.sprite(min(73, max(0, x - 3)), 0, MENU_BOW, {"L": LRED, "R": RED, "Y": YELLOW})
+    small lights wound in at the foot of each swag, each in its own colour."""
+    lights = (LCYAN, YELLOW, LMAGENTA, LRED, LCYAN, YELLOW)
+    for i, x in enumerate(range(0, 80, period)):
+        pixmap(a, x, 0, MENU_GARLAND, {"L": LGREEN, "G": GREEN, "r": LRED, "R": RED,
+                                       "Y": YELLOW, "o": lights[i]})
 
 
 def menu_sky(a, seed=21):
