@@ -2551,7 +2551,7 @@ def xmas0013():
     a.disc(6, 7, 5, WHITE)
     a.disc(3.6, 5.8, 4.6, BLACK)
     # the far hills: grey in the moonlight, blue where they turn away, a rim of snow on top
-    far, far_lit = humps(((4, 21, 20), (30, 18, 26), (56, 17, 22), (79, 20, 18)), 40)
+    far, far_lit = humps(((14, 20, 18), (32, 18, 24), (56, 17, 22), (79, 20, 18)), 40)
     hill_layer(a, far, GREY, BLUE, 12, far_lit, rim=WHITE)
     # the rise on the right where the cottages stand, white, its right flank grey
     def rise(x):
@@ -2620,7 +2620,7 @@ def xmas0013():
     a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
-    soften(a, 7, 25, ((GREY, BLUE),))
+    soften(a, 7, 16, ((GREY, BLUE),))
     m.sky_stars(a, 45, 1, 9, seed=61, avoid=[(1, 33, 6, 74), (1, 22, 5, 33), (1, 13, 4, 22),
                                               (1, 1, 7, 12)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=36, right=64)
