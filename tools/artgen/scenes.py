@@ -1781,29 +1781,29 @@ PARLOUR_TREE = [
     "............................................",
     ".....................KK.....................",
     ".....................KK.....................",
-    "....................KGGK....................",
+    "....................KLGK....................",
     "...................KLLLGK...................",
     "..................KLKKKKGK..................",
     "..................KKLGGGKK..................",
     ".................KLLGGGGGGK.................",
+    "................KLLLLGGGGGGK................",
     "................KLLLGGGGGGGK................",
-    "................KLLLGGGGGGGK................",
-    "...............KLLLLGGGGGGGGK...............",
+    "...............KLLLLLGGGGGGGK...............",
     "..............KLLLLLLLLLGGGGGK..............",
     "..............KLLLKKKKKKKKGGGK..............",
     ".............KLKKKLLGGGGGGKKKGK.............",
-    "............KKKLLLLGGGGGGGGGGKKK............",
-    "...........KKLLLLLLGGGGGGGGGGGGKK...........",
-    "............KLLLLLLGGGGGGGGGGGGK............",
-    "...........KLLLLLLLGGGGGGGGGGGGGK...........",
-    "..........KLLLLLLLLGGGGGGGGGGGGGGK..........",
+    "............KKKLLLLGLGGGGGGGGKKK............",
+    "...........KKLLLLLLLGGGGGGGGGGGKK...........",
+    "............KLLLLLLGLGGGGGGGGGGK............",
+    "...........KLLLLLLLLGGGGGGGGGGGGK...........",
+    "..........KLLLLLLLLGLGGGGGGGGGGGGK..........",
     "..........KLLLLLLLLLLLLLLGGGGGGGGK..........",
     ".........KLLLLLLKKKKKKKKKKKKGGGGGGK.........",
-    "........KLLLKKKKLLGGGGGGGGGGKKKKGGGK........",
-    "........KKKKLLLLLLGGGGGGGGGGGGGGKKKK........",
-    ".......KKLLLLLLLLLGGGGGGGGGGGGGGGGGKK.......",
-    "........KLLLLLLLLLGGGGGGGGGGGGGGGGGK........",
-    ".......KLLLLLLLLLGGGGGGGGGGGGGGGGGGGK.......",
+    "........KLLLKKKKLLGLGGGGGGGGKKKKGGGK........",
+    "........KKKKLLLLLLLGGGGGGGGGGGGGKKKK........",
+    ".......KKLLLLLLLLLGLGGGGGGGGGGGGGGGKK.......",
+    "........KLLLLLLLLLLGGGGGGGGGGGGGGGGK........",
+    ".......KLLLLLLLLLLGLGGGGGGGGGGGGGGGGK.......",
     "......KLLLLLLLLLLLLLLLLLLLGGGGGGGGGGGK......",
     ".....KLLLLLLLLKKKKKKKKKKKKKKKKGGGGGGGGK.....",
     "....KLLLLKKKKK.....KTTTtK.....KKKKKGGGGK....",
@@ -1813,7 +1813,7 @@ PARLOUR_TREE = [
     "...................KTTTtK...................",
     "...................KTTTtK...................",
 ]
-PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": DGREY}
+PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": BROWN}
 
 # The pot it stands in: a rolled rim of white china over a line of shadow, a belly with a blue
 # pattern and a blue band, tapering to its foot, its right side in grey; the earth (o) in it
@@ -2504,20 +2504,27 @@ def humps(peaks, foot):
     return crest, light
 
 
-def soften(a, r0, r1, pairs):
-    """Where a plain cell of one colour of a pair meets one of the other across, the lighter
-    one's side takes a step of ▒ in the two, so the light turns along the edge."""
+def soften(a, r0, r1, pairs, steps="░", c0=1, c1=80):
+    """Where a plain cell of one colour of a pair meets one of the other across, the darker
+    one's side takes steps of shade in the two (░ unless told), so the light turns along the
+    edge."""
     def plain(r, c):
         ch, fg, bg = a.ch[r - 1][c - 1], a.fg[r - 1][c - 1], a.bg[r - 1][c - 1]
         return bg if ch == 0x20 else fg if ch == 0xDB else None
     for r in range(r0, r1 + 1):
-        for c in range(1, 80):
+        for c in range(c0, c1):
             here, right = plain(r, c), plain(r, c + 1)
             for light, dark in pairs:
                 if here == light and right == dark:
-                    a.cell(r, c + 1, "░", light, dark)
+                    for k, ch in enumerate(steps):
+                        if plain(r, c + 1 + k) != dark:
+                            break
+                        a.cell(r, c + 1 + k, ch, light, dark)
                 elif here == dark and right == light:
-                    a.cell(r, c, "░", light, dark)
+                    for k, ch in enumerate(steps):
+                        if plain(r, c - k) != dark:
+                            break
+                        a.cell(r, c - k, ch, light, dark)
 
 
 # Cottages far off on the rise, drawn by hand, their gables towards us: the roof in snow (W),
