@@ -321,7 +321,7 @@ def cottage(a, cx, base):
     # walls at the eaves
     for i in range(11):
         y = top + 1 + i
-        half = 1 + 1.15 * i
+        half = 1 + 1.4 * i
         for x in range(round(cx - half), round(cx + half) + 1):
             d = half - abs(x - cx)
             if d < 2.6 or i == 10:
@@ -329,14 +329,14 @@ def cottage(a, cx, base):
             else:
                 a.px(x, y, BROWN if (y - top) % 3 else BLACK)
     a.rect_px(cx - 1, top + 5, cx, top + 6, YELLOW)           # the gable's window
-    for x in range(cx - 10, cx + 11, 3):                       # icicles under the eaves
+    for x in range(cx - 13, cx + 14, 3):                       # icicles under the eaves
         a.px(x, top + 12, LCYAN)
     # the walls: logs, a dark line between each two
     for y in range(top + 12, base + 1):
-        for x in range(cx - 7, cx + 8):
+        for x in range(cx - 9, cx + 10):
             a.px(x, y, BLACK if (y - top) % 3 == 0 else BROWN)
     # windows of four panes, lit, and the door between them
-    for wx in (cx - 7, cx + 4):
+    for wx in (cx - 7, cx + 5):
         a.rect_px(wx - 1, top + 13, wx + 3, top + 17, BLACK)
         a.rect_px(wx, top + 14, wx + 2, top + 16, YELLOW)
         a.rect_px(wx + 1, top + 14, wx + 1, top + 16, BROWN)       # the cross of the frame
