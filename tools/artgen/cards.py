@@ -928,17 +928,17 @@ PINE_DOWN = [["....B....",
               ".L.G....."]]
 
 
-# A pine cone, drawn by hand: its stalk, then rows of brown (b) scales, each row's lips lit
-# (Y) over the dark (k) gap under them, dark down its right side, narrowing to its tip.
+# A pine cone, drawn by hand: its stalk, then brown (b) scales parted by dark (k) seams, the
+# scales lit (Y) down its left side only, narrowing to its tip.
 PINE_CONE = ["..b...",
              "..b...",
              ".bbbk.",
-             "bbbbbk",
-             "YkYbkk",
-             "bbbbbk",
-             "kYbYkk",
-             ".bbbk.",
-             ".YkYk.",
+             "Ybkbbk",
+             "bYbkbk",
+             "Ybkbkk",
+             "bYbkbk",
+             ".bkbk.",
+             ".Ybkk.",
              "..bk.."]
 
 
