@@ -1360,7 +1360,7 @@ def santa1():
     for x, base, fw, sw, wall_h, door, nw, chim, mirror, pal in (
             (-2, 46, 9, 8, 5, "front", 1, None, False, "timber"),
             (17, 48, 11, 10, 6, "side", 1, None, True, "brick"),
-            (38, 48, 9, 10, 6, "front", 1, 2, False, "timber"),
+            (38, 48, 9, 10, 6, "front", 1, None, False, "timber"),
             (59, 48, 11, 9, 7, "side", 1, 2, True, "brick")):
         rows = roof_cottage(fw, sw, wall_h, door=door, chimney=chim, side_windows=nw,
                             mirror=mirror)
@@ -1369,12 +1369,13 @@ def santa1():
         if chim is not None:
             stack = rows[1].index("c") if "c" in rows[1] else rows[1].index("k")
             smoke_curl(a, x + stack, base - len(rows), 1, length=5)
-    # the team, climbing to the right, reined to the sleigh from deer to deer, the lead leaping
-    # up clear of the moon, his nose aglow; each clear of the next, so that every set of antlers
-    # is on its own head
+    # the team, climbing to the right, the reins in Santa's hand, traced to the sleigh and from
+    # deer to deer, the lead leaping up clear of the moon, his nose aglow; each clear of the
+    # next, so that every set of antlers is on its own head
     team = [(33, 15), (55, 2)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
-    a.line(sx + 31, sy + 18, team[0][0] + 14, team[0][1] + 11, YELLOW)
+    a.line(sx + 32, sy + 17, team[0][0] + 15, team[0][1] + 7, YELLOW)
+    a.line(sx + 29, sy + 21, team[0][0] + 4, team[0][1] + 12, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
         a.line(x0 + 15, y0 + 10, x1 + 14, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
@@ -1389,8 +1390,8 @@ def santa1():
 
 
 SANTA_FACE = [
-    "RRRWWWWRRRRRWWWWRRR",
-    "rrWrrrrWrrrWrrrrWrr",
+    "rrWWWWWWrrrWWWWWWrr",
+    "rWWrrrrWWrWWrrrrWWr",
     "WrrrKKrrrrrrrKKrrrW",
     "WrrWBKWrrrrrWBKWrrW",
     "WWrWKKWrrrrrWKKWrWW",
@@ -1411,14 +1412,14 @@ SANTA_FACE = [
 # Santa's raised hand, drawn by hand: K the black mitten and d its sheen, W the fur cuff and g
 # its shade, r the sleeve lit and R in shade. Rows pair into cells from the top.
 SANTA_WAVE = [
-    "....dd....",
-    "...dKKd...",
-    "...KKKKd..",
-    "d..KKKKK..",
-    "Kd.KKKKK..",
-    "KK.KKKKK..",
-    ".KKKKKKK..",
-    "..KKKKK...",
+    "...dddd...",
+    "..dKKKKd..",
+    "..dKKKKKd.",
+    ".ddKKKKKd.",
+    "dKdKKKKKd.",
+    "dKKdKKKKd.",
+    ".dKKKKKKd.",
+    "..dKKKKd..",
     ".WWWWWWW..",
     ".gWWWWWg..",
     "..rrrrRR..",
@@ -1450,11 +1451,11 @@ def beard(a, cx, top, bottom):
         return half(y) - 1.2 * (1 + math.sin(x * 1.6)) * (y > top + 12)
 
     a.fill_px(lambda x, y: abs(x - cx) <= edge(x, y), WHITE, (cx - 16, top, cx + 16, bottom + 1))
-    # the locks: rows of curls, each row set half a curl along from the last, every curl a
-    # hook of grey turning under at its foot
-    curl = ((0, 0), (0, 1), (1, 2), (2, 2), (3, 1))
-    for i, y in enumerate(range(top + 9, bottom - 2, 4)):
-        for x in range(cx - 16 + (i % 2) * 3, cx + 16, 6):
+    # the locks: rows of curls, each row set half a curl along from the last, every curl the
+    # grey shadow under a lock's rounded foot
+    curl = ((0, 0), (1, 1), (2, 1), (3, 1), (4, 0))
+    for i, y in enumerate(range(top + 10, bottom - 2, 5)):
+        for x in range(cx - 16 + (i % 2) * 4, cx + 16, 8):
             if all(abs(x + dx - cx) < edge(x + dx, y + dy) - 1 for dx, dy in curl):
                 for dx, dy in curl:
                     a.px(x + dx, y + dy, GREY)
@@ -1463,7 +1464,7 @@ def beard(a, cx, top, bottom):
         for x in range(cx, cx + 17):
             if abs(x - cx) <= edge(x, y) and abs(x + 1 - cx) > edge(x + 1, y):
                 a.px(x, y, GREY)
-                if x - cx > 6 and y % 2:
+                if x - cx > 6:
                     a.px(x - 1, y, GREY)
     for x in range(cx - 16, cx + 17):
         for y in range(bottom, top + 10, -1):
@@ -1488,9 +1489,9 @@ def santa2():
     a.rect_px(cx + 2, 38, cx + 2, 49, GREY)
     # his broad black belt across the foot of the picture, lit along its top, the gold buckle
     # with its tongue of belt through it
-    y0 = 46
+    y0 = 44
     for x in range(0, 80):
-        for y in range(y0, 50):
+        for y in range(y0, y0 + 4):
             if a.getpx(x, y) in (RED, LRED) or (abs(x - cx) <= 2 and y > 46):
                 a.px(x, y, DGREY if y == y0 else BLACK)
     a.sprite(cx - 5, y0, [
