@@ -2569,7 +2569,7 @@ def xmas0013():
     a.sprite(66, 21, [row[:-1] for row in COTTAGE_FAR[2:]], COTTAGE_FAR_KEY)
     # the church's knoll, lit white, its flank falling away to the right in grey
     def knoll(x):
-        return 27.6 + 9 * ((x - 29) / 23) ** 2
+        return 27.4 + 8 * (max(0.0, abs(x - 30) - 17) / 12) ** 2
 
     hill_layer(a, knoll, WHITE, GREY, 20, lambda x, y: x < 43 + 1.5 * (y - 28))
     a.sprite(10, 2, CHURCH, CHURCH_KEY)
