@@ -442,10 +442,10 @@ def flower():
     a.fill_px(lambda x, y: True, BLUE)
     # the great bloom low and left of the middle, a second turned away above it at the right,
     # a small one at the corner
-    poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=5, middle=5, inner=0, leaves=4, share=0.4,
-               width=0.26, veins=(0.55,), leaf=(1.0, 1.1), taper=0.6)
-    poinsettia(a, 7, 44, 11, turn=0.4, seed=9, outer=5, middle=5, inner=0, leaves=3, share=0.4,
-               width=0.26, veins=(0.55,), leaf=(1.0, 1.1), taper=0.6)
+    poinsettia(a, 64, 14, 14, turn=1.1, seed=5, outer=5, middle=0, inner=0, leaves=3, share=0.3,
+               width=0.34, veins=(0.5,), leaf=(1.0, 1.1), leaf_width=0.24)
+    poinsettia(a, 7, 44, 12, turn=0.4, seed=9, outer=5, middle=0, inner=0, leaves=3, share=0.3,
+               width=0.34, veins=(0.5,), leaf=(1.0, 1.1), leaf_width=0.24)
     poinsettia(a, 31, 25, 22, turn=-1.3, seed=11, outer=6, middle=6, inner=0, leaves=6, share=0.3,
                width=0.24, taper=0.6, leaf_width=0.2, leaf=(1.0, 1.08))
     bract_steps(a, {LRED: RED, LGREEN: GREEN}, (1, 1, 25, 80))
