@@ -888,15 +888,15 @@ ANGEL_HEAD = [
     "bYwYbYYbYYYbosssswksss",
     "bYwYbYYbYYbYosssswkso",
     "bYYbYYYbYYbYosssssssss",
-    "bYYbYYbYYYbYossssssssss",
-    "bYYbYYbYYYbYosssssssssss",
-    "bYYbYYbYYYbYossssssssoo",
     "bYYbYYbYYYbYosssssssss",
+    "bYYbYYbYYYbYossssssssss",
+    "bYYbYYbYYYbYosssssssoo",
+    "bYYbYYbYYYbYossssssss",
     "bYYbYYbYYYbYosssssooo",
-    "bYYYbYbYYYbYosssssssss",
-    "bYYYbYbYYYYbossssssso",
-    "bbYYbYYbYYYbosssssssss",
-    "bbYYbYYbYYYbbosssssoo",
+    "bYYYbYbYYYbYossssssss",
+    "bYYYbYbYYYYbosssssso",
+    "bbYYbYYbYYYbossssssss",
+    "bbYYbYYbYYYbbossssoo",
     "bbbYYbbYYYbYbbooooo",
     "bYbbYYYbYYbb.osss",
     "bYbbYYYbYbb..osss",
@@ -1132,15 +1132,21 @@ def estar2():
     a = angel_scene("E-Star2", 4)
     a.rect = (1, 52, 13, 80)
     cx, cy = 68, 9
-    # its light: the sky round it opens into blue, then a ring of cyan about the white heart;
-    # at its rim the light thins into the night in a step of light shade, clear of her trumpet
+    # its light: the sky round it opens into blue, then a ring of cyan about the white heart,
+    # clear of her trumpet
     for r in range(1, 14):
         for c in range(52, 81):
             d = math.hypot((c - 0.5 - cx) * ASPECT, 2 * r - 1 - cy)
             if d < 8.4:
                 a.cell(r, c, " ", BLUE, BLUE)
-            elif d < 11.2 and a.ground(r, c) == BLACK and a.ch[r - 1][c - 1] in (0x20, 0xDC, 0xDF):
-                a.cell(r, c, "▒" if d < 9.8 else "░", BLUE, BLACK)
+    # at its rim the blue thins into the night in whole pixels, every other one, then one in
+    # four, so that no grille of shade glyphs rings it
+    for y in range(0, 26):
+        for x in range(51, 80):
+            d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
+            if a.getpx(x, y) == BLACK and (d < 9.8 and (x + y) % 2 == 0
+                                           or d < 11.4 and x % 2 == 0 and y % 2 == 0):
+                a.px(x, y, BLUE)
     for y in range(0, 26):
         for x in range(51, 80):
             d = math.hypot((x + 0.5 - cx) * ASPECT, y + 0.5 - cy)
@@ -1157,10 +1163,8 @@ def estar2():
         r = (8.5 if i in (0, 4, 12) else 10.5 if i == 8 else 4.5 if i % 4 == 2 else 1.6)
         pts.append((cx + 0.5 + r * math.cos(ang) / ASPECT, cy + 0.5 + r * math.sin(ang)))
     a.polygon(pts, YELLOW)
-    a.rect_px(cx, cy - 3, cx, cy + 3, WHITE)
-    a.rect_px(cx - 2, cy, cx + 2, cy, WHITE)
-    a.px(cx, cy - 6, WHITE)
-    a.px(cx, cy + 7, WHITE)
+    a.rect_px(cx, cy - 3, cx, cy + 4, WHITE)
+    a.rect_px(cx - 2, cy - 1, cx + 2, cy, WHITE)
     return a
 
 
