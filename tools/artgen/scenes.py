@@ -2591,6 +2591,10 @@ def xmas0013():
             xc, wc = xa + (xb - xa) * t, wa + (wb - wa) * t
             for x in range(round(xc - wc / 2), round(xc + wc / 2)):
                 a.px(x, y, GREY)
+            # its edges trodden soft: a pixel either side mixed with the snow
+            for x in (round(xc - wc / 2) - 1, round(xc + wc / 2)):
+                if y < 50 and (x + y) % 2 == 0 and a.getpx(x, y) == WHITE:
+                    a.px(x, y, GREY)
     for x, top, h, w, seed in ((3, 15, 14, 6, 21), (45, 21, 10, 6, 22)):
         spruce(a, x, top, h, w, seed=seed)
     smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN),
@@ -2604,7 +2608,7 @@ def xmas0013():
     for sx, sy in smokes:
         smoke_curl(a, sx, sy, 1, length=7)
     # the lee of the drifts in the fields: long grey arcs
-    for x0, x1, y0 in ((30, 44, 48), (44, 58, 42), (20, 33, 37), (48, 60, 35)):
+    for x0, x1, y0 in ((49, 62, 42), (20, 34, 37), (48, 60, 35)):
         for x in range(x0, x1 + 1):
             t = (x - x0) / (x1 - x0)
             if t > 0.75:
@@ -2612,6 +2616,9 @@ def xmas0013():
             y = round(y0 - 2.5 * math.sin(math.pi * t))
             if a.getpx(x, y) == WHITE and a.getpx(x, y - 1) == WHITE and a.getpx(x, y + 1) == WHITE:
                 a.px(x, y, GREY)
+                # the hollow fading out below it
+                if (x + y) % 2 == 0 and t < 0.6 and y < 47 and a.getpx(x, y + 2) == WHITE:
+                    a.px(x, y + 1, GREY)
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
     for x0, x1, y0 in ((27, 34, 45), (46, 53, 45)):
         for x in range(x0, x1 + 1):
