@@ -130,7 +130,8 @@ BELLS_GLYPHS = {
 
 # The bow the bells hang from, drawn by hand: K its outline, r the ribbon in the light, R its
 # shade inside the loops and under them, W the sheen on the loops and the knot; the sky shows
-# through the loops. Rows pair into cells from the top.
+# through the loops; its two narrow tails hang down, notched at their ends. Rows pair into
+# cells from the top.
 BELLS_BOW = [
     "..KKKKK...........KKKKK..",
     ".KWWrrrKK.......KKrrrWWK.",
@@ -141,11 +142,15 @@ BELLS_BOW = [
     "KrrrrrRRRKrrrrRKRRRrrrrrK",
     ".KRrrrrrRRKrrRKRRrrrrrRK.",
     "..KRRRrrrrKKKKKrrrrRRRK..",
-    "...KKKKRrrrRKRrrrRKKKK...",
-    "......KrrrRK.KRrrrK......",
-    ".....KrrrRK...KRrrrK.....",
-    "....KrrrRK.....KRrrrK....",
-    "....KKKKK.......KKKKK....",
+    "...KKKKRrrRKKKRrrRKKKK...",
+    "......KrRK.....KRrK......",
+    ".....KrRK.......KRrK.....",
+    ".....KrRK.......KRrK.....",
+    "....KrRK.........KRrK....",
+    "....KrRK.........KRrK....",
+    "...KrrRK.........KRrrK...",
+    "...KrKRK.........KRKrK...",
+    "...KK.KK.........KK.KK...",
 ]
 
 
@@ -1362,9 +1367,9 @@ def santa1():
     # the village: cottages seen from a corner, the far ones first and the near ones standing
     # in front of them, gables this way and that, brick, timber and stone
     for x, base, fw, sw, wall_h, door, nw, chim, mirror, pal in (
-            (-2, 46, 9, 8, 5, "front", 1, None, False, "timber"),
-            (17, 48, 11, 10, 6, "side", 1, None, True, "brick"),
-            (38, 48, 9, 10, 6, "front", 1, None, False, "timber"),
+            (0, 46, 9, 8, 5, "front", 1, None, False, "timber"),
+            (18, 48, 11, 10, 6, "side", 1, None, True, "brick"),
+            (39, 48, 9, 10, 6, "front", 1, None, False, "timber"),
             (59, 48, 11, 9, 7, "side", 1, 2, True, "brick")):
         rows = roof_cottage(fw, sw, wall_h, door=door, chimney=chim, side_windows=nw,
                             mirror=mirror)
