@@ -238,7 +238,7 @@ def this_card():
     # the gift: two parcels wrapped and tied beside it where the lights end, clear of the
     # border
     a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
-    pixmap(a, 61, 40, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
+    pixmap(a, 61, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
                               "l": LCYAN, "W": WHITE})
     return a
 
@@ -246,7 +246,6 @@ def this_card():
 # Two parcels beside the gift's line: a red one under a lid and a gold bow, a cyan one under
 # its lid and a white bow, each lit on its face and shaded down its right side
 GIFTS = [
-    ".YYY.YYY........",
     ".YbYYYbY..WW.WW.",
     "LLLLYLLLR...W...",
     "RRRRYRRRR.CCCWCC",
@@ -423,8 +422,8 @@ MENU_GARLAND = [
 
 
 def menu_garland(a, period=16):
-    """Fir rope swagged along the top between red bows, its needles twisted light and dark,
-    small lights wound in at the foot of each swag, each in its own colour."""
+    """Fir rope swagged along the top between red bows, a light wound in at the foot of each
+    swag, each in its own colour."""
     lights = (LCYAN, YELLOW, LMAGENTA, LRED, LCYAN, YELLOW)
     for i, x in enumerate(range(0, 80, period)):
         pixmap(a, x, 0, MENU_GARLAND, {"L": LGREEN, "G": GREEN, "r": LRED, "R": RED,
