@@ -563,10 +563,11 @@ def cmas1992():
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     thin_shadow(a, top, left, bottom, right)
     # the word in the cards' solid letters, narrowed so that it keeps clear of the frame, ten
-    # rows of pixels tall, each letter capped with its own snow
+    # rows of pixels tall, each letter capped with its own snow, its shadow under the word and
+    # out of the counters
     narrow = {**TITLE_GLYPHS, **NARROW_GLYPHS}
     solid_word(a, 2 * top + 2, "CHRISTMAS", LCYAN, CYAN, left, right - 2, gap=2,
-               glyphs=narrow, rows=TEN)
+               glyphs=narrow, rows=TEN, shadow=BLACK, shadow_gap=3, drape=False)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -1228,11 +1229,12 @@ TEN = (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)
 
 
 def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
-               snow=WHITE, widths=None, shadow=None, gloss=None):
+               snow=WHITE, widths=None, shadow=None, gloss=None, shadow_gap=1, drape=True):
     """A word of solid letters centred between the pixel columns x0 and x1, its top on the
     even pixel row y: each letter one colour, standing out from the paper by a pixel of its
     side colour below and to the right of every stroke (kept out of the one-pixel gaps between
-    two) and, with shadow, a shadow a pixel further, snow lying on its tops, hanging a pixel over their ends and heaped on the wide ones.
+    two) and, with shadow, a shadow a pixel further (out of the gaps up to shadow_gap wide), snow lying on its tops, hanging
+    down over the front of the wide ones, hanging a pixel over their ends and heaped on the wide ones.
     widths gives a gap of its own after each letter; gloss, a colour, lights the left edge of
     each letter's first stroke a little below its top. Returns the left column and the width."""
     gaps = widths or [gap] * len(text)
@@ -1255,13 +1257,16 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
                 or {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
             continue
         pix[d] = side
+    def between(p, ux, uy):
+        # whether p lies in a gap of up to shadow_gap pixels between two strokes
+        return any((p[0] - ux * i, p[1] - uy * i) in body for i in range(1, shadow_gap + 1)) \
+            and any((p[0] + ux * i, p[1] + uy * i) in body for i in range(1, shadow_gap + 1))
     if shadow is not None:
         for px, py in body:
             d = (px + 2, py + 2)
             # none in a cell the face shares, where it would be dimmed to a black speck
             if d not in body and d not in pix and (d[0], d[1] ^ 1) not in body \
-                    and not {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
-                    and not {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
+                    and not between(d, 1, 0) and not between(d, 0, 1):
                 pix[d] = shadow
     for p in body:
         pix[p] = face
@@ -1284,6 +1289,10 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
             if e - s >= 3:
                 for px in range(s + 1, e):
                     pix[px, y - 2] = snow
+                if drape:
+                    # and on the wide ones it hangs down over the front, a cell deep
+                    hang = s + 1 + (s * 7 + e) % (e - s - 1)
+                    pix[hang, y] = pix[hang, y + 1] = snow
     settle(a, pix, strong=(side, snow, face))
     return x, w
 
