@@ -1047,8 +1047,8 @@ def angel_scene(name, effect):
             a.px(x, top, LGREEN)
         if (x * 7) % 5 == 0 and x < 36:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
-    sheep(a, 2, 43, 1, grazing=True)
-    sheep(a, 17, 44, -1, lamb=True)
+    sheep(a, 3, 41, 1, grazing=True)
+    sheep(a, 17, 42, -1, lamb=True)
     # her wings spread behind her back, the far one higher, the near one over it
     wing(a, cx - 6, 26, 5, 1, 8, 30, -1)
     wing(a, cx - 4, 29, 1, 12, 11, 40, -1)
