@@ -2539,7 +2539,8 @@ def soften(a, r0, r1, pairs, steps="░", c0=1, c1=80):
 
 # Cottages far off on the rise, drawn by hand, their gables towards us: the roof in snow (W),
 # its slope turned from the moon grey (g), outlined (K) against the snow behind; walls in the
-# light (L) and in shade (R), lit windows (Y), a stone chimney (d), a grey shadow on the snow.
+# light (L) and in shade (R), darker than the houses near, lit windows (Y), a stone chimney (d),
+# a grey shadow on the snow.
 COTTAGE_FAR = [
     "......dd...",
     "....K.dd...",
@@ -2554,7 +2555,7 @@ COTTAGE_FAR = [
     ".LLLLRRRRR.",
     ".gggggggggg",
 ]
-COTTAGE_FAR_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "L": LRED, "R": RED, "Y": YELLOW,
+COTTAGE_FAR_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "L": RED, "R": BROWN, "Y": YELLOW,
                    "d": DGREY}
 
 
@@ -2568,7 +2569,7 @@ def xmas0013():
     a.disc(6, 7, 5, WHITE)
     a.disc(3.6, 5.8, 4.6, BLACK)
     # the far hills: grey in the moonlight, blue where they turn away, a rim of snow on top
-    far, far_lit = humps(((14, 20, 18), (32, 18, 24), (56, 17, 22), (79, 20, 18)), 40)
+    far, far_lit = humps(((14, 20, 18), (32, 18, 24), (56, 17, 22), (84, 19, 20)), 40)
     hill_layer(a, far, GREY, BLUE, 12, far_lit, rim=WHITE)
     # the rise on the right where the cottages stand, white, its right flank grey
     def rise(x):
