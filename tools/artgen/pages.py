@@ -179,17 +179,18 @@ PC = [
     # the monitor in its bezel, lit along its top and left (W), grey (G), shaded down its
     # right (D); on the black glass the card's menu, its bar lit (Y), the glass's own gleam
     # (c); under the bezel's chin its lamp (r) and its knob (g); its neck (n) on the system
-    # unit, wider than it and lit along its top, its two drive slots (k), the drive's lamp (r)
+    # unit, wider than it, lit along its top and shaded under its front, its two drive slots
+    # (k) and the drive's lamp (r)
     "...WWWWWWWWWWWWWWG..",
     "...WGGGGGGGGGGGGGGD.",
-    "...WGkkkkkkkkkkkGGD.",
     "...WGkcRRRRRRRkkGGD.",
     "...WGkkRYYYYYRkkGGD.",
     "...WGkkRRRRRRRkkGGD.",
     "...WGGGGGGGGGGGgrGD.",
     "........nnnnnn......",
-    "WWWWWWWWWWWWWWWWGGGG",
+    "WWWWWWWWWWWWWWWWWGGG",
     "WkkkkkGkkkkkGGGGGrGD",
+    "GGGGGGGGGGGGGGGGGGDD",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
