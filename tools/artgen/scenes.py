@@ -2439,11 +2439,12 @@ def village_house(a, x0, base, fw, ew, wh, rh, front, front_dark, end, end_dark,
     for u in range(-1, fw + ew + 1):                     # the eave's shadow, icicles in it
         if u < fw:
             px[u, yt - 1] = roof if u % 3 == 1 else BLACK
+    plinth = base - (1 if wh >= 10 else 0)
     for y in range(yt, base + 1):
         for u in range(fw):
-            px[u, y] = front if y < base else front_dark
+            px[u, y] = front if y < plinth else front_dark
         for u in range(fw, fw + ew):
-            px[u, y] = end if y < base else end_dark
+            px[u, y] = end if y < plinth else end_dark
         for u in range(fw, fw + ew):
             if y - 1 < yt and (u, y - 1) in px and px[u, y - 1] == BLACK:
                 px[u, y - 1] = end
