@@ -718,13 +718,12 @@ MANTEL_LEAF = [
 ]
 
 
-# Three holly berries drawn by hand, one either side of a candle's foot and one before it: r lit, W its
-# glint, R in shade.
+# Holly berries drawn by hand, one either side of a candle's foot: r lit, W its glint, R in
+# shade.
 MANTEL_BERRIES = [
     ".rW.......rW.",
     "rRRr.....rRRr",
-    ".RR..rWr..RR.",
-    ".....RRR.....",
+    ".RR.......RR.",
 ]
 
 
@@ -1706,10 +1705,10 @@ def xmas0006():
     # the door's far edge in shade, away from the light
     a.rect_px(56, 4, 56, 45, BLACK)
     # the porch boards the whole width, and two stone steps before the door
-    a.rect_px(0, 47, 79, 49, DGREY)
-    a.rect_px(0, 47, 79, 47, GREY)
+    a.rect_px(0, 46, 79, 49, DGREY)
+    a.rect_px(0, 46, 79, 46, GREY)
     for x in range(3, 80, 9):
-        a.px(x, 48, BLACK)
+        a.rect_px(x, 47, x, 48, BLACK)
     a.rect_px(17, 46, 62, 49, GREY)
     a.rect_px(17, 46, 62, 46, WHITE)
     a.rect_px(62, 46, 62, 49, DGREY)
@@ -1737,11 +1736,11 @@ def xmas0006():
         if not flip:
             # this one's flame drawn up taller, its tip leaning in the draught
             a.rect_px(lx + 6, 16, lx + 6, 17, WHITE)
-    # parcels on the step and beside it, their lids and sides showing
-    parcel(a, 2, 36, 12, 47, LBLUE, BLUE, YELLOW, BROWN)
-    parcel(a, 12, 40, 19, 47, LGREEN, GREEN, LRED, RED)
-    parcel(a, 65, 36, 76, 47, WHITE, GREY, LRED, RED)
-    parcel(a, 60, 40, 66, 47, LCYAN, CYAN, LRED, RED)
+    # parcels on the porch boards beside the step, their lids and sides showing
+    parcel(a, 2, 36, 12, 45, LBLUE, BLUE, YELLOW, BROWN)
+    parcel(a, 12, 40, 19, 45, LGREEN, GREEN, LRED, RED)
+    parcel(a, 65, 36, 76, 45, WHITE, GREY, LRED, RED)
+    parcel(a, 60, 40, 66, 45, LCYAN, CYAN, LRED, RED)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
