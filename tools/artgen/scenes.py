@@ -1815,14 +1815,14 @@ PARLOUR_TREE = [
     ".......KLLLLLLLLLLGLGGGGGGGGGGGGGGGGK.......",
     "......KLLLLLLLLLLLLLLLLLLLGGGGGGGGGGGK......",
     ".....KLLLLLLLLKKKKKKKKKKKKKKKKGGGGGGGGK.....",
-    "....KLLLLKKKKK.....KTTTtK.....KKKKKGGGGK....",
-    "...KKKKKK..........KTTTtK..........KKKKKK...",
-    "..KK...............KTTTtK...............KK..",
-    "...................KTTTtK...................",
-    "...................KTTTtK...................",
-    "...................KTTTtK...................",
+    "....KLLLLKKKKK.....KTTttK.....KKKKKGGGGK....",
+    "...KKKKKK..........KTTttK..........KKKKKK...",
+    "..KK...............KTTttK...............KK..",
+    "...................KTTttK...................",
+    "...................KTTttK...................",
+    "...................KTTttK...................",
 ]
-PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": BROWN}
+PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": DGREY}
 
 # The pot it stands in: a rolled rim of white china over a line of shadow, a belly with a blue
 # pattern and a blue band, tapering to its foot, its right side in grey; the earth (o) in it
@@ -1841,7 +1841,7 @@ PARLOUR_POT = [
     "....gggggggggK...",
     "..KKKKKKKKKKKKKK.",
 ]
-PARLOUR_POT_KEY = {"W": WHITE, "g": GREY, "b": BLUE, "K": BLACK, "o": BROWN}
+PARLOUR_POT_KEY = {"W": WHITE, "g": GREY, "b": BLUE, "K": BLACK, "o": BLACK}
 
 
 def bauble(a, x, y, colour):
