@@ -567,7 +567,7 @@ def cmas1992():
     # out of the counters
     narrow = {**TITLE_GLYPHS, **NARROW_GLYPHS}
     solid_word(a, 2 * top + 2, "CHRISTMAS", LCYAN, CYAN, left, right - 2, gap=2,
-               glyphs=narrow, rows=TEN, shadow=BLACK, shadow_gap=3, drape=False)
+               glyphs=narrow, rows=TEN, shadow=BLACK, shadow_gap=3, heap=False)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -1229,14 +1229,15 @@ TEN = (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)
 
 
 def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
-               snow=WHITE, widths=None, shadow=None, gloss=None, shadow_gap=1, drape=True):
+               snow=WHITE, widths=None, shadow=None, gloss=None, shadow_gap=1, heap=True):
     """A word of solid letters centred between the pixel columns x0 and x1, its top on the
     even pixel row y: each letter one colour, standing out from the paper by a pixel of its
     side colour below and to the right of every stroke (kept out of the one-pixel gaps between
-    two) and, with shadow, a shadow a pixel further (out of the gaps up to shadow_gap wide), snow lying on its tops, hanging
-    down over the front of the wide ones, hanging a pixel over their ends and heaped on the wide ones.
-    widths gives a gap of its own after each letter; gloss, a colour, lights the left edge of
-    each letter's first stroke a little below its top. Returns the left column and the width."""
+    two) and, with shadow, a shadow a pixel further (out of the gaps up to shadow_gap wide).
+    Snow lies on its tops, a pixel over their ends, and with heap is heaped on the wide ones and
+    hangs down their fronts. widths gives a gap of its own after each letter; gloss, a colour,
+    lights the left edge of each letter's first stroke a little below its top. Returns the left
+    column and the width."""
     gaps = widths or [gap] * len(text)
     w = sum(len(glyphs[ch][0]) + gaps[i] for i, ch in enumerate(text)) - gaps[-1]
     x = x0 + (x1 - x0 + 1 - w) // 2
@@ -1286,13 +1287,12 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
             over = 1 if e - s >= 2 else 0
             for px in range(s - over, e + 1 + over):
                 pix[px, y - 1] = snow
-            if e - s >= 3:
+            if e - s >= 3 and heap:
                 for px in range(s + 1, e):
                     pix[px, y - 2] = snow
-                if drape:
-                    # and on the wide ones it hangs down over the front, a cell deep
-                    hang = s + 1 + (s * 7 + e) % (e - s - 1)
-                    pix[hang, y] = pix[hang, y + 1] = snow
+                # and on the wide ones it hangs down over the front, a cell deep
+                hang = s + 1 + (s * 7 + e) % (e - s - 1)
+                pix[hang, y] = pix[hang, y + 1] = snow
     settle(a, pix, strong=(side, snow, face))
     return x, w
 
