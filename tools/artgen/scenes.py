@@ -458,7 +458,11 @@ def flower():
                  only_on=(BLUE,))
     a.frame(20, 49, 22, 78, YELLOW, RED, "double", fill=RED)
     a.center(21, "The Christmas Star Flower", WHITE, RED, left=49, right=78)
-    a.shadow(20, 49, 22, 78)
+    # its shadow, soft on the night
+    for r in range(21, 24):
+        for c in range(51, 81):
+            if r == 23 or c >= 79:
+                a.cell(r, c, "▒", BLACK, BLUE)
     return a
 
 
