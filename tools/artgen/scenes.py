@@ -1350,7 +1350,7 @@ def roof_cottage(fw, sw, wall_h, door="front", chimney=None, side_windows=1, mir
 # (f), the long side in shade (s), the chimney's bricks (c) and shade (k), the door (D), the
 # window bars (m) and the roof's edge (e).
 COTTAGE_KEYS = {
-    "brick": dict(F=LRED, f=RED, s=RED, k=BLACK, c=RED, D=BROWN, m=RED, e=BLACK),
+    "brick": dict(F=LRED, f=RED, s=RED, k=BLACK, c=RED, D=BROWN, m=RED, e=DGREY),
     "timber": dict(F=BROWN, f=RED, s=RED, k=BLACK, c=RED, D=RED, m=RED, e=RED),
     "stone": dict(F=GREY, f=DGREY, s=DGREY, k=BLACK, c=RED, D=BROWN, m=BROWN, e=BLACK),
 }
