@@ -2632,19 +2632,19 @@ def xmas0013():
     # picket fences either side of the lane's foot, snow on the rails; a lamp by the bend
     for x0, x1, y0 in ((27, 34, 45), (46, 53, 45)):
         for x in range(x0, x1 + 1):
-            a.px(x, y0 + 2, BROWN)
-            if (x - x0) % 3 == 0:
-                a.rect_px(x, y0, x, y0 + 4, BROWN)
-                a.px(x, y0 - 1, WHITE)
-            else:
-                a.px(x, y0 + 1, WHITE)
+            a.px(x, y0 + 1, BROWN)
+            a.px(x, y0 + 3, BROWN)
+        for x in range(x0, x1 + 1, 3):
+            # each post pointed, its shadow on the snow to its right
+            a.rect_px(x, y0 - 1, x, y0 + 4, BROWN)
+            a.px(x + 1, y0 + 4, GREY)
+            if x + 1 <= x1:
+                a.px(x + 1, y0 + 2, GREY)
+    # the lamp: a lantern under a pointed cap on an iron post, its shadow on the snow
     lx = 36
-    a.rect_px(lx, 36, lx, 44, DGREY)
-    a.rect_px(lx - 1, 44, lx + 1, 44, DGREY)
-    a.rect_px(lx - 1, 35, lx + 1, 35, DGREY)
-    a.rect_px(lx - 1, 33, lx + 1, 34, YELLOW)
-    a.rect_px(lx - 1, 32, lx + 1, 32, DGREY)
-    a.px(lx, 31, WHITE)
+    a.sprite(lx - 2, 30, ["..K..", ".KdK.", "KdddK", "KKKKK", ".YYY.", ".YYY.", ".KdK."] +
+             ["..d.."] * 7 + [".ddd.", ".dddg"], {"K": BLACK, "d": DGREY, "Y": YELLOW,
+                                                  "g": GREY})
     # the star over the town, its rays long across and shorter up and down
     a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
