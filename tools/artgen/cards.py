@@ -537,7 +537,9 @@ def medallion(a, cx=40, cy=23):
     for r, c, ch, fg in ((6, 14, "·", GREY), (7, 22, "∙", WHITE), (6, 59, "∙", WHITE),
                          (7, 67, "·", GREY), (17, 13, "*", WHITE), (18, 20, "·", LCYAN),
                          (19, 26, "∙", WHITE), (17, 57, "·", LCYAN), (18, 64, "*", WHITE),
-                         (19, 69, "∙", GREY), (16, 24, "·", GREY), (16, 61, "∙", LCYAN)):
+                         (19, 69, "∙", GREY), (16, 24, "·", GREY), (16, 61, "∙", LCYAN),
+                         (15, 15, "∙", WHITE), (19, 17, "·", GREY), (15, 66, "∙", WHITE),
+                         (19, 58, "·", LCYAN), (7, 29, "·", GREY), (7, 52, "·", GREY)):
         if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
             a.cell(r, c, ch, fg, BLUE)
     for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 13, right - 2)):
