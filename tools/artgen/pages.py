@@ -563,8 +563,8 @@ def aged_paper(a, top, left, bottom, right, seed=5):
 
 # a goose quill standing in its inkwell: the vane lit white (W), its barbs parted by dark
 # lines (g, k), its shaded half (D), the shaft (S) running down into the well; the well of
-# blue glass, lit on its left (c, L), shaded down its right (B), its pewter rim (n), the nib
-# dark in the ink (Y)
+# blue glass, round-shouldered, lit on its left (c, L) with a gleam (W), shaded down its right
+# (B), its pewter rim (n), the nib dark in the ink (Y)
 QUILL = [
     ".........WW.",
     ".......WWWWD",
@@ -576,10 +576,10 @@ QUILL = [
     "..WWWWSDD...",
     "..WWgSDD....",
     "...k.SD.....",
-    "...nnSnn....",
-    ".cLLLYLLB...",
-    "ccLLLLLLBB..",
-    ".BLLLLLBB...",
+    "....nSn.....",
+    "..cLLYLLB...",
+    ".cWLLLLLLB..",
+    ".cWLLLLLBB..",
 ]
 QUILL_KEYS = {"W": WHITE, "g": GREY, "k": BLACK, "D": DGREY, "S": GREY, "n": GREY, "c": LCYAN,
               "L": LBLUE, "B": BLUE, "Y": BLACK}
