@@ -1188,26 +1188,27 @@ def estar2():
 # K his eye and hooves, W his throat, belly and tail, G the antlers, R the harness, Y its bell,
 # N his nose. The hind legs thrust back, the forelegs folded at the knee.
 DEER = [
-    "..............G.G..G....",
-    "..............GG.G.G....",
-    "...............GGGG.....",
-    "................GG......",
-    "................BB......",
-    "...............BBKBB....",
-    "...............BBBBBBN..",
-    "..............BBBBbb....",
-    ".............BBBWW......",
-    "............BBBWW.......",
-    "..WW.......BBRYRW.......",
-    ".WWBBBBBBBBBBBWW........",
-    "..BBBBBBBBBBBBBW........",
-    "..BBBBBRBBBBBBBB........",
-    "...BBBBWRWWBBBBB........",
-    "..BBB.b......BBBB.......",
-    ".BB...b.......BB.BB.....",
-    "BB....bb.......B..BB....",
-    "B......b.......BK..BK...",
-    "K......K................",
+    ".................G.G..G....",
+    ".................GG.G.G....",
+    "..................GGGG.....",
+    "...................GG......",
+    "...................BB......",
+    "..................BBKBB....",
+    "..................BBBBBBN..",
+    ".................BBBBbb....",
+    "................BBBWW......",
+    "...............BBBWW.......",
+    ".....WW.......BBRYRW.......",
+    "....WWBBBBBBBBBBBWW........",
+    ".....BBBBBBBBBBBBBW........",
+    ".....BBBBBRBBBBBBBB........",
+    "......BBBBWRWWBBBBB........",
+    "...BBBB.bb.......BBBB......",
+    ".BBB...bb.........BBB......",
+    "BB....bb...........BB......",
+    "K.....b.....bb....BB.......",
+    "......b......bK..BK........",
+    "......K....................",
 ]
 
 
@@ -1392,12 +1393,12 @@ def santa1():
     # the team, climbing to the right, the reins in Santa's hand, traced to the sleigh and from
     # deer to deer, the lead leaping up clear of the moon, his nose aglow; each clear of the
     # next, so that every set of antlers is on its own head
-    team = [(33, 15), (55, 2)]
+    team = [(31, 15), (54, 2)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
-    a.line(sx + 32, sy + 17, team[0][0] + 15, team[0][1] + 7, YELLOW)
-    a.line(sx + 29, sy + 21, team[0][0] + 4, team[0][1] + 12, YELLOW)
+    a.line(sx + 32, sy + 17, team[0][0] + 18, team[0][1] + 7, YELLOW)
+    a.line(sx + 29, sy + 21, team[0][0] + 7, team[0][1] + 12, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
-        a.line(x0 + 15, y0 + 10, x1 + 14, y1 + 11, YELLOW)
+        a.line(x0 + 18, y0 + 10, x1 + 17, y1 + 11, YELLOW)
     for i, (x, y) in enumerate(team):
         a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "b": BROWN, "K": BLACK, "W": WHITE, "R": LRED,
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
