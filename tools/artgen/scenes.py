@@ -1094,11 +1094,12 @@ def angel_scene(name, effect):
     a.rect_px(cx - 4, 33, cx + 4, 33, YELLOW)
     a.px(cx + 1, 34, YELLOW)
     a.px(cx + 1, 35, YELLOW)
-    # the halo: a thin gold hoop above the head, seen a little from below
+    # the halo: a thin gold hoop above the head, its far rim in shade, its near rim lit and
+    # glinting white in the middle
     hx, hy = cx - 15, 4
     for x in range(hx + 6, hx + 14):
-        a.px(x, 0, YELLOW)
-        a.px(x, 2, YELLOW)
+        a.px(x, 0, BROWN)
+        a.px(x, 2, WHITE if hx + 8 <= x <= hx + 10 else YELLOW)
     for x in (hx + 4, hx + 5, hx + 14, hx + 15):
         a.px(x, 1, YELLOW)
     pixmap(a, hx, hy, ANGEL_HEAD, HEAD_KEY)
