@@ -274,8 +274,9 @@ TITLE_Q = [
     "##...####",
     "###...###",
     ".#######.",
-    "..#####.+",
+    "..#####++",
     ".......++",
+    "........+",
 ]
 
 
@@ -313,123 +314,142 @@ def pixmap(a, x, y, rows, keys, weak=""):
         a.px(px, py, c)
 
 
-# The menu's fir, drawn pixel by pixel: three tiers hung with drooping tips, lit from the
-# upper left (L), green (G) toward their right and all across in the shade under the tier
-# above; glass baubles, each with a white shine (w), lit on top and dark below; gold lights
-# (o); the star on its tip, shaded at its right (y); the trunk (B, dark side b)
-MENU_TREE = [
-    "..........Y..........",
-    ".........YYY.........",
-    ".......YYYYYYY.......",
-    "........YYYYy........",
-    "........YY.Yy........",
-    "..........L..........",
-    ".........LLG.........",
-    "........LLGGG........",
-    "........LLwcG........",
-    ".......LLLCCGG.......",
-    "......wrLLGGGGG......",
-    ".....LRRGGGGoGGG.....",
-    "....LLLGGGGGGGGGG....",
-    "....L.LL.LLGGG.GG....",
-    ".....GGGGGGGGGGG.....",
-    "....LLLoLGGGwmGG.....",
-    "...LwoLLLGGGMMGGG....",
-    "..LLOOLLGGGGGGoGGG...",
-    ".LLLLLLGGGwoGGGGGGG..",
-    ".L..LoLLL.OOGGGG..G..",
-    "...GGGGGGGGGGGGGG....",
-    "..LLwrLLLGoGGwcGGG...",
-    ".LLLRRLLLLGGGCCGGGG..",
-    "LLLLLLLGGGGGoGGGGGGG.",
-    "L.LL.LLLL.GGGG.GG.GGG",
-    ".........BBb.........",
-    ".........BBb.........",
+MENU_STAR = [
+    "....Y....",
+    "..YYYYY..",
+    "...YYY...",
+    "...Y.Y...",
 ]
-MENU_TREE_KEYS = {"Y": YELLOW, "y": BROWN, "L": LGREEN, "G": GREEN, "w": WHITE,
-                  "r": LRED, "R": RED, "c": LCYAN, "C": CYAN, "m": LMAGENTA, "M": MAGENTA,
-                  "o": YELLOW, "O": BROWN, "B": BROWN, "b": BLACK}
-# the snowman: a black top hat lit at its left (D) with a red band over a broad brim, coal
-# eyes and smile, a carrot nose turned toward the menu, a red scarf (its lower fold dark) with
-# an end hanging, forked twig arms raised, three coal buttons, lit from the left and grey down
-# his right
+# three tiers of the menu's fir: first row, last row, half-width at the top and at the hem
+MENU_TIERS = ((4, 11, 0.5, 6.5), (10, 17, 2.5, 9.0), (15, 23, 4.5, 10.5))
+# baubles on the fir, each two pixels square and lit on top: row, column, key
+MENU_BAUBLES = ((8, 8, "r"), (10, 12, "C"), (12, 6, "Y"), (14, 13, "M"), (16, 4, "C"),
+                (16, 15, "r"), (18, 9, "M"), (20, 3, "r"), (20, 15, "Y"), (22, 11, "C"))
+MENU_BAUBLE_SHADE = {"r": "R", "C": "c", "M": "m", "Y": "O"}
+
+
+def menu_tree_rows(cx=10, width=21):
+    """The menu's fir as pixel rows: each tier lit at its upper left and in shade toward its
+    lower right, its hem and the band under the tier above dark, a line of tinsel slanting
+    down across it, baubles, a star on the tip and the trunk under it."""
+    rows = [["."] * width for _ in range(27)]
+    for k in reversed(range(len(MENU_TIERS))):
+        r0, r1, h0, h1 = MENU_TIERS[k]
+        for r in range(r0, r1 + 1):
+            v = (r - r0) / (r1 - r0)
+            half = h0 + (h1 - h0) * v
+            for c in range(width):
+                u = (c - cx) / half
+                if abs(c - cx) > half + 0.01:
+                    continue
+                lit = u < 0.4 - 0.7 * v
+                dark = (r == r1 and u > -0.6) or (k and r == r0 + 1 and abs(u) < 0.6)
+                rows[r][c] = "L" if lit and not dark else "G"
+        # the tinsel, from high on the left to low on the right
+        for c in range(width):
+            for r in range(r0 + 1, r1):
+                v = (r - r0) / (r1 - r0)
+                half = h0 + (h1 - h0) * v
+                u = (c - cx) / half
+                if abs(u) < 0.95 and round(r0 + (r1 - r0) * (0.35 + 0.3 * (u + 1) / 2)) == r:
+                    rows[r][c] = "Y"
+    for r, c, key in MENU_BAUBLES:
+        rows[r][c] = rows[r][c + 1] = key
+        rows[r + 1][c] = rows[r + 1][c + 1] = MENU_BAUBLE_SHADE[key]
+    for r, line in enumerate(MENU_STAR):
+        for c, key in enumerate(line):
+            if key != ".":
+                rows[r][cx - 4 + c] = key
+    for r in (24, 25):
+        rows[r][cx] = rows[r][cx + 1] = "B"
+    return ["".join(row) for row in rows]
+
+
+MENU_TREE_KEYS = {"Y": YELLOW, "L": LGREEN, "G": GREEN, "R": RED, "C": LCYAN, "M": LMAGENTA,
+                  "B": BROWN, "r": LRED, "c": CYAN, "m": MAGENTA, "O": BROWN}
+# the snowman: a black top hat with a red band, coal eyes and smile, a carrot nose, a red
+# scarf, twig arms, three coal buttons, lit from the left and shaded grey down his right
 MENU_SNOWMAN = [
-    "......KKKK.....",
-    "......KDKK.....",
-    "......KDKK.....",
-    "......RRRR.....",
-    "....DKKKKKKK...",
-    ".....WWWWWg....",
-    "....WWKWWKWg...",
-    "..OOOWWWWWWg...",
-    "....WKWWWKWg...",
-    ".....WKKKWg....",
-    "....rrrrrrrR...",
-    "B.B.RRRRRRRRB.B",
-    ".BB.WWrrWWWgBB.",
-    "..BBWWrrWWWWB..",
-    "...WWWRRWKWWWg.",
-    "...WWWWWWWWWWg.",
-    "...WWWWWWKWWWg.",
-    "....WWWWWWWWg..",
-    ".....WWWWWWg...",
-    "...WWWWWWWWWg..",
-    "..WWWWWWWKWWWg.",
-    ".WWWWWWWWWWWWgg",
-    ".WWWWWWWWWWWWgg",
-    ".WWWWWWWKWWWWgg",
-    "..WWWWWWWWWWgg.",
-    "...gWWWWWWWgg..",
+    "......KKKKK......",
+    "......KDKKK......",
+    "......KDKKK......",
+    "......RRRRR......",
+    "....KKKKKKKKK....",
+    ".....WWWWWWg.....",
+    "....WWKWWKWWg....",
+    "....WWWWWOOOg....",
+    "....WKWWWWWKg....",
+    ".....WWKKKWg.....",
+    "....rrrrrrrRR....",
+    "B..WWrrWWWWWWg..B",
+    ".B.WWrrWWKWWWg.B.",
+    "..BWWrrWWWWWWgB..",
+    "...WWRRWWKWWWg...",
+    "....WWWWWWWWg....",
+    "......gWWWgg.....",
+    "...WWWWWWWWWWWg..",
+    "..WWWWWWWKWWWWWg.",
+    ".WWWWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWWWgg",
+    ".WWWWWWWWWWWWWWgg",
+    "..WWWWWWWWWWWWgg.",
+    "...WWWWWWWWWWgg..",
 ]
 MENU_SNOWMAN_KEYS = {"K": BLACK, "D": DGREY, "R": RED, "r": LRED, "W": WHITE, "g": GREY,
                      "O": BROWN, "B": BROWN}
-# two parcels in front of the fir: a red one under a gold bow, a cyan one under a white bow,
-# their lids lit (L, l) over a dark front, their right sides in shade
+# two parcels under the tree, their lids lit, their right sides in shade
 MENU_GIFTS = [
-    "..YY.YY..............",
-    "...YbY........WW.WW..",
-    "LLLLYLLLR.......W....",
-    "RRRRYRRRR....lllWllC.",
-    "LLLLYLLLR....CCCWCCC.",
-    "LLLLYLLLR....lllWllC.",
+    "...YY.YY...............",
+    "..LLLLYLLLL............",
+    "..LLLLYLLLLR.......W.W.",
+    "..RRRRYRRRRR......CCCCC",
+    "..RRRRYRRRRR......cWccC",
+    "..RRRRYRRRRR......cWccC",
+    "..RRRRYRRRRR......cWccC",
 ]
-MENU_GIFT_KEYS = {"Y": YELLOW, "b": BROWN, "L": LRED, "R": RED, "l": LCYAN, "C": CYAN,
-                  "W": WHITE}
 
 
-# a red sledge left in the snow, seen from a little above: its seat of slats lit on top (L),
-# its side board dark (R) cut in arches over black struts, iron runners (k) curled up and
-# over at the front, its tow rope (b) trailing, its shadow on the snow (g)
+# a red bow: two loops lit on top, a gold knot, its tails hanging
+MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
+
+
+# a red sledge left in the snow, its seat lit, its runners curled up at the front
 MENU_SLED = [
-    "...LLRLLLRLLLRLLLR.kk.",
-    "..LLLLLLLLLLLLLLLLk..k",
-    "..RRRRRRRRRRRRRRRR...k",
-    "..RR..RR..RR..RR...k..",
-    "..k...k...k...k...k...",
-    ".kkkkkkkkkkkkkkkkkkb..",
-    "..gggggggggggggggg.bb.",
-]
-
-
-# The garland's repeat, drawn pixel by pixel: a red bow (loops lit on top, r, dark inside, R)
-# knotted in gold (Y) with its tails hanging, and the fir rope (lit along its top, L, dark
-# under it, G) swagged from it to the next bow, a light (o) wound in at the foot of each swag.
-# Rows pair into cells from the top.
-MENU_GARLAND = [
-    "....L.rr.rr.L...",
-    "..LLGrRRYRRrGLL.",
-    "GLGG..rRYRr..GGL",
-    "oG.....R.R.....G",
+    "...............BB.",
+    "..LLLLLLLLLLL.B..B",
+    "..RRRRRRRRRRRRB..B",
+    "...B.....B....B.B.",
+    ".BBBBBBBBBBBBBBB..",
 ]
 
 
 def menu_garland(a, period=16):
-    """Fir rope swagged along the top between red bows, a light wound in at the foot of each
-    swag, each in its own colour."""
-    lights = (LCYAN, YELLOW, LMAGENTA, LRED, LCYAN, YELLOW)
-    for i, x in enumerate(range(0, 80, period)):
-        pixmap(a, x, 0, MENU_GARLAND, {"L": LGREEN, "G": GREEN, "r": LRED, "R": RED,
-                                       "Y": YELLOW, "o": lights[i]})
+    """Fir rope swagged along the top between red bows, its needles twisted light and dark,
+    small lights wound along it, a bulb hanging from each swag where a letter leaves room."""
+    for x in range(80):
+        t = (x % period) / period
+        low = 0.5 + 2.3 * math.sin(math.pi * t)
+        for y in range(0, round(low) + 1):
+            if y < low - 1.2 and y > 0:
+                continue
+            a.px(x, y, LGREEN if (x - 2 * y) % 5 < 2 else GREEN)
+    lights = (YELLOW, LRED, LCYAN, LMAGENTA, LGREEN)
+    for i, x in enumerate(range(2, 80, 3)):
+        t = (x % period) / period
+        if not 0.25 < t < 0.8:
+            continue
+        y = round(0.5 + 2.3 * math.sin(math.pi * t))
+        if a.getpx(x, y ^ 1) == LGREEN:
+            a.px(x, y ^ 1, GREEN)
+        a.px(x, y, lights[i % 5] if a.getpx(x, y ^ 1) < 8 else YELLOW)
+    for i, x in enumerate(range(period // 2, 80, period)):
+        for bx in (x, x - 1, x + 1, x - 2, x + 2):
+            if a.getpx(bx, 5) == BLUE and a.getpx(bx, 6) == BLUE:
+                a.px(bx, 3, GREY)
+                a.px(bx, 4, (LRED, YELLOW, LCYAN, LMAGENTA, LRED)[i])
+                break
+    for x in range(0, 81, period):
+        a.sprite(min(73, max(0, x - 3)), 0, MENU_BOW, {"L": LRED, "R": RED, "Y": YELLOW})
 
 
 def menu_sky(a, seed=21):
@@ -449,17 +469,12 @@ def menu_backdrop():
     the sides, and the plain blue field at rows 12-19, columns 23-62 that the menu box and its
     shadow take."""
     a = Art("Menu", 1, ground=BLUE)
-    m.snow_ground(a, 43, amp=1.0, shade=GREY)
-    # the props' shadows on the snow, cast to the right
-    for x0, x1, y in ((2, 21, 48), (65, 79, 46)):
-        for x in range(x0, x1 + 1):
-            if a.getpx(x, y) == WHITE:
-                a.px(x, y, GREY)
-    pixmap(a, 1, 20, MENU_TREE, MENU_TREE_KEYS, weak="LG")
-    pixmap(a, 1, 42, MENU_GIFTS, MENU_GIFT_KEYS, weak="L")
-    pixmap(a, 64, 20, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 29, 42, MENU_SLED, {"L": LRED, "R": RED, "Y": YELLOW, "k": BLACK, "g": GREY,
-                                  "b": BROWN})
+    m.snow_ground(a, 44, amp=1.2, shade=GREY)
+    pixmap(a, 1, 22, menu_tree_rows(), MENU_TREE_KEYS, weak="LG")
+    pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
+                                    "W": WHITE}, weak="L")
+    pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
+    pixmap(a, 29, 43, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K").replace("+", "K") for row in TITLE_Q]
