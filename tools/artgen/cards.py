@@ -564,12 +564,19 @@ def cmas1992():
     a.rect = (top, left, bottom + 1, right + 2)
     a.frame(top, left, bottom, right, YELLOW, BLUE, "double", fill=BLUE)
     thin_shadow(a, top, left, bottom, right)
-    # the word in the cards' solid letters, narrowed so that it keeps clear of the frame, ten
-    # rows of pixels tall, each letter capped with its own snow, its shadow under the word and
-    # out of the counters
-    narrow = {**TITLE_GLYPHS, **NARROW_GLYPHS}
-    solid_word(a, 2 * top + 2, "CHRISTMAS", LCYAN, CYAN, left, right - 2, gap=2,
-               glyphs=narrow, rows=TEN, shadow=BLACK, shadow_gap=3, heap=False)
+    # the word five rows tall, each letter's top, middle and foot drawn twice, so that it
+    # stands as high as the year under it; its top two pixels white, snow on each letter
+    # the M at its full width, a blank column before it so that T and M stand apart
+    wide = {**COMPACT_GLYPHS, "M": ["." + row for row in WIDE_M["M"]]}
+    tall = {k: [g[i] for i in (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)] for k, g in wide.items()}
+    # the A's top one row deep, so that it rounds over and never reads as an H
+    tall["A"] = [".###.", "##.##", "##.##", "##.##", "#####", "#####", "##.##", "##.##",
+                 "##.##", "##.##"]
+    # a pixel higher than the box's first row, so that a line of night parts its shadow from
+    # the snow on the year
+    card_banner(a, 2 * top + 1, "CHRISTMAS",
+                lambda x, y: WHITE if y < 3 else (CYAN if y >= 8 else LCYAN), (1, 1),
+                shadow=BLACK, x0=left - 1, x1=right - 1, glyphs=tall, open_gaps=True)
     # the year in strokes two pixels wide, so that it does not outweigh the word above; the
     # 1's flag solid
     year = {**{d: font.GLYPHS[d] for d in "92"},
@@ -1212,22 +1219,6 @@ TITLE_GLYPHS = {
 }
 # Seven rows of a letter drawn as twelve: the top, the foot and the three middle rows twice.
 TWELVE = (0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6)
-
-
-# Letters of the Christmas box, in strokes one dot wide that the letters' sides thicken: an
-# M whose V meets at its middle, an A to a point.
-NARROW_GLYPHS = {
-    "C": [".###", "#...", "#...", "#...", "#...", "#...", ".###"],
-    "H": ["#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
-    "R": ["###.", "#..#", "#..#", "###.", "#.#.", "#..#", "#..#"],
-    "I": ["###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"],
-    "S": [".###", "#...", "#...", ".##.", "...#", "...#", "###."],
-    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
-    "M": ["#.....#", "##...##", "#.#.#.#", "#..#..#", "#.....#", "#.....#", "#.....#"],
-    "A": [".##.", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
-}
-# Seven rows as ten: the top, the middle and the foot twice.
-TEN = (0, 0, 1, 2, 3, 3, 4, 5, 6, 6)
 
 
 def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=TWELVE,
