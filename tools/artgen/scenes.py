@@ -1189,27 +1189,27 @@ def estar2():
 # K his eye and hooves, W his throat, belly and tail, G the antlers, R the harness, Y its bell,
 # N his nose. The hind legs thrust back, the forelegs folded at the knee.
 DEER = [
-    ".................G.G..G....",
-    ".................GG.G.G....",
-    "..................GGGG.....",
-    "...................GG......",
-    "...................BB......",
-    "..................BBKBB....",
-    "..................BBBBBBN..",
-    ".................BBBBbb....",
-    "................BBBWW......",
-    "...............BBBWW.......",
-    ".....WW.......BBRYRW.......",
-    "....WWBBBBBBBBBBBWW........",
-    ".....BBBBBBBBBBBBBW........",
-    ".....BBBBBRBBBBBBBB........",
-    "......BBBBWRWWBBBBB........",
-    "...BBBB.bb.......BBBB......",
-    ".BBB...bb.........BBB......",
-    "BB....bb...........BB......",
-    "K.....b.....bb....BB.......",
-    "......b......bK..BK........",
-    "......K....................",
+    "..................G..G..G.",
+    "...............G..GG.G.GG.",
+    "...............GG..GGGG...",
+    "................GGG.GG....",
+    "..................GG......",
+    ".................EBBB.....",
+    "................EEBBBBB...",
+    "..................BKBBBBBN",
+    "................BBBBBBdd..",
+    "...............BBBBW......",
+    "..............BBBWW.......",
+    ".WW.........BBBBWW........",
+    "WWWBBBBBBBBBBBBBRYR.......",
+    ".BBBBBBBBBBBBBBBBBB.......",
+    ".BBBBBBBBBBBBBBBBBBB......",
+    ".dBBBBBBBBBBBBBBBBBd......",
+    "..ddBBBWWWWWWWWBBBBBB.....",
+    "..dBBBd.......dBBd.BBB....",
+    ".BBBd.........BBd....BB...",
+    "BBd..........BBd.....BB...",
+    "Kd..........KK.......K....",
 ]
 
 
@@ -1239,33 +1239,33 @@ SANTA_SLEIGH = [
     "RrBYYBgBBBRrrrrWWWWWgrrrrRrrrWdd",
     "RBBYBBBBBBRrrrrrWWWgrRRRRRRRRWKK",
     "RBBBBBBBBBRRrrrrrWgrrrRRRR......",
-    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
-    "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
-    "RrrrrRYRrrrrrRYRrrrrrRYRrrrRRR..",
-    "RrrrrYYYrrrrrYYYrrrrrYYYrrrRR...",
-    "RrrrrYYYrrrrrYYYrrrrrYYYrrrRR...",
-    "RrrrrRYRrrrrrRYRrrrrrRYRrrRR..Y.",
-    ".RrrrrrrrrrrrrrrrrrrrrrrrRR....Y",
-    "..RRRRRRRRRRRRRRRRRRRRRRRR.....Y",
-    "....Y.....Y..........Y....Y...Y.",
-    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..",
+    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY.",
+    "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR",
+    "Rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr.",
+    "Rrrrrrrrrrrrrrrrrrrrrrrrrrrrrr..",
+    "RrrYYYYYYYYYYYYYYYYYYYYYYYYrrR..",
+    ".RRRRRRRRRRRRRRRRRRRRRRRRRRRRR..",
+    "..RRRRRRRRRRRRRRRRRRRRRRRRRR...Y",
+    "....KKKKKKKKKKKKKKKKKKKKKK....Y.",
+    ".Y....Y..........Y......Y...Y...",
+    "..YYYYYYYYYYYYYYYYYYYYYYYYYYY...",
 ]
 
 
-# The full moon, drawn by hand: Y lit from the upper left, O its shaded rim and its seas.
+# The full moon, drawn by hand: Y its face, W the gleam at its upper left, O one soft sea.
 SANTA_MOON = [
     "...YYYYY...",
+    ".YWWYYYYYY.",
+    ".YWYYYYYYYY",
+    "YYYYYYYYYYY",
+    "YYYYYYYYYYY",
+    "YYYYYYYOYYY",
+    "YYYYYYOOYYY",
+    "YYYYYYYYYYY",
+    "YYYYYYYYYYY",
+    ".YYYYYYYYYY",
     ".YYYYYYYYY.",
-    ".YYOOYYYYOO",
-    "YYYOOYYYYYO",
-    "YYYYYYYYYYO",
-    "YYYYYYYOYOO",
-    "YYYYYYYYYOO",
-    "YOYYYYYYYOO",
-    "YYYYYOOYOOO",
-    ".YYYYOOYOO.",
-    ".YYYYYYOOO.",
-    "...OOOOO...",
+    "...YYYYY...",
 ]
 
 
@@ -1374,7 +1374,7 @@ def santa1():
     m.sky_stars(a, 40, 1, 18, seed=41, on=BLUE, c0=1, c1=80,
                 avoid=((1, 1, 4, 54), (4, 1, 18, 34)))
     # the moon rising behind the roofs at the right, clear of the lead deer's hooves
-    a.sprite(67, 25, SANTA_MOON, {"Y": YELLOW, "O": BROWN})
+    a.sprite(67, 25, SANTA_MOON, {"Y": YELLOW, "W": WHITE, "O": BROWN})
     # the rooftops
     m.snow_ground(a, 46, amp=0.8)
     # the village: cottages seen from a corner, the far ones first and the near ones standing
@@ -1394,14 +1394,14 @@ def santa1():
     # the team, climbing to the right, the reins in Santa's hand, traced to the sleigh and from
     # deer to deer, the lead leaping up clear of the moon, his nose aglow; each clear of the
     # next, so that every set of antlers is on its own head
-    team = [(31, 15), (54, 2)]
+    team = [(33, 17), (54, 0)]
     sx, sy = 2, 6  # an even row, so that the sprite's rows pair into cells
-    a.line(sx + 32, sy + 17, team[0][0] + 18, team[0][1] + 7, YELLOW)
-    a.line(sx + 29, sy + 21, team[0][0] + 7, team[0][1] + 12, YELLOW)
+    a.line(sx + 32, sy + 17, team[0][0] + 16, team[0][1] + 11, YELLOW)
+    a.line(sx + 30, sy + 21, team[0][0] + 7, team[0][1] + 13, YELLOW)
     for (x0, y0), (x1, y1) in zip(team, team[1:]):
-        a.line(x0 + 18, y0 + 10, x1 + 17, y1 + 11, YELLOW)
+        a.line(x0 + 19, y0 + 9, x1 + 16, y1 + 12, YELLOW)
     for i, (x, y) in enumerate(team):
-        a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "b": BROWN, "K": BLACK, "W": WHITE, "R": LRED,
+        a.sprite(x, y, DEER, {"G": GREY, "B": BROWN, "E": BROWN, "d": RED, "L": YELLOW, "K": BLACK, "W": WHITE, "R": LRED,
                               "Y": YELLOW, "N": LRED if i == len(team) - 1 else BLACK})
     a.sprite(sx, sy, SANTA_SLEIGH, {"R": RED, "r": LRED, "W": WHITE, "g": GREY, "K": BLACK,
                                     "d": DGREY,
