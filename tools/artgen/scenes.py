@@ -1412,11 +1412,11 @@ def santa1():
 
 
 SANTA_FACE = [
-    "rrWWWWWWrrrWWWWWWrr",
-    "rWWrrrrWWrWWrrrrWWr",
+    "rrWWWWWrrrrrWWWWWrr",
+    "rWgWWgWgrrrgWgWWgWr",
+    "WrrrrrrrrrrrrrrrrrW",
     "WrrrKKrrrrrrrKKrrrW",
-    "WrrWBKWrrrrrWBKWrrW",
-    "WWrWKKWrrrrrWKKWrWW",
+    "WWrKrrKrrrrrKrrKrWW",
     "WWrRRRRrRRRrRRRRrWW",
     "WWmmmrrRrRRRrrmmmWW",
     "WWWmRrrRRRRRrrRmWWW",
@@ -1428,35 +1428,6 @@ SANTA_FACE = [
     ".gggWKKRRRRRKKWggg.",
     "......KrrrrrK......",
     ".......KKKKK.......",
-]
-
-
-# Santa's raised hand, drawn by hand: K the black mitten and d its sheen, W the fur cuff and g
-# its shade, r the sleeve lit and R in shade. Rows pair into cells from the top.
-SANTA_WAVE = [
-    "...dddd...",
-    "..dKKKKd..",
-    "..dKKKKKd.",
-    ".ddKKKKKd.",
-    "dKdKKKKKd.",
-    "dKKdKKKKd.",
-    ".dKKKKKKd.",
-    "..dKKKKd..",
-    ".WWWWWWW..",
-    ".gWWWWWg..",
-    "..rrrrRR..",
-    "..rrrrRR..",
-    "..rrrrrR..",
-    "...rrrrR..",
-    "...rrrrRR.",
-    "...rrrrrR.",
-    "....rrrrR.",
-    "....rrrrR.",
-    "....rrrrRR",
-    "....rrrrrR",
-    "....rrrrrR",
-    "...rrrrrRR",
-    "..rrrrrrRR",
 ]
 
 
@@ -1509,19 +1480,8 @@ def santa2():
         a.line(x0, y0, x1, y1, RED)
     a.rect_px(cx - 2, 38, cx + 2, 49, WHITE)
     a.rect_px(cx + 2, 38, cx + 2, 49, GREY)
-    # his broad black belt across the foot of the picture, lit along its top, the gold buckle
-    # with its tongue of belt through it
-    y0 = 44
-    for x in range(0, 80):
-        for y in range(y0, y0 + 4):
-            if a.getpx(x, y) in (RED, LRED) or (abs(x - cx) <= 2 and y > 46):
-                a.px(x, y, DGREY if y == y0 else BLACK)
-    a.sprite(cx - 5, y0, [
-        "YYYYYYYYYYY",
-        "YK.....GKYB",
-        "YK.....GKYB",
-        "YBBBBBBBBYB",
-    ], {"Y": YELLOW, "B": BROWN, "K": BLACK, "G": GREY})
+    for y in (42, 46):
+        a.px(cx, y, BLACK)
     # hair and beard, then the face over them
     beard(a, cx, 14, 45)
     a.sprite(cx - 9, 14, SANTA_FACE, {"r": LRED, "R": RED, "W": WHITE, "g": GREY, "K": BLACK,
@@ -1547,10 +1507,6 @@ def santa2():
     a.disc(cx + 24, 13, 3, WHITE)
     for x, y in ((cx + 25, 14), (cx + 26, 13), (cx + 24, 15), (cx + 26, 14), (cx + 22, 12)):
         a.px(x, y, GREY)
-    # his hand raised in greeting beside his beard: the black mitten lit on its top, the fur
-    # cuff, the sleeve lit on its left coming up from the shoulder
-    pixmap(a, 42, 22, SANTA_WAVE, {"K": BLACK, "d": DGREY, "W": WHITE, "g": GREY, "r": LRED,
-                                   "R": RED})
     # the laugh, and a greeting
     for i, y in enumerate((6, 18, 30)):
         a.big_text(55, y, "HO!", lambda px, py: WHITE if py < 2 else YELLOW,
