@@ -2529,6 +2529,21 @@ COTTAGE_FAR_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "L": RED, "R": BROWN, "Y":
                    "d": DGREY}
 
 
+def outline_sprite(a, x, y, rows, edge):
+    """A pixel of edge round the sprite about to go at (x, y), wherever it borders something
+    other than the night, so the figure stands off the snow behind it."""
+    for j, row in enumerate(rows):
+        for i, ch in enumerate(row):
+            if ch == ".":
+                continue
+            for di, dj in ((-1, 0), (1, 0), (0, -1), (0, 1)):
+                u, v = i + di, j + dj
+                inside = 0 <= v < len(rows) and 0 <= u < len(rows[v]) and rows[v][u] != "."
+                px, py = x + u, y + v
+                if not inside and 0 <= px < 80 and 0 <= py < 50 and a.getpx(px, py) != BLACK:
+                    a.px(px, py, edge)
+
+
 @screen("XMAS0013")
 def xmas0013():
     """The village on Christmas Eve: the church on its knoll at the end of a winding lane, snowy
@@ -2540,7 +2555,7 @@ def xmas0013():
     a.disc(3.6, 5.8, 4.6, BLACK)
     # the far hills: grey in the moonlight, blue where they turn away, a rim of snow on top
     far, far_lit = humps(((14, 20, 18), (32, 18, 24), (56, 17, 22), (84, 19, 20)), 40)
-    hill_layer(a, far, GREY, BLUE, 12, far_lit, rim=WHITE)
+    hill_layer(a, far, BLUE, BLUE, 12, rim=LCYAN)
     # the rise on the right where the cottages stand, white, its right flank grey
     def rise(x):
         return 30 + 0.01 * (x - 58) ** 2 + 0.7 * math.sin(x * 0.3)
@@ -2552,6 +2567,7 @@ def xmas0013():
         return 27.4 + 8 * (max(0.0, abs(x - 30) - 17) / 12) ** 2
 
     hill_layer(a, knoll, WHITE, GREY, 20, lambda x, y: x < 43 + 1.5 * (y - 28))
+    outline_sprite(a, 10, 2, CHURCH, BLACK)
     a.sprite(10, 2, CHURCH, CHURCH_KEY)
     # the near field, its crest in the lee grey
     def near(x):
@@ -2573,9 +2589,10 @@ def xmas0013():
                     a.px(x, y, GREY)
     for x, top, h, w, seed in ((3, 15, 14, 6, 21), (45, 21, 10, 6, 22)):
         spruce(a, x, top, h, w, seed=seed)
-    smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN),
-              village_house(a, 58, 47, 15, 6, 10, 6, DGREY, DGREY, GREY, DGREY, mirror=True,
-                            chimney=0.6)]
+    smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN, roof=GREY,
+                            roof_shade=DGREY),
+              village_house(a, 58, 47, 15, 6, 10, 6, BROWN, BROWN, RED, RED, mirror=True,
+                            chimney=0.6, roof=GREY, roof_shade=DGREY)]
     # the houses' shadows on the snow, thrown to the right
     for x0, x1, y in ((24, 29, 47),):
         for x in range(x0, x1 + 1):
@@ -2615,7 +2632,6 @@ def xmas0013():
     a.sprite(23, 0, ["....b....", "....Y....", "....Y....", "...YYY...", "bYYYYYYYb",
                     "...YYY...", "....Y....", "....Y....", "....b...."],
              {"Y": YELLOW, "b": BROWN})
-    soften(a, 7, 16, ((GREY, BLUE),))
     m.sky_stars(a, 45, 1, 9, seed=61, avoid=[(1, 33, 6, 74), (1, 22, 5, 33), (1, 13, 4, 22),
                                               (1, 1, 7, 12)])
     a.center(3, "O little town of Bethlehem,", WHITE, left=36, right=64)
