@@ -2219,10 +2219,10 @@ def spruce(a, cx, top, height, width, seed, lit=LGREEN, dark=GREEN, deep=BLACK, 
 # moon catches it), the stick arms and the broom's handle, Y and y the straw.
 SNOWMAN = [
     "................dddddddddd..............",
-    "................dwwdKKKKKd..............",
-    "................dwwdKKKKKd..............",
-    "................dwwdKKKKKd..............",
-    "................dwwdKKKKKd..............",
+    "................ddwddddKKd..............",
+    "................ddwddddKKd..............",
+    "................ddwddddKKd..............",
+    "................ddwddddKKd..............",
     "................RLRRRRRllR..............",
     "................RLRRRRRrRR.........o....",
     ".............wwwwwwdddddddddd......o....",
@@ -2251,16 +2251,16 @@ SNOWMAN = [
     "............gLLRRWWWKKgggggB.......o....",
     ".............LRLRWWWWgggggB........o....",
     "..............ggWWWWggggBB.........o....",
-    ".............gWWggggggggWWW........o....",
+    ".............gggggggggggWWW........o....",
     "...........gWWWWWWWWWWWWWWWWW......o....",
     "..........gWWWWWWWWWWWWWWWWWWg.....o....",
-    ".........gWWWWWWWWWWWWWWWWWWgWg....o....",
-    ".........gWWWWWWWWWWKKWWWWWgWgg..RRRRR..",
-    ".........gWWWWWWWWWWWWWWWWgWggg...YyYy..",
-    "........gWWWWWWWWWWWWWWWWgWggggB.YyYyYy.",
-    ".........gWWWWWWWWWWWWWWgWggggB..yYyYyY.",
-    ".........gWWWWWWWWWWWWWgWgggggB.yYyYyYyY",
-    ".........gWWWWWWWWWWWWgWgggggBB.YyYyYyYy",
+    ".........gWWWWWWWWWWWWWWWWWWggg....o....",
+    ".........gWWWWWWWWWWKKWWWWWgggg..RRRRR..",
+    ".........gWWWWWWWWWWWWWWWWggggg...YyYy..",
+    "........gWWWWWWWWWWWWWWWWggggggB.YyYyYy.",
+    ".........gWWWWWWWWWWWWWWggggggB..yYyYyY.",
+    ".........gWWWWWWWWWWWWWgggggggB.yYyYyYyY",
+    ".........gWWWWWWWWWWWWgggggggBB.YyYyYyYy",
     "..........gWWWWWWWWWWWWgggggBB.YyYyYyYyY",
     "...........gggWWWWWWWWgggggBB..yYyYyYyYy",
     ".............gggWWWWWggggBBgggyYyYyYyYyY",
@@ -2297,7 +2297,7 @@ def xmas0007():
                                         (1, 30, 16, 6, 11, -0.4, 3),
                                         (68, 30, 15, 9, 5, 0.0, 3),
                                         (74, 21, 26, 10, 9, -0.5, 5)):
-        spruce(a, x, top, h, w, seed=seed, lean=lean, tiers=n)
+        spruce(a, x, top, h, w, seed=seed, lean=lean, tiers=n, deep=GREEN, snow_shade=WHITE)
     # the signpost
     a.rect_px(63, 24, 64, 46, BROWN)
     a.rect_px(64, 24, 64, 46, RED)
@@ -2320,6 +2320,12 @@ def xmas0007():
     m.moon(a, 9, 6, 3.5, color=WHITE, shade=GREY)
     m.sky_stars(a, 30, 1, 8, seed=51, avoid=[(4, 50, 13, 80)])
     m.snowflakes(a, 50, 1, 20, seed=52, fgs=(WHITE, GREY, LCYAN), only_on=(BLACK, BLUE))
+    # his shadow on the snow, thrown to the right, and a blue rim where he stands on white
+    for y in range(45, 50):
+        for x in range(20, 62):
+            if ((x - 40) / 20) ** 2 + ((y - 48.5) / 2.6) ** 2 < 1 and a.getpx(x, y) in (WHITE, GREY):
+                a.px(x, y, BLUE)
+    outline_sprite(a, 13, 2, SNOWMAN, BLUE, only="WgB")
     a.sprite(13, 2, SNOWMAN, SNOWMAN_KEY)
     return a
 
@@ -2529,12 +2535,13 @@ COTTAGE_FAR_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "L": RED, "R": BROWN, "Y":
                    "d": DGREY}
 
 
-def outline_sprite(a, x, y, rows, edge):
-    """A pixel of edge round the sprite about to go at (x, y), wherever it borders something
-    other than the night, so the figure stands off the snow behind it."""
+def outline_sprite(a, x, y, rows, edge, only=None):
+    """A pixel of edge round the sprite about to go at (x, y) (round its pixels of the keys in
+    only, if given), wherever it borders something other than the night, so the figure stands
+    off the snow behind it."""
     for j, row in enumerate(rows):
         for i, ch in enumerate(row):
-            if ch == ".":
+            if ch == "." or only is not None and ch not in only:
                 continue
             for di, dj in ((-1, 0), (1, 0), (0, -1), (0, 1)):
                 u, v = i + di, j + dj
