@@ -1792,7 +1792,7 @@ PARLOUR_TREE = [
     "...................KTTttK...................",
     "...................KTTttK...................",
 ]
-PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": DGREY}
+PARLOUR_TREE_KEY = {"L": LGREEN, "G": GREEN, "K": BLACK, "T": BROWN, "t": RED}
 
 # The pot it stands in: a rolled rim of white china over a line of shadow, a belly with a blue
 # pattern and a blue band, tapering to its foot, its right side in grey; the earth (o) in it
@@ -1877,15 +1877,18 @@ def panelling(a, y0, y1, x0=0, x1=79, step=16):
     a.rect_px(x0, y1, x1, y1, BLACK)
 
 
+WALL, WALL_DOT = BROWN, RED
+
+
 @screen("XMAS10")
 def xmas10():
     """The tree in the parlour: baubles, tinsel and a star, parcels under it."""
-    a = Art("XMAS10", 8, ground=BLUE)
-    # the wallpaper, quiet behind the tree: a lattice of small diamonds with a dot between
+    a = Art("XMAS10", 8, ground=WALL)
+    # the wallpaper, quiet behind the tree: a lattice of small gold diamonds with a dot between
     for r in range(1, 15):
         for c in range(1, 81):
             if (c + 3 * (r % 2)) % 6 == 0:
-                a.cell(r, c, "♦" if r % 2 else "∙", CYAN, BLUE)
+                a.cell(r, c, "♦" if r % 2 else "∙", WALL_DOT, WALL)
     panelling(a, 28, 41)
     # the carpet, a border of gold along its front
     a.rect_px(0, 42, 79, 49, RED)
