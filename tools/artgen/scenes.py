@@ -693,10 +693,8 @@ def stocking(a, x, y, color=LRED, stripe=RED, toe=1):
 # rows pair into cells from the top, so that the heart and the gold never share a cell.
 SLIM_FLAME = [
     ".Y.",
-    ".Y.",
-    "YWY",
-    "YWY",
     "YYY",
+    "YWY",
     ".O.",
 ]
 
@@ -715,7 +713,7 @@ def hearth_candle(a, x, top, bottom, wax=LRED, lit=WHITE, shade=RED, drips=()):
     a.px(x + 3, bottom - 1, BROWN)
     for i in range(-3, 6):
         a.px(x + i, bottom, YELLOW if i <= 1 else BROWN)
-    a.sprite(x, top - 6, SLIM_FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
+    a.sprite(x, top - 4, SLIM_FLAME, {"W": WHITE, "Y": YELLOW, "O": BROWN})
 
 
 # A holly leaf lying on the shelf drawn by hand, its tip raised to the left: L its upper half
@@ -833,11 +831,11 @@ def xmas0016():
         a.px(x, 42, DGREY)
     # the fire's light caught along the hearthstone's edge before the grate
     a.rect_px(30, 44, 49, 44, YELLOW)
-    # the wall above the shelf: blue paper, a gold lozenge on it row against row
+    # the wall above the shelf: plum paper, a red lozenge on it row against row
     for r in range(2, 12):
         for c in range(1, 81):
             if r % 2 == 0 and (c + (r % 4) * 3) % 12 == 0:
-                a.cell(r, c, "♦", CYAN, BLUE)
+                a.cell(r, c, "♦", RED, BLUE)
     # a garland looped along the wall above the shelf, its bulbs between the candles
     mantel_garland(a, 2, 0, 79, sag=4, period=20, bulbs=(LRED, YELLOW, LMAGENTA, LRED))
     # the mantelpiece
@@ -847,9 +845,9 @@ def xmas0016():
     stocking(a, 3, 28, color=LGREEN, stripe=GREEN)
     stocking(a, 63, 28, color=LRED, stripe=WHITE, toe=-1)
     # candles on the shelf, each in the warm light it throws on the paper
-    candles = ((18, 16, LRED, WHITE, RED, ((2, 2),)),
-               (39, 14, WHITE, WHITE, GREY, ((2, 3),)),
-               (60, 18, LRED, WHITE, RED, ((1, 1), (2, 3))))
+    candles = ((18, 12, LRED, LRED, RED, ((2, 2),)),
+               (39, 10, WHITE, WHITE, GREY, ((2, 3),)),
+               (60, 12, LRED, LRED, RED, ((1, 1), (2, 3))))
     for x, top, *_ in candles:
         cx, cy = x + 1.5, top - 3
         for r in range(1, 13):
@@ -858,15 +856,26 @@ def xmas0016():
                 ch = a.ch[r - 1][c - 1]
                 if d <= 1 and a.bg[r - 1][c - 1] == BLUE and ch in (0x04, 0xFA):
                     a.cell(r, c, ch, YELLOW if d < 0.55 else BROWN)
-    for x, top, wax, lit, shade, drips in candles:
+    for i, (x, top, wax, lit, shade, drips) in enumerate(candles):
         hearth_candle(a, x, top, 22, wax, lit, shade, drips)
         # a sprig of holly laid round its foot: a leaf either way, rising to its tip, and the
-        # berries where they meet
-        pixmap(a, x - 10, 17, MANTEL_LEAF, {"L": LGREEN, "G": GREEN})
-        pixmap(a, x + 3, 17, [r[::-1] for r in MANTEL_LEAF], {"L": LGREEN, "G": GREEN})
-        pixmap(a, x - 5, 19, MANTEL_BERRIES, {"r": LRED, "R": RED, "W": WHITE})
+        # berries where they meet; the middle sprig lower and longer, a third leaf on it
+        dy = 1 if i == 1 else 0
+        pixmap(a, x - 10 - 2 * dy, 17 + dy, MANTEL_LEAF, {"L": LGREEN, "G": GREEN})
+        pixmap(a, x + 3 + 2 * dy, 17 + dy, [r[::-1] for r in MANTEL_LEAF], {"L": LGREEN, "G": GREEN})
+        if i == 1:
+            pixmap(a, x + 12, 18, [r[::-1] for r in MANTEL_LEAF[1:]], {"L": LGREEN, "G": GREEN})
+        pixmap(a, x - 5, 19, MANTEL_BERRIES if i != 2 else MANTEL_BERRIES[:1] + MANTEL_BERRIES[1:],
+               {"r": LRED, "R": RED, "W": WHITE})
     a.fill(1, 1, 1, 80, " ", YELLOW, BLUE)
     a.center(1, "~  Peace on Earth, Goodwill to All  ~", YELLOW)
+    # the room's wall is papered plum, not the night's blue
+    for r in range(12):
+        for c in range(80):
+            if a.fg[r][c] == BLUE:
+                a.fg[r][c] = MAGENTA
+            if a.bg[r][c] == BLUE:
+                a.bg[r][c] = MAGENTA
     return a
 
 
