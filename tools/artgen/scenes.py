@@ -2021,12 +2021,13 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
 
 # LET IT SNOW!'s O in full strokes all round, its corners only just rounded, where the bold
 # font's thins to one pixel at the corners and reads as chipped.
-# W's middle stem rises from its feet to the second row, so that it reads as neither N nor U;
+# W a column wider, its middle stem two pixels thick rising from its feet to the third row, so
+# that it reads as neither N nor U;
 # the "!" as narrow as its stroke, so that it keeps to SNOW.
 SNOW_GLYPHS = {"O": [".#####.", "##...##", "##...##", "##...##", "##...##", "##...##",
                      ".#####."],
-               "W": ["##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "#######",
-                     ".##.##."],
+               "W": ["##....##", "##....##", "##.##.##", "##.##.##", "##.##.##", "########",
+                     ".##..##."],
                "!": ["##", "##", "##", "##", "##", "..", "##"]}
 
 
@@ -2085,14 +2086,14 @@ def xmas0018():
                                        (23, 32, 11, 7, 3, WHITE), (59, 33, 10, 7, 3, WHITE),
                                        (65, 27, 17, 10, 4, None), (73, 20, 24, 11, 5, WHITE)):
         m.fir(a, cx, top, h, w, color=GREEN, edge=LGREEN, snow=snow, tiers=tiers)
-    # the title in heavy letters, clear of the top and the sides, the words five pixels apart
+    # the title in heavy letters, clear of the top and the sides, the words four pixels apart
     words = ("LET", "IT", "SNOW!")
-    space = 5
+    space = 4
     widths = [snow_width(w) for w in words]
     x = (79 - sum(widths) - space * (len(words) - 1)) // 2
     title = (x, x + sum(widths) + space * (len(words) - 1) + 2)
     # the shadow kept out of the column after each letter, so that the gaps between the
-    # letters stay one dark pixel and the spaces between the words five
+    # letters stay one dark pixel and the spaces between the words four
     for word, w in zip(words, widths):
         gaps, gx = [], x
         for ch in word:
