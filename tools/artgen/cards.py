@@ -685,126 +685,6 @@ def settle(a, pix, strong=()):
             a.px(x, y, c)
 
 
-# The bauble's glass, light to dark: (glyph, foreground, background) of a cell, and the one
-# colour of a half cell at the ball's edge or against its band. White glint, light red, red,
-# black, a shade glyph at each step so that the tones meet a cell at a time.
-BAUBLE_GLASS = [(FULL_, WHITE, BLACK, WHITE), (DARK_, WHITE, RED, WHITE),
-                (FULL_, LRED, BLACK, LRED), (DARK_, LRED, RED, LRED), (MED_, LRED, RED, LRED),
-                (LIGHT_, LRED, RED, RED), (0x20, RED, RED, RED), (LIGHT_, BLACK, RED, RED),
-                (MED_, RED, BLACK, RED), (LIGHT_, RED, BLACK, BLACK), (0x20, BLACK, BLACK, BLACK)]
-
-
-# The glint, in cells (white may not share a cell with the light red): a little oval tipped
-# across the light, solid white (W) in a rim of dense shade (h); its top left at cell GLINT_AT.
-GLINT = [".hWWh",
-         "hWWh."]
-GLINT_AT = (8, 32)
-
-
-def band_rows(cx, cy, r, x, h=-0.12, k=0.287):
-    """The top pixel row of the bauble's gold band at pixel column x, or None off its ends: a
-    ring round the ball at height h (in radii, up negative), seen from a little above, so that
-    it bows down by k toward the middle and meets the outline where the ring goes round."""
-    w = math.sqrt(1 - h * h)
-    u = (x + 0.5 - cx) * ASPECT / r
-    if abs(u) > w:
-        return None
-    return cy + r * (h + k * math.sqrt(max(0.0, 1 - (u / w) ** 2))) - 2.1
-
-
-def bauble(a, cx, cy, r):
-    """A great glass bauble, red, lit from the upper left, drawn a cell at a time: a soft oval
-    glint, light red round it stepping through the shades to red and to black in the shade, a
-    red crescent of the snow's light along its lower right rim; a gold band round it that ends
-    on the ball's outline."""
-    lx, ly = -0.42, -0.46                      # where the light falls on it, in radii
-
-    def at(x, y):
-        return (x - cx) * ASPECT / r, (y - cy) / r
-
-    def inside(x, y):
-        dx, dy = at(x, y)
-        return dx * dx + dy * dy <= 1.0
-
-    def step(x, y):
-        """The glass's tone at a point: 2 light red, 6 red, 10 black; the steps
-        between them are the shades, each about a cell wide."""
-        dx, dy = at(x, y)
-        gx, gy = dx - lx, dy - ly
-        d = math.hypot(gx, gy) / 1.62
-        s = 2 + 4 * min(1.0, max(0.0, (d - 0.29) / 0.13)) \
-            + 4 * min(1.0, max(0.0, (d - 0.74) / 0.16))
-        return min(10.0, max(2.0, s))
-
-    def rim(x, y):
-        # the snow's light thrown back along the lower right rim: a thin crescent of red,
-        # light red where it faces the snow
-        dx, dy = at(x, y)
-        edge = 1 - math.hypot(dx, dy)
-        facing = (0.35 * dx + 0.94 * dy) / max(0.01, math.hypot(dx, dy))
-        if facing > 0.3 and edge < 0.03 + 0.05 * facing:
-            return LRED if facing > 0.8 and edge > 0.035 else RED
-        return None
-
-    def plain(x, y):
-        # the colour of a pixel in a cell drawn in half blocks: red or black at the shade's
-        # edge, the rim's light over it
-        return rim(x, y) or (LRED if step(x, y) < 4 else (RED if step(x, y) < 8.6 else BLACK))
-
-    def band(x, y):
-        top = band_rows(cx, cy, r, x)
-        if top is None or not top <= y < top + 6:
-            return None
-        u = (x - cx) * ASPECT / r
-        i = int(y - top)
-        if i == 0:
-            return YELLOW if u < 0.45 else BROWN
-        if i == 1:
-            return YELLOW if u < -0.35 else BROWN
-        if i in (2, 3):
-            return BLACK if u > 0.8 else BROWN
-        if i == 4:
-            return BROWN if u < 0.5 else BLACK
-        return BLACK if u > -0.55 else RED        # the band's shadow on the glass
-
-    rows = range(max(0, int(cy - r) // 2), min(a.rows - 1, int(cy + r) // 2) + 1)
-    cols = range(max(0, int(cx - r / ASPECT) - 1), min(79, int(cx + r / ASPECT) + 1) + 1)
-    for row in rows:
-        for col in cols:
-            x = col + 0.5
-            ys = (2 * row + 0.5, 2 * row + 1.5)
-            ins = [inside(x, y) for y in ys]
-            if not any(ins):
-                continue
-            bands = [band(x, y) if i else None for i, y in zip(ins, ys)]
-            tone = step(x, 2 * row + 1.0)
-            zones = [plain(x, y) for y in ys]
-            # the light side steps through the shades a cell at a time; into the shade the
-            # cells turn a dotted red, then the black meets the red along a curve of half blocks
-            if all(ins) and bands == [None, None] and tone < 7.5 \
-                    and rim(x, ys[0]) is None and rim(x, ys[1]) is None:
-                a.ch[row][col], a.fg[row][col], a.bg[row][col] = BAUBLE_GLASS[round(tone)][:3]
-                continue
-            pix = [bands[i] if bands[i] is not None else (zones[i] if ins[i] else None)
-                   for i in range(2)]
-            if None not in pix and pix[0] >= 8 and pix[1] >= 8 and pix[0] != pix[1]:
-                # two bright colours in one cell: the glass's takes its dark half
-                if WHITE in pix and bands == [None, None]:
-                    pix[pix.index(WHITE)] = LRED
-                else:
-                    k = 1 if bands[0] is not None else 0
-                    pix[k] = DIM[pix[k]]
-            for i, y in enumerate(ys):
-                if pix[i] is not None:
-                    a.px(col, int(y), pix[i])
-    # the window's light on the glass: a soft oval, white, its rim a dense shade
-    r0, c0 = GLINT_AT
-    for dr, line in enumerate(GLINT):
-        for dc, k in enumerate(line):
-            if k != ".":
-                a.cell(r0 + dr, c0 + dc, "█" if k == "W" else "▓", WHITE, RED)
-
-
 BAUBLE_CAP = ["....gg....",
               "...g..g...",
               "....gg....",
@@ -912,107 +792,86 @@ def fir_map(a, x, foot, rows, key):
     settle(a, pix, strong=(WHITE,))
 
 
-# Bundles of pine needles drawn by hand, radiating from a twig (B): up from the branch, and
-# hanging down from it, lit (L) on the left.
-PINE_UP = [["L...L...G",
-            ".L..L..G.",
-            "..L.L.G..",
-            "...LLG...",
-            "....B...."],
-           [".L..L..G.",
-            "..L.L.G..",
-            "L..LLG..G",
-            ".LL.LGGG.",
-            "....B...."]]
-PINE_DOWN = [["....B....",
-              "...LGG...",
-              "..L.G.G..",
-              ".L..G..G.",
-              "L...G...G",
-              "....G...."],
-             ["...B.....",
-              "..LGG....",
-              ".L.G.GG..",
-              "L..G...G.",
-              "..LG....G",
-              ".L.G....."]]
+def round_bauble(a, cx, cy, r):
+    """A great glass bauble, an exact circle on the pixel grid (x measured in heights, so
+    that it is round on the screen), mirror-true about cx: broad calm zones of light red, red
+    and a shadow crescent of black on its lower right, a white glint of whole cells at its
+    upper left, and a gold band round it, an ellipse segment that bows down in the middle."""
+    def d2(x, y, ox=0.0, oy=0.0):
+        return (((x - cx) * ASPECT - ox * r) / r) ** 2 + ((y - cy - oy * r) / r) ** 2
+
+    def band_top(x):
+        u = (x - cx) * ASPECT / r
+        return cy - 1.9 + 0.2 * r * math.sqrt(max(0.0, 1 - u * u))
+
+    def shade(x, y):
+        return d2(x, y, -0.16, -0.18) > 0.80
+
+    def colour(x, y):
+        t = band_top(x)
+        if t <= y < t + 5:
+            i = int(y - t)
+            if i == 0:
+                return BROWN if shade(x, y) else YELLOW
+            return BLACK if i == 4 or (shade(x, y) and i == 3) else BROWN
+        if shade(x, y):
+            return BLACK                        # the shade on the far side
+        if d2(x, y, -0.30, -0.32) < 0.28:
+            return LRED
+        return RED
+
+    a.fill_px(lambda x, y: d2(x, y) <= 1.0, colour,
+              (cx - r / ASPECT - 1, cy - r - 1, cx + r / ASPECT + 1, cy + r + 1))
+    # the glint: whole cells of white in the light red, so that no cell holds both
+    for row, c0, c1 in ((8, 33, 35), (9, 32, 34)):
+        a.fill(row, c0, row, c1, "█", WHITE)
 
 
-# A pine cone, drawn by hand: its stalk, then brown (b) scales parted by dark (k) seams, the
-# scales lit (Y) down its left side only, narrowing to its tip.
-PINE_CONE = ["..b...",
-             "..b...",
-             ".bbbk.",
-             "Ybkbbk",
-             "bYbkbk",
-             "Ybkbkk",
-             "bYbkbk",
-             ".bkbk.",
-             ".Ybkk.",
-             "..bk.."]
+def calm_bough(a, x0, x1):
+    """A fir bough along the top of the screen, in a few broad shapes: a mass of green hanging
+    in rounded swags, lit light green along the top of each, a brown branch showing between
+    them, and bunches of red berries where two swags meet."""
+    def edge(x):
+        # the swags' lower edge: round bellies every 13 pixels, highest where two meet
+        k = (x + 3) % 13
+        return 5.2 + 2.4 * math.sin(math.pi * k / 13)
 
-
-def pine_bough(a, x0, x1, seed=5):
-    """A pine bough across the top of the screen: a brown branch, and sprigs hanging from it,
-    each a stem with needles slanting down and out from it on both sides, the far sprigs in
-    shade, the near ones lit on the left; cones and red berries hanging from it."""
-    rng = random.Random(seed)
-    pix = {}
-
-    def put(x, y, c):
-        x, y = round(x), round(y)
-        if 0 <= x < 80 and 0 <= y < 50:
-            pix[(x, y)] = c
-
-    def branch(x):
-        return 3.6 + 0.8 * math.sin(x * 0.085 + 0.6) + 0.3 * math.sin(x * 0.23)
-
-    def tuft(x, y, rows, near):
-        # a bundle of needles, drawn by hand; the far ones all in the dark green
-        for dy, line in enumerate(rows):
-            for dx, k in enumerate(line):
-                if k != ".":
-                    put(x + dx, y + dy, {"L": LGREEN if near else GREEN, "G": GREEN,
-                                         "B": BROWN}[k])
-    # the bough's mass above the branch, going on off the top of the screen, in shade
     for x in range(x0, x1 + 1):
-        for y in range(0, round(branch(x)) - 1 - (x * 7 % 3 == 0)):
-            put(x, y, GREEN)
-    # the far tufts behind the branch, then the near ones over them
-    for near in (False, True):
-        x = x0 - 4 + (0 if near else 3)
-        while x <= x1 + 4:
-            by = round(branch(x + 4))
-            up = PINE_UP[rng.randrange(len(PINE_UP))]
-            down = PINE_DOWN[rng.randrange(len(PINE_DOWN))]
-            if near:
-                tuft(x, by - len(up) + 1, up, near)
-            tuft(x + (4 if near else 0), by, down, near)
-            x += rng.choice((8, 9)) if near else 9
-    # the branch over them: brown, dark beneath, where the tufts leave it showing
-    for x in range(x0, x1 + 1):
-        by = round(branch(x))
-        if rng.random() < 0.6:
-            put(x, by, BROWN)
-            put(x, by + 1, BLACK)
-    # two great cones hanging either side of the bauble, in the open sky between it and the
-    # boards, their scales lit on the left, dark on the right
-    for cxn in (29, 51):
-        by = round(branch(cxn)) + 1
-        for dy, line in enumerate(PINE_CONE):
-            for dx, k in enumerate(line):
-                if k != ".":
-                    put(cxn - 2 + dx, by + dy, {"b": BROWN, "Y": YELLOW, "k": BLACK}[k])
-    # sprigs of red berries, each berry two pixels across, lit at its upper left
-    for bx in (6, 20, 33, 47, 61, 75):
-        by = round(branch(bx)) + 2
-        for dx, dy in ((0, 0), (2, 1), (-1, 2)):
-            put(bx + dx, by + dy, LRED)
-            put(bx + dx + 1, by + dy, RED)
-            put(bx + dx, by + dy + 1, RED)
-            put(bx + dx + 1, by + dy + 1, BLACK)
-    settle(a, pix, strong=(LRED, YELLOW))
-    return branch
+        e = edge(x + 0.5)
+        for y in range(0, int(e) + 1):
+            if y + 0.5 > e:
+                continue
+            a.px(x, y, LGREEN if y < e - 3.2 else GREEN)
+    for bx in range(10, 80, 13):
+        if 30 <= bx <= 50:
+            continue
+        for dx, dy in ((-1, 0), (1, 0), (0, 2)):
+            a.px(bx + dx, 6 + dy, LRED)
+            a.px(bx + dx, 7 + dy, RED)
+
+
+def calm_fir(a, cx, foot, h, w, key=None):
+    """A snowy fir in broad shapes: three tiers, each a triangle lit light green on its left
+    and green on its right, under a cap of snow; a brown trunk. key swaps the colours for a
+    far tree."""
+    snow, sshade, lit, dark, trunk = key or (WHITE, GREY, LGREEN, GREEN, BROWN)
+    top = foot - h
+    tiers = 3
+    for i in range(tiers):
+        t0 = top + i * h * 0.26
+        t1 = top + (i + 1) * h * 0.28 + h * 0.05
+        half = w * (0.45 + 0.55 * (i + 1) / tiers) / 2
+
+        def inside(x, y, t0=t0, t1=t1, half=half):
+            return t0 <= y <= t1 and abs(x - cx) <= half * (y - t0) / (t1 - t0)
+
+        def colour(x, y, t0=t0, t1=t1):
+            if y < t0 + (t1 - t0) * (0.34 + 0.12 * abs(x - cx) / max(1.0, w / 2)):
+                return snow if x < cx + 0.5 else sshade
+            return lit if x < cx else dark
+
+        a.fill_px(inside, colour, (cx - half - 1, t0, cx + half + 1, t1))
+    a.rect_px(round(cx) - 1, int(top + h * 0.89), round(cx), foot, trunk)
 
 
 @screen("qmrcover")
@@ -1025,19 +884,16 @@ def qmrcover():
     m.snow_ground(a, 45, amp=2.2, shade=GREY)
     # firs in the snow either side of the signboard: far ones in shadow, then the near ones
     # overlapping them, tall near the edges
-    fir_map(a, 19, 45, FIR_SMALL, FIR_FAR)
-    fir_map(a, 58, 45, FIR_MID, FIR_FAR)
-    fir_map(a, 11, 48, FIR_MID, FIR_NEAR)
-    fir_map(a, 0, 49, FIR_BIG, FIR_NEAR)
-    fir_map(a, 56, 49, FIR_SMALL, FIR_NEAR)
-    fir_map(a, 65, 49, FIR_TALL, FIR_NEAR)
-    # their shadows on the snow, thrown to the right, away from the light
-    for sx, sy, rx in ((13, 49.5, 7), (21, 48.5, 5), (62, 49.5, 4), (75, 49.5, 6)):
-        a.fill_px(lambda x, y: ((x - sx) / rx) ** 2 + ((y - sy) / 1.3) ** 2 <= 1
-                  and a.getpx(int(x), int(y)) == WHITE, GREY, (sx - rx, sy - 2, sx + rx, 49))
+    far = (GREY, GREY, GREEN, GREEN, BLACK)
+    calm_fir(a, 21.5, 45, 14, 11, far)
+    calm_fir(a, 60.5, 45, 15, 11, far)
+    calm_fir(a, 14.5, 48, 19, 13)
+    calm_fir(a, 6.5, 49, 28, 17)
+    calm_fir(a, 66.5, 49, 20, 13)
+    calm_fir(a, 74.5, 49, 27, 15)
     a.line(40, 3, 40, 7, GREY)
-    bauble(a, 40, 23.5, 15)
-    pine_bough(a, 0, 79)
+    round_bauble(a, 40, 23.5, 15)
+    calm_bough(a, 0, 79)
     bauble_cap(a, 40, 23.5, 15)
     m.sky_stars(a, 12, 1, 4, seed=31, on=BLACK)
     a.center(14, " 1992 ", YELLOW, BROWN, left=34, right=47)
