@@ -53,12 +53,12 @@ WIDTH, HEIGHT = 5, 7
 # (O, C, G, Q) are a column wider too, their corners cut two dots deep so that O does not read
 # as D; G's top arm turns down at its end over an open mouth two rows deep, its bar low and
 # reaching into the bowl, so that it reads neither as C nor as 6; S curls at both ends, its
-# top arm turned down at the right and its foot up at the left, so that it cannot read as 5; N's diagonal runs from the top of one stem to the
-# foot of the other; W is M upside down, its middle stem rising from the join of its feet; Q's tail crosses out past
-# the bowl's foot.
+# top arm turned down at the right and its foot up at the left, so that it cannot read as 5; N's diagonal
+# runs from the top of one stem to the foot of the other; W's middle stem rises from the join
+# of its feet to two rows under its top; Q's tail crosses out past the bowl's foot.
 BOLD = {
     "M": ["##...##", "###.###", "#######", "##.#.##", "##...##", "##...##", "##...##"],
-    "W": ["##...##", "##...##", "##...##", "##.#.##", "#######", "###.###", "##...##"],
+    "W": ["##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "###.###", "##...##"],
     "O": ["..###..", ".#...#.", "##...##", "##...##", "##...##", ".#...#.", "..###.."],
     "C": ["..#####", ".#.....", "##.....", "##.....", "##.....", ".#.....", "..#####"],
     "G": ["..####.", ".#...##", "##.....", "##.....", "##.####", ".#...##", "..#####"],

@@ -237,8 +237,8 @@ def this_card():
         "  pictures, [QMR.CPT], while it runs, and removes it when you leave.",
     ], col=9)
     body(a, 22, ["Copy it, share it, pass it on: it is our gift to you."], fg=LCYAN, hi=WHITE)
-    # the gift: two parcels wrapped and tied beside it where the lights end, clear of the
-    # border
+    # the gift: two parcels wrapped and tied beside it where the lights end, half a row
+    # clear of the list above and of the border below
     a.fill(23, 60, 23, 78, " ", BLUE, BLUE)
     pixmap(a, 61, 41, GIFTS, {"Y": YELLOW, "R": RED, "L": LRED, "b": BROWN, "C": CYAN,
                               "l": LCYAN, "W": WHITE})
@@ -251,7 +251,6 @@ GIFTS = [
     ".YbYYYbY..WW.WW.",
     "LLLLYLLLR...W...",
     "RRRRYRRRR.CCCWCC",
-    "LLLLYLLLR.llWllC",
     "LLLLYLLLR.llWllC",
 ]
 
@@ -521,8 +520,8 @@ def wanted():
     a.fill(top + 9, left + 4, top + 9, right - 4, "─", BLACK, GREY)
     # the likeness: a quill in its inkwell, in a black box
     pl, pt = left + 2, top + 10
-    a.fill(pt, pl, pt + 6, pl + 11, " ", BLACK, BLACK)
-    pixmap(a, pl - 1, 2 * pt - 2, QUILL, QUILL_KEYS)
+    a.fill(pt, pl, pt + 6, pl + 11, " ", BLACK, GREY)
+    pixmap(a, pl, 2 * pt, QUILL, QUILL_KEYS)
     tc = pl + 13
     a.text(pt, tc, "QUILLMERE", BLACK, GREY)
     a.text(pt, tc + 10, "alias \"the Society\"", RED, GREY)
@@ -576,25 +575,23 @@ def aged_paper(a, top, left, bottom, right, seed=5):
             a.cell(r, c, ch, BROWN, GREY)
 
 
-# a goose quill standing in its inkwell: the vane lit white (W), its barbs parted by dark
-# lines (g, k), its shaded half (D), the shaft (S) running down into the well; the well of
-# blue glass, round-shouldered, lit on its left (c, L) with a gleam (W), shaded down its right
-# (B), its pewter rim (n), the nib dark in the ink (Y)
+# a goose quill standing in its inkwell, drawn on the paper: the vane white (W) outlined in
+# black (k), split down the middle by its shaft (k), a barb or two parted in grey (g); the well
+# of dark blue glass outlined in black, lit on its left (L) with a gleam (c), its pewter rim (n)
 QUILL = [
-    ".........WW.",
-    ".......WWWWD",
-    "......WWgWSD",
-    ".....kk.WSDD",
-    "....WWWWSDD.",
-    "...WWgWSD...",
-    "...k..WSDD..",
-    "..WWWWSDD...",
-    "..WWgSDD....",
-    "...k.SD.....",
-    "....nSn.....",
-    "..cLLYLLB...",
-    ".cWLLLLLLB..",
-    ".cWLLLLLBB..",
+    "..........kk",
+    "........kkWk",
+    ".......kWWWk",
+    "......kWWWkk",
+    ".....kWWWkWk",
+    "....kWWgkWWk",
+    "...kWWWkWWk.",
+    "...kWWkWgk..",
+    "..kWWkWWk...",
+    "..kWkWkk....",
+    ".kkkkkkk....",
+    "kcLLkLBBk...",
+    "kcLLLLBBk...",
+    ".kkkkkkk....",
 ]
-QUILL_KEYS = {"W": WHITE, "g": GREY, "k": BLACK, "D": DGREY, "S": GREY, "n": GREY, "c": LCYAN,
-              "L": LBLUE, "B": BLUE, "Y": BLACK}
+QUILL_KEYS = {"W": WHITE, "g": GREY, "k": BLACK, "n": DGREY, "c": LCYAN, "L": LBLUE, "B": BLUE}
