@@ -1669,7 +1669,7 @@ def xmas0006():
     a.rect_px(20, 2, 59, 45, YELLOW)
     a.rect_px(21, 3, 58, 45, BROWN)
     a.rect_px(23, 4, 56, 45, RED)
-    panels = ((26, 8, 37, 22), (42, 8, 53, 22), (26, 28, 37, 41), (42, 28, 53, 41))
+    panels = ((26, 8, 37, 22), (42, 8, 53, 22), (26, 36, 37, 43), (42, 36, 53, 43))
     for x0, y0, x1, y1 in panels:
         # raised panels: lit along the top and left, in shadow along the bottom and right
         a.rect_px(x0, y0, x1, y1, BLACK)
@@ -1716,10 +1716,10 @@ def xmas0006():
             # this one's flame drawn up taller, its tip leaning in the draught
             a.rect_px(lx + 6, 16, lx + 6, 17, WHITE)
     # parcels on the porch boards beside the step, their lids and sides showing
-    parcel(a, 2, 36, 12, 45, LBLUE, BLUE, YELLOW, BROWN)
-    parcel(a, 12, 40, 19, 45, LGREEN, GREEN, LRED, RED)
-    parcel(a, 65, 36, 76, 45, WHITE, GREY, LRED, RED)
-    parcel(a, 60, 40, 66, 45, LCYAN, CYAN, LRED, RED)
+    parcel(a, 2, 36, 11, 45, LBLUE, BLUE, YELLOW, BROWN)
+    parcel(a, 13, 40, 19, 45, LGREEN, GREEN, WHITE, GREY)
+    parcel(a, 67, 36, 76, 45, WHITE, GREY, LGREEN, GREEN)
+    parcel(a, 60, 40, 65, 45, LRED, RED, YELLOW, BROWN)
     a.fill(1, 24, 1, 57, " ", YELLOW, BROWN)
     a.center(1, "Welcome, Christmas!", YELLOW)
     return a
