@@ -1083,7 +1083,7 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
     even pixel row y: each letter one colour, standing out from the paper by a pixel of its
     side colour below and to the right of every stroke (kept out of the one-pixel gaps between
     two) and, with shadow, a shadow a pixel further (out of the gaps up to shadow_gap wide).
-    Snow lies on its tops, a pixel over their ends, and with heap is heaped on the wide ones and
+    Without side, the shadow falls a pixel off. Snow lies on its tops, a pixel over their ends, and with heap is heaped on the wide ones and
     hangs down their fronts. widths gives a gap of its own after each letter; gloss, a colour,
     lights the left edge of each letter's first stroke a little below its top. Returns the left
     column and the width."""
@@ -1103,7 +1103,7 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
     pix = {}
     for px, py in body:
         d = (px + 1, py + 1)
-        if d in body or {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
+        if side is None or d in body or {(d[0] - 1, d[1]), (d[0] + 1, d[1])} <= body \
                 or {(d[0], d[1] - 1), (d[0], d[1] + 1)} <= body:
             continue
         pix[d] = side
@@ -1113,7 +1113,7 @@ def solid_word(a, y, text, face, side, x0, x1, gap=3, glyphs=TITLE_GLYPHS, rows=
             and any((p[0] + ux * i, p[1] + uy * i) in body for i in range(1, shadow_gap + 1))
     if shadow is not None:
         for px, py in body:
-            d = (px + 2, py + 2)
+            d = (px + 2, py + 2) if side is not None else (px + 1, py + 1)
             # none in a cell the face shares, where it would be dimmed to a black speck
             if d not in body and d not in pix and (d[0], d[1] ^ 1) not in body \
                     and not between(d, 1, 0) and not between(d, 0, 1):
@@ -1217,6 +1217,15 @@ COTTAGE_KEY = {"W": WHITE, "g": GREY, "s": GREY, "D": DGREY, "B": BROWN, "r": RE
                "K": BLACK, "Y": YELLOW, "k": BLACK}
 
 
+# The card's GREETINGS: a G whose bar reaches well in and whose foot ends in a spur, and an
+# S curled over at both ends, so that neither reads as a C or a 5.
+GREETINGS_GLYPHS = {
+    **TITLE_GLYPHS,
+    "G": [".####.", "##..##", "##....", "##.###", "##..##", "##..##", ".#####"],
+    "S": [".####.", "##..##", "##....", ".####.", "....##", "##..##", ".####."],
+}
+
+
 @screen("Xcard2a")
 def xcard2a():
     """The front of a card: a cottage in the snow, seen through an oval, and a greeting."""
@@ -1244,9 +1253,15 @@ def xcard2a():
     copy_px(sub, a, vignette)
     gilt_ring(a, cx, cy, rx, ry)
     m.sky_stars(a, 8, 5, 9, seed=5, on=BLUE, c0=24, c1=56)
-    # the word under the oval in the cards' solid letters, clear of the frame at both ends
-    solid_word(a, 30, "GREETINGS", LRED, RED, left + 2, right - 2, gap=2, shadow=DGREY,
-               gloss=WHITE)
+    # the word under the oval in the cards' solid letters, clear of the frame at both ends,
+    # a plain line of snow on each letter, so that none heaps up against the oval
+    solid_word(a, 30, "GREETINGS", LRED, None, left + 2, right - 2, gap=2, shadow=DGREY,
+               gloss=WHITE, glyphs=GREETINGS_GLYPHS, heap=False, shadow_gap=2)
+    # the letters' feet a cell deep in the darker red, lit from above
+    for x in range(80):
+        for y in (40, 41):
+            if a.getpx(x, y) == LRED:
+                a.px(x, y, RED)
     # the line under it set into the border's foot
     a.center(bottom - 1, " for a very Merry Christmas ", BLUE, left=left, right=right)
     return a
