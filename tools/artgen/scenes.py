@@ -896,8 +896,9 @@ def wing(a, sx, sy, tip_x, tip_y, low_x, low_y, side):
 
 
 # The angel's head in profile, turned up toward her trumpet: Y her gold hair, b its strands
-# and shadowed locks, w the sheen on them and the white of her eye, s her skin, o its shade,
-# the lines of her brow, eyelid and lips, k the eye's dark, g the neckline of her robe. Her
+# and shadowed locks, w the sheen on them and the white of her eye, s her pale skin, o its
+# grey shade, r the brown lines of her brow, eyelid and nose, l her lips, c the blush of her
+# cheek, k the eye's dark, g the neckline of her robe. Her
 # brow, nose, lips and chin stand out against the night behind her.
 ANGEL_HEAD = [
     "......bbbbbbbb",
@@ -908,18 +909,18 @@ ANGEL_HEAD = [
     ".bYYwYbYYYbYYYYbbbYYb",
     ".bYwYYbYYbYYYYbbsssbbb",
     "bYYwYbYYbYYYbbosssssssb",
-    "bYwYYbYYbYYbosoooossss",
-    "bYwYbYYbYYYbossssooss",
+    "bYwYYbYYbYYbosrrrrssss",
+    "bYwYbYYbYYYbossssrrss",
     "bYwYbYYbYYYbosssswksss",
-    "bYwYbYYbYYbYosssswkso",
+    "bYwYbYYbYYbYosssswksr",
     "bYYbYYYbYYbYosssssssss",
     "bYYbYYbYYYbYosssssssss",
-    "bYYbYYbYYYbYossssssssss",
-    "bYYbYYbYYYbYosssssssoo",
+    "bYYbYYbYYYbYosssscsssss",
+    "bYYbYYbYYYbYosssscssrr",
     "bYYbYYbYYYbYossssssss",
-    "bYYbYYbYYYbYbosssssooo",
+    "bYYbYYbYYYbYbossssslll",
     "bYYYbYbYYYbYYosssssss",
-    "bYYYbYbYYYYbYbossssso",
+    "bYYYbYbYYYYbYbosssssl",
     "bbYYbYYbYYYbYYbosssss",
     "bbYYbYYbYYYbbYYbosoo",
     "bbbYYbbYYYbYbYYbooo",
@@ -931,8 +932,8 @@ ANGEL_HEAD = [
     "bbYYbb",
     "bbbb",
 ]
-HEAD_KEY = {"Y": YELLOW, "b": BROWN, "w": WHITE, "s": LRED, "o": RED, "k": BLACK,
-            "g": GREY, "W": WHITE}
+HEAD_KEY = {"Y": YELLOW, "b": BROWN, "w": WHITE, "s": WHITE, "o": GREY, "k": BLACK,
+            "g": GREY, "W": WHITE, "r": BROWN, "l": RED, "c": LRED}
 # Her near hand closed round the trumpet's tube, which climbs a pixel every two across: s
 # the skin, o the creases between the fingers curled under the tube and their shade; her
 # thumb lies along the top.
@@ -1002,38 +1003,34 @@ TOWN_KEY = {"F": BROWN, "S": DGREY, "T": GREY, "M": GREY, "m": WHITE, "d": DGREY
             "D": DGREY, "Y": YELLOW, "K": BLACK, "k": BLACK, "P": GREEN, "p": BROWN}
 
 
-# A sheep in the shepherds' field, facing right: W its fleece lit from above, w the wool's
-# curls and its underside in shade, K its black face and legs, e its ear, i its eye catching
-# the light, k its legs. Its rows pair into cells from the top.
+# A sheep in the shepherds' field, small and far below her, facing right: W its fleece, g
+# the wool's curls in shade underneath, K its black outline, face and legs, i its eye.
 SHEEP = [
-    "..W.W.W.....",
-    ".WWWWWWWW.e.",
-    "WWWWWWWWWKKK",
-    "WwWWwWWwWKiK",
-    "wWwwWwwWw.KK",
-    ".wwwwwwww...",
-    ".k.k..k.k...",
+    ".KKKKKKK...",
+    "KWWWWWWWKKK",
+    "KWWWWWWWKiK",
+    "KWgWWgWWKKK",
+    ".KKKKKKK...",
+    ".K.K..K.K..",
 ]
 # The same sheep grazing, its head down in the grass.
 SHEEP_GRAZING = [
-    "..W.W.W.....",
-    ".WWWWWWWW...",
-    "WWWWWWWWWe..",
-    "WwWWwWWwWKK.",
-    "wWwwWwwWwKiK",
-    ".wwwwwwww.KK",
-    ".k.k..k.k...",
+    ".KKKKKKK...",
+    "KWWWWWWWK..",
+    "KWWWWWWWKK.",
+    "KWgWWgWWKKK",
+    ".KKKKKKKKiK",
+    ".K.K..K.KK.",
 ]
 
-SHEEP_KEY = {"W": WHITE, "w": GREY, "K": DGREY, "e": BLACK, "i": BLACK, "k": BLACK}
+SHEEP_KEY = {"W": WHITE, "g": GREY, "K": BLACK, "i": GREY}
 # A lamb at its mother's side.
 LAMB = [
-    "..W.W...",
-    ".WWWWW.e",
-    "WWWWWWKK",
-    "WwWwWwKi",
-    ".wwwww..",
-    ".k.k.k..",
+    ".KKKKK...",
+    "KWWWWWKKK",
+    "KWgWgWKiK",
+    ".KKKKK...",
+    ".K.K.K...",
 ]
 
 
@@ -1067,15 +1064,14 @@ def angel_scene(name, effect):
             a.px(x, top, LGREEN)
         if (x * 7) % 5 == 0 and x < 36:
             a.px(x, top + 2 + (x * 3) % 3, LGREEN)
-    sheep(a, 3, 41, 1, grazing=True)
-    sheep(a, 17, 42, -1, lamb=True)
+    sheep(a, 1, 44, 1, grazing=True)
+    sheep(a, 12, 45, -1, lamb=True)
     # her wings spread behind her back, the far one higher, the near one over it
     wing(a, cx - 6, 26, 5, 1, 8, 30, -1)
     wing(a, cx - 4, 29, 1, 12, 11, 40, -1)
 
-    # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its folds
-    # fall in soft curves, each a grey hollow beside a white ridge, the side away from the
-    # light in grey
+    # the robe: narrow at the gold sash, flaring to a hem that dips in the middle; its side
+    # away from the star in grey, two long folds falling straight from the sash on the lit side
     def robe_half(y):
         if y < 33:
             return 4.4 + (33 - y) * 0.1
@@ -1092,12 +1088,10 @@ def angel_scene(name, effect):
         d = (x - cx) / robe_half(y)
         if y > hem(x) - 1.5:
             return YELLOW
-        if d < -0.72:
+        if d < -0.45:
             return GREY
-        if y > 34:
-            for f in (-0.42, 0.0, 0.42):
-                if 0 < d - f - 0.1 * math.sin((y - 34) / 3) < 0.13 + (y - 34) * 0.01:
-                    return GREY
+        if y > 34 and any(abs(d - f) < 0.09 for f in (0.05, 0.5)):
+            return GREY
         return WHITE
     a.fill_px(in_robe, robe_colour, (cx - 18, 26, cx + 18, 49))
     a.rect_px(cx - 4, 33, cx + 4, 33, YELLOW)
@@ -1115,8 +1109,8 @@ def angel_scene(name, effect):
     # her cheek rounds away into the shade toward her hair in two steps
     for r in range((hy + 8) // 2 + 1, (hy + 21) // 2 + 1):
         for c, ch in ((hx + 13, "░"), (hx + 14, "▒")):
-            if a.getpx(c, 2 * r - 2) in (LRED, RED) and a.getpx(c, 2 * r - 1) in (LRED, RED):
-                a.cell(r, c + 1, ch, LRED, RED)
+            if a.getpx(c, 2 * r - 2) in (WHITE, GREY) and a.getpx(c, 2 * r - 1) in (WHITE, GREY):
+                a.cell(r, c + 1, ch, WHITE, GREY)
 
     # the long herald's trumpet from her lips toward the star: a gold tube edged in brown,
     # her hand round it, and the flared bell, lit above and in shade below
@@ -1136,7 +1130,7 @@ def angel_scene(name, effect):
         a.px(x, y, YELLOW)
         a.px(x, y + 1, BROWN)
     a.line(wx - 1, wy - 2, wx + 2, wy, YELLOW)
-    pixmap(a, wx - 1, tube(wx) - 4, ANGEL_HAND, {"s": LRED, "o": RED})
+    pixmap(a, wx - 1, tube(wx) - 4, ANGEL_HAND, {"s": WHITE, "o": GREY})
     pixmap(a, x1 + 1, y1 - 5, TRUMPET_BELL, {"Y": YELLOW, "b": BROWN, "K": BLACK})
     m.sky_stars(a, 40, 1, 8, seed=17, on=BLACK, avoid=[(1, 1, 16, 34)])
     m.sky_stars(a, 10, 9, 13, seed=18, on=BLUE, c0=36, c1=80)
