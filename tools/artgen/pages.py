@@ -178,20 +178,19 @@ def read():
 # share one.
 PC = [
     # the monitor in its bezel, lit along its top and left (W), grey (G), shaded down its
-    # right (D); on the black glass the card's menu, its bar lit (Y), the glass's own gleam
-    # (c); under the bezel's chin its lamp (r) and its knob (g); its neck (n) on the system
-    # unit, wider than it, lit along its top and shaded under its front, its two drive slots
-    # (k) and the drive's lamp (r)
-    "...WWWWWWWWWWWWWWG..",
-    "...WGGGGGGGGGGGGGGD.",
-    "...WGkcRRRRRRRkkGGD.",
-    "...WGkkRYYYYYRkkGGD.",
-    "...WGkkRRRRRRRkkGGD.",
-    "...WGGGGGGGGGGGgrGD.",
-    "........nnnnnn......",
-    "WWWWWWWWWWWWWWWWWGGG",
-    "WkkkkkGkkkkkGGGGGrGD",
-    "GGGGGGGGGGGGGGGGGGDD",
+    # right (D); on its blue glass the card's menu: the gold title, the red box, its light
+    # green bar and its lines (l); under the glass its lamp (r); the system unit it stands
+    # on lit along its top, its two drive slots (k) and the drive's lamp (r)
+    "...WWWWWWWWWWWWWWG...",
+    "...WGBBBBBBBBBBBGGD..",
+    "...WGBYYkYYkYYBBGGD..",
+    "...WGBBBBBBBBBBBGGD..",
+    "...WGBRLLLLLLRBBGGD..",
+    "...WGBRRRRRRRRBBGGD..",
+    "...WGBRlllllRRBBGGD..",
+    "...WGGGGGGGGGGGGrGD..",
+    "WWWWWWWWWWWWWWWWWWWGG",
+    "GkkkkkGkkkkkGGGGGGrGG",
 ]
 FLOPPY = [
     "DDDGGGGGGDD.",
@@ -209,7 +208,8 @@ FLOPPY = [
 
 def this_card_pictures(a):
     keys = {"G": GREY, "k": BLACK, "Y": YELLOW, "c": LCYAN, "r": LRED, "b": BLACK, "R": RED,
-            "D": DGREY, "W": WHITE, "B": BLUE, "g": DGREY, "n": GREY, "s": DGREY}
+            "D": DGREY, "W": WHITE, "B": BLUE, "g": DGREY, "n": GREY, "s": DGREY, "L": LGREEN,
+            "l": LGREEN}
     pixmap(a, 2, 2, PC, keys, weak="GD")
     pixmap(a, 62, 2, FLOPPY, keys)
 
