@@ -242,14 +242,19 @@ def flared_bell(a, cx, top, swing):
                 a.px(*q, BLACK)
     for (x, y), colour in body.items():
         a.px(x, y, colour)
-    # the clapper's ball swinging in the mouth, lit on its upper left
-    k = c - swing
-    for dx, dy, colour in ((-1, 3, WHITE), (0, 3, WHITE), (1, 3, GREY),
-                           (-1, 4, WHITE), (0, 4, GREY), (1, 4, GREY),
-                           (-1, 5, GREY), (0, 5, GREY), (1, 5, DGREY)):
+    # the clapper swinging out of the mouth: its iron shank, and the brass ball lit on its
+    # upper left, outlined against the night
+    k = c - 2 * swing
+    a.px(c - swing, top + n + 3, DGREY)
+    ball = ((-1, 4, WHITE), (0, 4, YELLOW), (1, 4, YELLOW),
+            (-1, 5, YELLOW), (0, 5, YELLOW), (1, 5, BROWN),
+            (-1, 6, BROWN), (0, 6, BROWN), (1, 6, BROWN))
+    for dx, dy, colour in ball:
+        for q in ((dx - 1, dy), (dx + 1, dy), (dx, dy + 1)):
+            if (q[0], q[1]) not in [(bx, by) for bx, by, _ in ball]:
+                a.px(k + q[0], top + n + q[1], BLACK)
+    for dx, dy, colour in ball:
         a.px(k + dx, top + n + dy, colour)
-    for dx, dy in ((-2, 4), (2, 4), (-2, 5), (2, 5), (-1, 6), (0, 6), (1, 6)):
-        a.px(k + dx, top + n + dy, BLACK)
 
 
 @screen("XBells2")
@@ -269,7 +274,7 @@ def xbells2():
     for x in range(60, 80):
         for y in range(base - 1, round(far(x)) + 3):
             a.px(x, y, WHITE if y < base + 1 else GREY)
-    pixmap(a, 61, base - len(rows) + 1, rows, dict(COTTAGE_KEYS["timber"], S=WHITE, g=GREY,
+    pixmap(a, 61, base - len(rows) + 1, rows, dict(COTTAGE_KEYS["brick"], S=WHITE, g=GREY,
                                                   Y=YELLOW), weak="gfkze")
     # a nearer slope in front of the firs' feet, its crest lit too, the far hill in shadow
     # behind it
