@@ -1754,7 +1754,7 @@ TREE_STAR = [
 ]
 
 
-# The parlour fir, drawn by hand: four tiers, each a cone whose boughs droop to their tips, lit
+# The parlour fir, drawn by hand: four tiers, each a skirt swelling out below its shoulders and drooping to its tips, lit
 # from the window on the left (L) and dark green on the right (G), outlined (K) against the
 # wallpaper and along each tier's foot, which casts its line of shadow on the tier below; the
 # brown trunk (T, t its shaded side) going down into the pot.
@@ -1774,25 +1774,25 @@ PARLOUR_TREE = [
     "..................KKLGGGKK..................",
     ".................KLLGGGGGGK.................",
     "................KLLLLGGGGGGK................",
-    "................KLLLGGGGGGGK................",
-    "...............KLLLLLGGGGGGGK...............",
-    "..............KLLLLLLLLLGGGGGK..............",
-    "..............KLLLKKKKKKKKGGGK..............",
+    "...............KLLLLGGGGGGGGK...............",
+    "..............KLLLLLLGGGGGGGGK..............",
+    ".............KLLLLLLLLLLGGGGGGK.............",
+    ".............KLLLLKKKKKKKKGGGGK.............",
     ".............KLKKKLLGGGGGGKKKGK.............",
     "............KKKLLLLGLGGGGGGGGKKK............",
     "...........KKLLLLLLLGGGGGGGGGGGKK...........",
     "............KLLLLLLGLGGGGGGGGGGK............",
-    "...........KLLLLLLLLGGGGGGGGGGGGK...........",
-    "..........KLLLLLLLLGLGGGGGGGGGGGGK..........",
-    "..........KLLLLLLLLLLLLLLGGGGGGGGK..........",
-    ".........KLLLLLLKKKKKKKKKKKKGGGGGGK.........",
+    "..........KLLLLLLLLLGGGGGGGGGGGGGK..........",
+    ".........KLLLLLLLLLGLGGGGGGGGGGGGGK.........",
+    ".........KLLLLLLLLLLLLLLLGGGGGGGGGK.........",
+    "........KLLLLLLLKKKKKKKKKKKKGGGGGGGK........",
     "........KLLLKKKKLLGLGGGGGGGGKKKKGGGK........",
     "........KKKKLLLLLLLGGGGGGGGGGGGGKKKK........",
     ".......KKLLLLLLLLLGLGGGGGGGGGGGGGGGKK.......",
-    "........KLLLLLLLLLLGGGGGGGGGGGGGGGGK........",
-    ".......KLLLLLLLLLLGLGGGGGGGGGGGGGGGGK.......",
-    "......KLLLLLLLLLLLLLLLLLLLGGGGGGGGGGGK......",
-    ".....KLLLLLLLLKKKKKKKKKKKKKKKKGGGGGGGGK.....",
+    ".......KLLLLLLLLLLLGGGGGGGGGGGGGGGGGK.......",
+    "......KLLLLLLLLLLLGLGGGGGGGGGGGGGGGGGK......",
+    ".....KLLLLLLLLLLLLLLLLLLLLGGGGGGGGGGGGK.....",
+    "....KLLLLLLLLLKKKKKKKKKKKKKKKKGGGGGGGGGK....",
     "....KLLLLKKKKK.....KTTttK.....KKKKKGGGGK....",
     "...KKKKKK..........KTTttK..........KKKKKK...",
     "..KK...............KTTttK...............KK..",
@@ -2608,10 +2608,10 @@ def xmas0013():
                     a.px(x, y, GREY)
     for x, top, h, w, seed in ((3, 15, 14, 6, 21), (45, 21, 10, 6, 22)):
         spruce(a, x, top, h, w, seed=seed)
-    smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN, roof=GREY,
-                            roof_shade=DGREY),
+    smokes = [village_house(a, 2, 47, 15, 7, 10, 6, LRED, RED, RED, BROWN, roof=DGREY,
+                            roof_shade=BLACK),
               village_house(a, 58, 47, 15, 6, 10, 6, BROWN, BROWN, RED, RED, mirror=True,
-                            chimney=0.6, roof=GREY, roof_shade=DGREY)]
+                            chimney=0.6, roof=DGREY, roof_shade=BLACK)]
     # the houses' shadows on the snow, thrown to the right
     for x0, x1, y in ((24, 29, 47),):
         for x in range(x0, x1 + 1):
