@@ -1467,6 +1467,10 @@ def firework(a, x, y, r, color, dim, rays=12, seed=0, trail=None):
         a.px(x + dx, y + dy, WHITE)
 
 
+# The finale's M: its V comes down to the middle row, so that it cannot read as an H.
+TALL_M = ["##...##", "###.###", "##.#.##", "##...##", "##...##", "##...##", "##...##"]
+
+
 def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=None, x0=0,
               x1=79, gap=1, shadow_at=(1, 1)):
     """Bold block letters centred between x0 and x1, each of the font's rows drawn the given
@@ -1481,7 +1485,7 @@ def tall_text(a, y, text, colour, heights=(2, 2, 2, 1, 2, 2, 2), sx=1, shadow=No
             continue
         cx = x + dx
         for ch in text:
-            g = font.glyph(ch, True)
+            g = TALL_M if ch == "M" else font.glyph(ch, True)
             for gy, line in enumerate(g):
                 for gx, dot in enumerate(line):
                     if dot != "#":
@@ -1507,16 +1511,15 @@ def xmas90():
     a = Art("XMAS90", 4, ground=BLACK)
     # three lines of letters, a clear row above and below them all and between each two;
     # two pixels apart, so that each letter's shadow leaves a black gap before the next
-    tall_text(a, 3, "MERRY", letters(LRED, LRED, RED, 13), shadow=RED, gap=2)
+    tall_text(a, 3, "MERRY", letters(WHITE, LRED, RED, 14), shadow=RED, gap=2, shadow_at=(0, 1))
     tall_text(a, 19, "CHRISTMAS", letters(LGREEN, LGREEN, GREEN, 13), shadow=GREEN, gap=1, shadow_at=(0, 1))
     tall_text(a, 35, "1992", lambda x, y: BROWN if y == 12 else YELLOW, sx=2, shadow=BROWN)
-    # the rockets round the words, each burst its own: a great one high on the left, a
-    # smaller one on the right, a small one low on the left and a rocket just bursting on the
-    # right, clear of the year
-    for x, y, r, c, dim, seed, trail, rays in ((10, 8, 10.0, LMAGENTA, MAGENTA, 1, (1, 34), 12),
-                                               (70, 6, 6.5, LCYAN, CYAN, 2, (78, 34), 8),
-                                               (6, 39, 5.5, YELLOW, BROWN, 3, (3, 50), 7),
-                                               (74, 40, 2.5, LRED, RED, 4, (77, 50), 5)):
+    # the rockets in the four corners, clear of the words: two great bursts high up, two
+    # smaller ones low beside the year
+    for x, y, r, c, dim, seed, trail, rays in ((8, 8, 7.5, LMAGENTA, MAGENTA, 1, (1, 34), 10),
+                                               (72, 8, 7.5, LCYAN, CYAN, 2, (78, 34), 10),
+                                               (6, 39, 5.5, YELLOW, BROWN, 3, (2, 50), 8),
+                                               (74, 39, 5.5, LRED, RED, 4, (78, 50), 8)):
         firework(a, x, y, r, c, dim, rays=rays, seed=seed, trail=trail)
     m.sky_stars(a, 24, 1, 25, seed=91, on=BLACK)
     return a
