@@ -412,10 +412,10 @@ MENU_GIFTS = [
 MENU_BOW = [".LL.LL.", "LRRYRRL", ".LRYRL.", "..R.R.."]
 
 
-# a red sledge left in the snow, its seat lit, its runners curled up at the front
+# a red sledge left in the snow, its seat lit, its runners curled up at the front; it stands
+# above row 24, where the WANTED poster's shadow ends
 MENU_SLED = [
-    "...............BB.",
-    "..LLLLLLLLLLL.B..B",
+    "..LLLLLLLLLLL.BBBB",
     "..RRRRRRRRRRRRB..B",
     "...B.....B....B.B.",
     ".BBBBBBBBBBBBBBB..",
@@ -473,7 +473,7 @@ def menu_backdrop():
     pixmap(a, -1, 41, MENU_GIFTS, {"Y": YELLOW, "L": LRED, "R": RED, "C": CYAN, "c": LCYAN,
                                     "W": WHITE}, weak="L")
     pixmap(a, 62, 25, MENU_SNOWMAN, MENU_SNOWMAN_KEYS, weak="W")
-    pixmap(a, 29, 43, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
+    pixmap(a, 29, 42, MENU_SLED, {"L": LRED, "R": RED, "B": BROWN, "g": GREY})
     for x, ch in zip(TITLE_AT, "QUILLMERE"):
         if ch == "Q":
             shape = [row.replace("#", "K").replace("+", "K") for row in TITLE_Q]
