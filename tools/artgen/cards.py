@@ -1170,8 +1170,16 @@ def xmas():
     # a sprig of holly laid over the upper left corner; MERRY beside it and CHRISTMAS under
     # both, in solid letters that stand off the paper
     m.holly_sprig(a, 1, 2, small=True)
-    solid_word(a, 8, "MERRY", LRED, RED, 30, 73, shadow=DGREY, gloss=WHITE)
-    solid_word(a, 26, "CHRISTMAS", LRED, RED, 5, 73, gap=2, shadow=DGREY, gloss=WHITE)
+    # a plain line of snow on each letter and no bevel inside the strokes, so that the letters
+    # read single; their feet a cell deep in the darker red
+    solid_word(a, 8, "MERRY", LRED, None, 30, 73, shadow=DGREY, gloss=WHITE, heap=False,
+               shadow_gap=2)
+    solid_word(a, 26, "CHRISTMAS", LRED, None, 5, 73, gap=2, shadow=DGREY, gloss=WHITE,
+               heap=False, shadow_gap=2)
+    for x in range(80):
+        for y in (18, 19, 36, 37):
+            if a.getpx(x, y) == LRED:
+                a.px(x, y, RED)
     a.center(bottom - 1, " and every happiness in the coming year ", RED, GREY, left=left,
              right=right)
     # the paper's grain: a faint print of dots, staggered, on the plain paper only
@@ -1393,12 +1401,6 @@ def xcard2b():
         if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == GREY:
             near = abs(dc) <= 4 and ch != "·"
             a.cell(r, c, ch, YELLOW if near else WHITE, GREY)
-    # the paper's grain, faint dots on the plain pages, clear of the light
-    for r in range(top + 3, bottom - 2):
-        for c in list(range(left + 4, mid - 3)) + list(range(mid + 5, right - 3)):
-            if (c + 3 * r) % 8 == 0 and a.ch[r - 1][c - 1] == 0x20 \
-                    and a.bg[r - 1][c - 1] == GREY and not (abs(r - fr) <= 4 and abs(c - fc) <= 7):
-                a.cell(r, c, "·", WHITE, GREY)
     verse = [
         ("At Christmas time", BLACK), ("we think of friends", BLACK),
         ("both near and far,", BLACK), ("and send this card", BLACK),
