@@ -598,14 +598,6 @@ def xmas2():
     gold_pot(a, 21.5, 28, 41)
     for x, top, drip, w, foot in CANDLES2:
         pillar(a, x, top, foot, w, drip)
-        # the paper's pattern brightens in the candle's light about its flame
-        fr, fc = (top - 4) // 2 + 1, x + w // 2
-        for r in range(fr - 4, fr + 5):
-            for c in range(fc - 8, fc + 9):
-                if math.hypot((c - fc) / 7.5, (r - fr) / 4.2) < 1 and a.inside(r - 1, c - 1) \
-                        and a.bg[r - 1][c - 1] == BLUE and a.fg[r - 1][c - 1] == CYAN \
-                        and a.ch[r - 1][c - 1] != 0x20:
-                    a.cell(r, c, fg=LCYAN)
     # holly and berries strewn on the cloth, from the pot to the last candle
     # a small present at the table's far end
     a.sprite(63, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
