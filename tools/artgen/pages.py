@@ -587,11 +587,11 @@ QUILL = [
     "....kWWgkWWk",
     "...kWWWkWWk.",
     "...kWWkWgk..",
-    "..kWWkWWk...",
-    "..kWkWkk....",
-    ".kkkkkkk....",
-    "kcLLkLBBk...",
-    "kcLLLLBBk...",
-    ".kkkkkkk....",
+    "...kWkWkk...",
+    "..kkkkkkk...",
+    ".kcLLkLLBk..",
+    ".kcLLLLLBk..",
+    ".kLLLLLBBk..",
+    "..kkkkkkk...",
 ]
 QUILL_KEYS = {"W": WHITE, "g": GREY, "k": BLACK, "n": DGREY, "c": LCYAN, "L": LBLUE, "B": BLUE}
