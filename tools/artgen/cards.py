@@ -542,7 +542,7 @@ def medallion(a, cx=40, cy=23):
                          (19, 58, "·", LCYAN), (7, 29, "·", GREY), (7, 52, "·", GREY)):
         if a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
             a.cell(r, c, ch, fg, BLUE)
-    for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 13, right - 2)):
+    for text, x0, x1 in (("19", left + 2, cx - 13), ("92", cx + 11, right - 4)):
         m.centred_banner(a, cy - 7, text, m.gold(14), (1, 2), bold=True, shadow=BLACK,
                          x0=x0, x1=x1)
 
