@@ -502,13 +502,6 @@ def pillar(a, x, top, bottom, w=6, drip=3):
     # from cell to cell, so that no two bright ones share one
     fx = x + w // 2 - 1
     y0 = top - 7 - (top - 7) % 2
-    # its glow on the wall: a touch of light shade beside the flame and over its tip
-    fr = y0 // 2 + 1
-    for r, c in ((fr, fx), (fr, fx + 2), (fr + 1, fx - 1), (fr + 1, fx + 3), (fr + 2, fx - 1),
-                 (fr + 2, fx + 3), (fr - 1, fx + 1), (fr + 1, fx), (fr + 1, fx + 2),
-                 (fr + 2, fx), (fr + 2, fx + 2)):
-        if a.inside(r - 1, c - 1) and a.ch[r - 1][c - 1] == 0x20 and a.bg[r - 1][c - 1] == BLUE:
-            a.cell(r, c, "░", YELLOW, BLUE)
     a.sprite(fx - 1, y0, [".Y.", ".Y.", "YYY", "YYY", "YWY", "YWY"], {"Y": YELLOW, "W": WHITE})
     a.rect_px(fx, y0 + 6, fx, top - 1, BROWN)
 
@@ -546,12 +539,12 @@ CANDLES2 = ((35, 22, 4, 6, 38), (45, 28, 6, 6, 40), (55, 30, 2, 4, 39))
 # halves (L) and dark below (G), and the berries between them, R with r their shade; its rows
 # pair into cells from the top.
 HOLLY_SPRIG = [
-    "..K..K.......K..K...",
-    ".KLKKLKK...KKLKKLK..",
-    "KLLLLLLLKRRKLLLLLLLK",
-    "KGGGGGGKRrrRKGGGGGGK",
-    ".KGKKGKKRrrRKKGKKGK.",
-    "..K..K..KRRK..K..K..",
+    "...K...K.........K...K...",
+    "K.KLK.KLKK.....KKLK.KLK.K",
+    ".KLLLLLLLLKRRKLLLLLLLLLK.",
+    "KGGGGGGGGKRrrRKGGGGGGGGGK",
+    ".KKGK.KGKKRrrRKKGK.KGKK..",
+    "...K...K..KRRK..K...K....",
 ]
 # The small present at the table's end, seen a little from above: L its lid, C its front, K
 # the side in shadow, R the red ribbon and bow, r the ribbon in shadow. Its rows pair into cells
@@ -602,7 +595,7 @@ def xmas2():
     # a small present at the table's far end
     a.sprite(63, 28, PRESENT2, {"L": WHITE, "C": LCYAN, "K": CYAN, "k": CYAN, "R": LRED,
                                 "r": RED})
-    for x, y in ((27, 36), (46, 38)):
+    for x, y in ((25, 36), (48, 38)):
         a.sprite(x, y, HOLLY_SPRIG, {"L": LGREEN, "G": GREEN, "R": LRED, "r": RED, "K": BLACK})
     # the cloth's gold-fringed edge
     for x in range(80):
