@@ -372,9 +372,9 @@ def lastone():
     a = Art("lastone", 3, ground=BLUE)
     # the night sky: black overhead, meeting the blue along a ragged edge above the word, so
     # that the word and its counters stand on one plain colour
-    dither_px(a, lambda x, y: y < 8, lambda x, y: (y - 2.6 + 1.3 * m_ragged(x)) / 2,
-              [BLACK, BLUE], (0, 0, 79, 7), soft=0.05)
-    m.moon(a, 73, 12, 6.5, color=WHITE, shade=GREY)
+    # black overhead, one row of pixels dotted black and blue between it and the blue
+    a.fill_px(lambda x, y: y < 2 or (y < 3 and int(x) % 2 == 0), BLACK, (0, 0, 79, 2))
+    m.moon(a, 74, 13, 5.5, color=WHITE, shade=GREY)
     h = m.snow_ground(a, 41, amp=2.0)
     # the moon throws the shadows of what stands in the snow down to the left, and the lee of
     # each drift is in shade
@@ -388,8 +388,9 @@ def lastone():
     a.fill_px(lambda x, y: in_shade(x, y) and a.getpx(int(x), int(y)) == WHITE, GREY,
               (0, 36, 79, 49))
     # far firs along the valley's rim, dark against the snow, behind the near ones
-    fir_map(a, 13, 42, FIR_SMALL, FIR_FAR)
-    fir_map(a, 63, 42, FIR_SMALL, FIR_FAR)
+    far = (GREY, GREY, GREEN, GREEN, BROWN)
+    calm_fir(a, 16.5, 42, 11, 8, far)
+    calm_fir(a, 66.5, 42, 11, 8, far)
     # the cottage on the rise right of the words, a path trodden from its door down the hill
     cottage(a, 59, 44)
     for y in range(45, 50):
@@ -407,8 +408,8 @@ def lastone():
             a.px(x, y, BROWN)
             a.px(x, y + 2, BROWN)
     # the near firs, tall at the edges, overlapping the far ones
-    fir_map(a, -2, 46, FIR_BIG, FIR_NEAR)
-    fir_map(a, 67, 46, FIR_TALL, FIR_NEAR)
+    calm_fir(a, 7.5, 46, 26, 18)
+    calm_fir(a, 74.5, 46, 22, 14)
     # the word clear of the screen's edge and of the moon
     # two pixels between letters, so that the O's stand apart with their shadows
     card_banner(a, 5, "GOODBYE!", capped_gold, (1, 2), shadow=BLACK, x0=1, x1=64, gap=2,
@@ -700,96 +701,6 @@ def bauble_cap(a, cx, cy, r):
     left, outlined, and the ring its cord runs through."""
     a.sprite(round(cx) - 5, round(cy - r) - 7, BAUBLE_CAP,
              {"g": GREY, "k": BLACK, "y": YELLOW, "b": BROWN})
-
-
-# Firs in the snow, drawn by hand: tiers of boughs whose tips droop, snow lying on each tier
-# (W, its shaded side s), lit green on the left (L), green (G), deep shade under the boughs
-# (k), the trunk (T).
-FIR_BIG = [".........W.........",
-           "........WWs........",
-           "........LWG........",
-           ".......LLGGk.......",
-           ".......WWWWs.......",
-           "......LWLGWGk......",
-           ".....LLLGGGGGk.....",
-           "....Lk.LLGGk.Gk....",
-           "......WWWGWWs......",
-           ".....WWLLGWWGs.....",
-           "....LLWLLGGGWGk....",
-           "...LLLLLGGGGGGGk...",
-           "..Lk..LLLGGGk..Gk..",
-           ".....WWWWGWWWWs....",
-           "....WWLLWLGWWGGs...",
-           "...LLWLLLGGGWGGGk..",
-           "..LLLLLLGGGGGGGGGk.",
-           ".Lk..LLk.GGGk..GGk.",
-           "....WWWWWGWWWWWs...",
-           "...WWLLWLLGGWWGGGs.",
-           "..LLWLLLLGGGGGWGGGk",
-           ".LLLLLLLGGGGGGGGGGk",
-           "LLk..LLLk.GGGk...Gk",
-           "Lk.....LTTk......k.",
-           "........TTk........",
-           "........TTk........"]
-FIR_TALL = [".......W.......",
-            "......WWs......",
-            "......LWGk.....",
-            ".....WWWWs.....",
-            ".....LWGWGk....",
-            "....LLGGGGGk...",
-            "...Lk.LGGk.Gk..",
-            "....WWWGWWs....",
-            "...WWLLGWWGs...",
-            "..LLWLLGGGWGk..",
-            ".LLk.LLGGGk.Gk.",
-            "...WWWWGWWWs...",
-            "..WWLWLGGWWGGs.",
-            ".LLLLWLGGGGWGGk",
-            ".Lk.LLk.GGk.Gk.",
-            "..WWWWWGWWWWs..",
-            ".WWLLWLGGWWGGGs",
-            "LLLWLLLGGGGWGGk",
-            "Lk..LLk.GGGk.Gk",
-            "......TTk......",
-            "......TTk......",
-            "......TTk......"]
-FIR_MID = [".....W.....",
-           "....WWs....",
-           "....LWGk...",
-           "...WWWWs...",
-           "...LWGWGk..",
-           "..Lk.LGk.k.",
-           "...WWGWWs..",
-           "..WWLLGWGs.",
-           ".LLWLGGGWGk",
-           ".Lk.LGGk.Gk",
-           "..WWWGWWWs.",
-           ".WWLWLGWWGs",
-           "LLLLLGGGGGk",
-           "Lk.LLk.GGk.",
-           ".....Tk....",
-           ".....Tk...."]
-FIR_SMALL = ["...W...",
-             "..WWs..",
-             "..LGk..",
-             ".WWWWs.",
-             ".LLGGk.",
-             "Lk.LGGk",
-             ".WWWWs.",
-             "WLLGGGs",
-             "LLLGGGk",
-             ".k.Tk.k",
-             "...Tk.."]
-FIR_NEAR = {"W": WHITE, "s": GREY, "L": LGREEN, "G": GREEN, "k": BLACK, "T": BROWN}
-FIR_FAR = {"W": GREY, "s": GREY, "L": GREEN, "G": GREEN, "k": BLACK, "T": BLACK}
-
-
-def fir_map(a, x, foot, rows, key):
-    """A hand-drawn fir, its left edge at pixel column x and its trunk's foot on row foot."""
-    top = foot - len(rows) + 1
-    pix = {(x + dx, top + dy): key[k] for dy, line in enumerate(rows)
-           for dx, k in enumerate(line) if k != "."}
-    settle(a, pix, strong=(WHITE,))
 
 
 def round_bauble(a, cx, cy, r):
