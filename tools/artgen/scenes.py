@@ -1739,10 +1739,10 @@ TREE_STAR = [
 ]
 
 
-# The parlour fir, drawn by hand: four tiers, each a skirt swelling out below its shoulders and drooping to its tips, lit
-# from the window on the left (L) and dark green on the right (G), outlined (K) against the
-# wallpaper and along each tier's foot, which casts its line of shadow on the tier below; the
-# brown trunk (T, t its shaded side) going down into the pot.
+# The parlour fir, drawn by hand: four tiers, each a skirt swelling out below its shoulders and
+# drooping to its tips, lit from the window on the left (L) and dark green on the right (G),
+# outlined (K) against the wallpaper and along each tier's foot, which casts its line of shadow
+# on the tier below; the brown trunk (T, t its shaded side) going down into the pot.
 PARLOUR_TREE = [
     "............................................",
     "............................................",
@@ -2006,8 +2006,7 @@ def log_cabin(a, x0, base, w=22, wall=8, gable=8):
 # LET IT SNOW!'s O in full strokes all round, its corners only just rounded, where the bold
 # font's thins to one pixel at the corners and reads as chipped.
 # W a column wider, its middle stem two pixels thick rising from its feet to the third row, so
-# that it reads as neither N nor U;
-# the "!" as narrow as its stroke, so that it keeps to SNOW.
+# that it reads as neither N nor U; the "!" as narrow as its stroke, so that it keeps to SNOW.
 SNOW_GLYPHS = {"O": [".#####.", "##...##", "##...##", "##...##", "##...##", "##...##",
                      ".#####."],
                "W": ["##....##", "##....##", "##.##.##", "##.##.##", "##.##.##", "########",
