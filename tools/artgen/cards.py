@@ -1213,7 +1213,7 @@ def gilt_ring(a, cx, cy, rx, ry):
 
 # A tall red candle in a brass holder, drawn by hand: a round body of wax lit from the
 # flame's side, L the wax, W its gleam, R its turn into shade, k the outline; its top a rim
-# round a dark pool of molten wax, drips running over the rim and down the body; the flame
+# round a dark pool of molten wax, drips running over the rim inside the outline; the flame
 # gold round a white heart on a blue foot (b), the wick charred (K). The tops of bright
 # pairs fall on even rows.
 CANDLE = [
@@ -1231,10 +1231,10 @@ CANDLE = [
     "...kLLKLLLk...",
     "..kLRRRRRRLk..",
     "..kLLRRRRLLLk.",
-    ".LLLWLLLLLLLk.",
-    ".LLLWLLLLLLLk.",
-    "..LLWLLLLLLRk.",
-    "..LLWLLLLLLRk.",
+    "..kLWLLLLLLLk.",
+    "..kLWLLLLLLLk.",
+    "..kLWLLLLLLRk.",
+    "..kLWLLLLLLRk.",
     "..kLWWLLLLLRk.",
     "..kLWWLLLRLRk.",
     "..kLWWLLLRLRk.",
