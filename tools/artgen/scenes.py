@@ -456,8 +456,8 @@ def flower():
                width=0.34, veins=(0.5,), leaf=(1.0, 1.1), leaf_width=0.24)
     poinsettia(a, 7, 44, 12, turn=0.4, seed=9, outer=5, middle=0, inner=0, leaves=3, share=0.3,
                width=0.34, veins=(0.5,), leaf=(1.0, 1.1), leaf_width=0.24)
-    poinsettia(a, 31, 25, 22, turn=-1.3, seed=11, outer=6, middle=6, inner=0, leaves=6, share=0.3,
-               width=0.24, taper=0.6, leaf_width=0.2, leaf=(1.0, 1.08))
+    poinsettia(a, 31, 25, 22, turn=-1.3, seed=11, outer=6, middle=0, inner=0, leaves=6, share=0.3,
+               width=0.32, taper=0.6, leaf_width=0.2, leaf=(1.0, 1.08), veins=(0.5,))
     bract_steps(a, {LRED: RED, LGREEN: GREEN}, (1, 1, 25, 80))
     m.snowflakes(a, 110, 1, 25, seed=71, chars="∙··.*", fgs=(GREY, WHITE, LCYAN, WHITE),
                  only_on=(BLUE,))
